@@ -1,0 +1,109 @@
+// The records and arrays in which the whole program keeps what it knows about
+// files, the search state owned by the main window, and the global state the
+// windows and dialogs hand to each other. Plain data: no locking; everything
+// here is touched on the user-interface thread only (Stopped is atomic so that
+// worker threads reading ahead may honour it too).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// One file found by the walk.
+struct TFileInfoType {
+    int32_t FileDate = 0;     // DOS date-time in local time: date word high, time word low; 0 = unknown
+    int64_t Size = 0;         // bytes
+    uint32_t Attributes = 0;  // faReadOnly, faHidden, ... as the walk saw them
+    uint32_t Crc = 0;         // working field of the comparison
+    std::string Name;         // file name without folder, native bytes
+    int32_t DirIndex = 0;     // index into PathList
+    int32_t Group = 0;        // 1-based group number once in DupList
+    bool Checked = false;
+    bool Deleted = false;
+    bool Candidate = false;
+};
+
+// One file of a set compared byte by byte.
+struct TFileCompare {
+    int32_t Index = 0;  // index in ScanList
+    int32_t Group = 0;  // 0 = no twin or unreadable; k >= 1 = content class k
+    std::string Path;
+};
+
+struct TSortEntry {
+    int32_t Index = 0;  // DupList index shown in this row
+    int32_t Band = 0;   // parity selects the row background
+};
+
+using TStringArr = std::vector<std::string>;
+using TFileList = std::vector<TFileInfoType>;
+using TSortList = std::vector<TSortEntry>;
+using TFileCompareArr = std::vector<TFileCompare>;
+using TIntArr = std::vector<int32_t>;
+using TDirectoryList = std::vector<std::string>;
+
+// Attribute bits as the listing reports them.
+inline constexpr uint32_t faReadOnly = 0x01;
+inline constexpr uint32_t faHidden = 0x02;
+inline constexpr uint32_t faVolumeId = 0x08;
+inline constexpr uint32_t faDirectory = 0x10;
+
+// High index of a list: its size minus one, -1 when empty.
+template <class V> inline int32_t HighOf(const V& list) { return static_cast<int32_t>(list.size()) - 1; }
+
+// Digit grouping and separators used for every count shown as "#,##0" and for
+// the decimals of size texts. The window fills it from the system locale.
+struct LocaleFormat {
+    std::string ThousandSeparator = ",";
+    std::string DecimalSeparator = ".";
+};
+
+// Global state shared by the windows and dialogs.
+struct TGlobalState {
+    std::atomic<bool> Stopped{true};
+    bool CompareMode = false;  // false = CRC-32 plus size, true = byte by byte
+    bool SaveProgramState = true;
+    uint8_t MaskEditMode = 0;   // 0 = add, 1 = edit
+    uint8_t DialogAccepted = 0; // 0 = cancelled, otherwise the dialog's choice
+    std::string DialogPath;
+    std::string RenameAffix;
+    int32_t ActionFileCount = 0;
+};
+
+// The search state of the main window: rebuilt by every search, then read and
+// changed in place by the results list, the file actions and the export.
+struct TSearchState {
+    TFileList ScanList;
+    TStringArr PathList;  // every entry ends with the path separator
+    TFileList DupList;
+    TStringArr MaskList;
+    TSortList ViewList;
+
+    int64_t OriginalsSize = 0;
+    int64_t DuplicatesSize = 0;
+    int64_t MinSize = 0;
+    int64_t MaxSize = -1;  // negative = no upper bound
+
+    // Read by the status timer while the search yields.
+    bool ComparePhase = false;
+    std::string CompareFile;
+    std::string CurrentItem;
+    int64_t StartTick = 0;  // milliseconds, TickCount()
+
+    // Folders the protect-folders switch keeps the walk out of, each ending
+    // with the separator.
+    TStringArr SystemFolders;
+    LocaleFormat Format;
+    int32_t AnchorRow = -1;
+
+    int32_t ScanHigh() const { return HighOf(ScanList); }
+    int32_t PathHigh() const { return HighOf(PathList); }
+    int32_t DupHigh() const { return HighOf(DupList); }
+
+    std::string FullPath(const TFileInfoType& f) const { return PathList[f.DirIndex] + f.Name; }
+};
+
+}  // namespace quorvel

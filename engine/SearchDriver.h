@@ -1,0 +1,68 @@
+// One search from the press of Start to the finished list: size bounds,
+// refusals, masks, the chosen folders, the walk, the size sort, the grouping,
+// and the outcome texts. The window and the CLI both call SearchStart with
+// what their controls hold; neither re-implements a rule of the search.
+#pragma once
+
+#include "engine/DuplicateTypes.h"
+#include "engine/SearchObserver.h"
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// A size bound as the window holds it: check box, edit text, unit index
+// (0 = "B", 1 = "KB", 2 = "MB").
+struct TSizeBound {
+    bool Checked = false;
+    std::string Text = "0";
+    int UnitIndex = 1;
+};
+
+// The switches the walk reads.
+struct TWalkOptions {
+    bool ExcludeZero = true;
+    bool ProtectSysFiles = true;
+    bool ProtectSysFolders = true;
+};
+
+struct TSearchRequest {
+    TSizeBound Min;
+    TSizeBound Max;
+    std::string MaskText = "*.*";          // masks separated by "|"
+    std::vector<std::string> Folders;      // the folder list, top to bottom
+    TWalkOptions Walk;
+    bool CompareMode = false;              // true = byte by byte
+};
+
+enum class TSearchOutcome { Refused, Finished, Interrupted };
+
+// Runs one complete search on `state`. `stopped` must be false on entry (the
+// Start button sets it); a Yield() may set it true to stop the search. On
+// return `stopped` is true again, as after PrepareToStop.
+TSearchOutcome SearchStart(TSearchState& state, std::atomic<bool>& stopped, const TSearchRequest& request,
+                           SearchObserver& observer);
+
+// Status panel texts, for the timer that runs while the search yields.
+std::string FormatElapsed(int64_t milliseconds);
+std::string StatusTimerText(const TSearchState& state);
+
+// A size bound turned into bytes: the text read as a decimal number with the
+// locale's decimal separator, times the unit, truncated. An unconvertible
+// text gives `fallback` (0 for the minimum, -1 for the maximum).
+int64_t SizeBoundBytes(const TSizeBound& bound, const LocaleFormat& format, int64_t fallback);
+
+// The message texts of the search, exactly as the window shows them.
+namespace SearchTexts {
+inline constexpr const char* MinAboveMax = "Min File Size is bigger than Max File Size. Please, fix this.";
+inline constexpr const char* NoFolders = "Please, add one or more directories to search.";
+inline constexpr const char* NoMasks = "Please, add one or more file masks.";
+inline constexpr const char* StatusCleaning = " Status: Cleaning previous results";
+inline constexpr const char* StatusWaiting = " Status: Waiting";
+inline constexpr const char* StatusPrepare = " Status: Prepare filelist..";
+inline constexpr const char* StatusInterrupted = " Status: Search interrupted.";
+inline constexpr const char* StatusFinished = " Status: Search finished.";
+}  // namespace SearchTexts
+
+}  // namespace quorvel

@@ -1,0 +1,46 @@
+// Ordering of file records: six one-key comparers and two sort families that
+// share one algorithm: a quick-sort partitioning pass (median of three, an
+// explicit stack of 32 ranges, smaller part first) that leaves runs of at most
+// 16 elements unordered, one yield, then an insertion pass with a sentinel.
+// The exact steps matter: they decide the order of equal elements, which the
+// results list and the group order show to the user.
+#pragma once
+
+#include "engine/DuplicateTypes.h"
+#include "engine/SearchObserver.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace quorvel {
+
+// Negative when item1 sorts first, 0 when equal in this key, positive after;
+// computed ascending and negated when `reverse`. `paths` is read by CompareByPath only.
+using TCompareFunc = int32_t (*)(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                                 const TStringArr& paths);
+
+int32_t CompareByDate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr& paths);
+int32_t CompareByPath(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr& paths);
+int32_t CompareByName(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr& paths);
+int32_t CompareBySize(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr& paths);
+int32_t CompareByCandidate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                           const TStringArr& paths);
+int32_t CompareByCrc(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr& paths);
+
+// Sorts list[l..r] (inclusive) in place: partitioning pass, one observer.Yield(),
+// then the insertion pass unless `stopped` became true during the yield.
+void SortFileList(TFileList& list, int32_t l, int32_t r, TCompareFunc compare, bool reverse,
+                  const std::atomic<bool>& stopped, SearchObserver& observer);
+void QuickSortFileList(TFileList& list, int32_t l, int32_t r, TCompareFunc compare, bool reverse);
+void InsertionSortFileList(TFileList& list, int32_t l, int32_t r, TCompareFunc compare, bool reverse);
+
+// Reorders keys[l..r] so that list[keys[i].Index] are in order; `list` is not
+// changed. Always runs both passes, with one observer.Yield() between them.
+void SortSortList(const TFileList& list, TSortList& keys, const TStringArr& paths, int32_t l, int32_t r,
+                  TCompareFunc compare, bool reverse, SearchObserver& observer);
+void QuickSortSortList(const TFileList& list, TSortList& keys, const TStringArr& paths, int32_t l, int32_t r,
+                       TCompareFunc compare, bool reverse);
+void InsertionSortSortList(const TFileList& list, TSortList& keys, const TStringArr& paths, int32_t l, int32_t r,
+                           TCompareFunc compare, bool reverse);
+
+}  // namespace quorvel

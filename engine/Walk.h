@@ -1,0 +1,44 @@
+// File collection: walks the chosen folders and appends every file that
+// passes the filters to ScanList, recording each folder that holds a kept
+// file once in PathList, depth-first and pre-order.
+#pragma once
+
+#include "engine/DuplicateTypes.h"
+#include "engine/SearchDriver.h"
+#include "engine/SearchObserver.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// Windows wildcard rules: case-insensitive, "*" any run, "?" one character,
+// "*.*" matches every name (also names without a dot).
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// One search's walk. Remembers the folders and files it has seen across the
+// chosen folders, so that no folder is visited twice and no file (hard link)
+// is collected twice. Symbolic links to folders are followed after the real
+// folders: SearchDirectory covers a chosen folder without entering links, and
+// FollowLinks then enters the linked folders met so far, in the order met.
+class Walker {
+public:
+    Walker(TSearchState& state, const TWalkOptions& options, const std::atomic<bool>& stopped,
+           SearchObserver& observer);
+    ~Walker();
+    Walker(const Walker&) = delete;
+    Walker& operator=(const Walker&) = delete;
+
+    // An empty folder text stands for the current folder; a separator is
+    // appended when missing.
+    void SearchDirectory(const std::string& folder);
+    void FollowLinks();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvel

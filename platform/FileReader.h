@@ -1,0 +1,45 @@
+// Reading a regular file's contents for the comparison: opened read-only,
+// close-on-exec, non-blocking (so a FIFO that slipped in can never hang the
+// search) and without updating its access time where allowed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quorvel::platform {
+
+class FileReader {
+public:
+    FileReader() = default;
+    ~FileReader() { Close(); }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    FileReader(FileReader&& other) noexcept;
+    FileReader& operator=(FileReader&& other) noexcept;
+
+    // Opens a regular file; false for anything else or on failure. Retries
+    // after raising the open-file limit when the process has run out of handles.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+
+    // Reads up to `count` bytes, retrying short reads until `count` bytes or
+    // the end of the file; returns the bytes read (0 at the end) or -1 on error.
+    int64_t Read(void* buffer, size_t count);
+
+    // Size of the open file, -1 on error.
+    int64_t Size() const;
+
+    // Hints for the kernel's read-ahead.
+    void AdviseSequential();
+    void AdviseRandom();
+
+private:
+    int fd_ = -1;
+};
+
+// Raises the soft limit of open files to the hard limit (once, at start).
+void RaiseOpenFileLimit();
+
+}  // namespace quorvel::platform

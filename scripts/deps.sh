@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Quorvel needs on Debian 12 or
+# Ubuntu, skipping what is already there. Runs apt as root or through sudo.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libicu-dev libgtest-dev googletest
+  qt6-base-dev qt6-translations-l10n libgl-dev
+  fonts-wqy-microhei
+)
+if [ "${1:-}" = "--test" ]; then
+  # Peers and tools the tests use: a duplicate finder nobody here wrote, the
+  # trash tools, a display server for screenshots, a browser for the page.
+  packages+=(jdupes trash-cli xvfb xauth xdotool imagemagick chromium)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
