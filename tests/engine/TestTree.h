@@ -1,0 +1,98 @@
+// Small fixture helpers for tests that need real files: a temporary folder
+// removed with everything in it, and writers for files of chosen bytes.
+// Test-only code; it calls POSIX directly because it builds fixtures, not the
+// program's own file access.
+#pragma once
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace quorvel::test {
+
+// A folder under /tmp that lives as long as the object. path() ends with '/'.
+// The destructor restores owner permissions on folders first so that a test
+// that made a folder unreadable still leaves nothing behind.
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/quorvel-test-XXXXXX";
+        if (!::mkdtemp(tmpl))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = std::string(tmpl) + "/";
+    }
+    ~TempDir() { RemoveTree(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + relative, for brevity in tests.
+    std::string operator/(const std::string& relative) const { return path_ + relative; }
+
+private:
+    static int MakeWritable(const char* p, const struct stat* st, int type, struct FTW*)
+    {
+        if (type == FTW_D || type == FTW_DNR)
+            ::chmod(p, (st->st_mode & 07777) | S_IRWXU);
+        return 0;
+    }
+    static int RemoveOne(const char* p, const struct stat*, int, struct FTW*)
+    {
+        ::remove(p);
+        return 0;
+    }
+    static void RemoveTree(const std::string& root)
+    {
+        if (root.size() < 6 || root.compare(0, 5, "/tmp/") != 0)
+            return;
+        // Pre-order pass so unreadable folders can be entered by the second pass.
+        ::chmod(root.c_str(), S_IRWXU);
+        ::nftw(root.c_str(), MakeWritable, 32, FTW_PHYS);
+        ::nftw(root.c_str(), RemoveOne, 32, FTW_PHYS | FTW_DEPTH);
+    }
+
+    std::string path_;
+};
+
+// Writes exactly `bytes` to `path`, replacing any file there.
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path);
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+// A file of `size` bytes, every byte `fillByte`.
+inline void WriteFileSize(const std::string& path, int64_t size, char fillByte = 'x')
+{
+    WriteFile(path, std::string(static_cast<size_t>(size), fillByte));
+}
+
+// Creates one folder (parents must exist); throws unless it exists afterwards.
+inline void MakeDir(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0755) != 0) {
+        struct stat st{};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            throw std::runtime_error("cannot create folder " + path);
+    }
+}
+
+}  // namespace quorvel::test
