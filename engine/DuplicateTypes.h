@@ -24,6 +24,7 @@ struct TFileInfoType {
     bool Checked = false;
     bool Deleted = false;
     bool Candidate = false;
+    bool Unreadable = false;  // working flag of the comparison: could not be read whole, never listed
 };
 
 // One file of a set compared byte by byte.
@@ -82,12 +83,15 @@ struct TSearchState {
     TStringArr MaskList;
     TSortList ViewList;
 
+    int32_t DupCount = 0;  // room reserved in DupList during a search
+
     int64_t OriginalsSize = 0;
     int64_t DuplicatesSize = 0;
     int64_t MinSize = 0;
     int64_t MaxSize = -1;  // negative = no upper bound
 
     // Read by the status timer while the search yields.
+    std::string TotalFilesText = "0";  // what the files-collected label shows
     bool ComparePhase = false;
     std::string CompareFile;
     std::string CurrentItem;

@@ -1,0 +1,220 @@
+// quorvel-cli: the duplicate search without the window, for scripts,
+// benchmarks and comparison with other duplicate finders. Its options mirror
+// the window's inputs and it runs the very same search.
+
+#include "engine/SearchDriver.h"
+#include "engine/TextHelpers.h"
+#include "platform/FileReader.h"
+#include "platform/FileSystem.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <locale>
+#include <string>
+#include <vector>
+
+using namespace quorvel;
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: quorvel-cli [options] FOLDER...\n"
+    "Finds files with identical contents below the given folders and prints them\n"
+    "group by group: one full path per line, groups separated by an empty line.\n"
+    "\n"
+    "Options:\n"
+    "  --mask TEXT          file masks separated by \"|\" (default \"*.*\")\n"
+    "  --min SIZE           skip files smaller than SIZE\n"
+    "  --max SIZE           skip files larger than SIZE\n"
+    "                       SIZE is a number with an optional unit B, KB or MB (default KB)\n"
+    "  --keep-zero          also list zero-byte files (skipped by default)\n"
+    "  --no-protect-folders also search the system folders (/usr, /etc, ...)\n"
+    "  --no-protect-files   also list files ending in .dll, .sys, .ocx or .drv\n"
+    "  --byte-by-byte       prove equality byte by byte instead of by CRC-32 and size\n"
+    "  --summary            print the outcome message after the groups\n"
+    "  --help               show this text\n"
+    "\n"
+    "Exit status: 0 after a finished search, 1 when the search is refused,\n"
+    "2 for a usage error, 130 when interrupted (Ctrl-C).\n";
+
+std::atomic<bool> Stopped{true};
+std::atomic<bool> Interrupted{false};
+
+extern "C" void OnInterrupt(int) {
+    Interrupted = true;
+    Stopped = true;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "quorvel-cli: %s\n\n%s", message.c_str(), Usage);
+    return 2;
+}
+
+// The separators of the environment's locale, as the window takes the system's.
+LocaleFormat EnvironmentFormat() {
+    LocaleFormat format;
+    try {
+        const std::locale locale("");
+        const auto& punct = std::use_facet<std::numpunct<char>>(locale);
+        format.DecimalSeparator = std::string(1, punct.decimal_point());
+        format.ThousandSeparator = punct.grouping().empty() ? std::string() : std::string(1, punct.thousands_sep());
+    } catch (const std::exception&) {
+        // An unknown locale in the environment: keep the defaults.
+    }
+    return format;
+}
+
+// "10", "1.5MB", "512 b": the number goes to the engine in the locale's format,
+// the unit becomes the index of the window's unit box.
+bool ParseSize(std::string text, const LocaleFormat& format, TSizeBound& bound) {
+    text = Trimmed(text);
+    bound.Checked = true;
+    bound.UnitIndex = 1;
+    auto endsWith = [&](const char* unit) {
+        const size_t n = std::strlen(unit);
+        if (text.size() < n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::toupper(static_cast<unsigned char>(text[text.size() - n + i])) != unit[i]) return false;
+        text = Trimmed(text.substr(0, text.size() - n));
+        return true;
+    };
+    if (endsWith("KB"))
+        bound.UnitIndex = 1;
+    else if (endsWith("MB"))
+        bound.UnitIndex = 2;
+    else if (endsWith("B"))
+        bound.UnitIndex = 0;
+    if (text.empty()) return false;
+    int dots = 0;
+    std::string number;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            number += c;
+        } else if ((c == '.' || std::string(1, c) == format.DecimalSeparator) && dots++ == 0) {
+            number += format.DecimalSeparator;
+        } else {
+            return false;
+        }
+    }
+    bound.Text = number;
+    return true;
+}
+
+// Shows the status text in place on a terminal, about twice a second.
+class CliObserver : public SearchObserver {
+public:
+    CliObserver(const TSearchState& state, bool showStatus) : state_(state), showStatus_(showStatus) {}
+
+    void Yield() override {
+        if (!showStatus_) return;
+        const int64_t now = platform::TickCount();
+        if (now - lastShown_ < 500) return;
+        lastShown_ = now;
+        const std::string line = FormatElapsed(now - state_.StartTick) + StatusTimerText(state_);
+        std::fprintf(stderr, "\r%s\033[K", line.c_str());
+        shown_ = true;
+    }
+    void ShowRefusal(const std::string& message) override {
+        ClearStatus();
+        std::fprintf(stderr, "quorvel-cli: %s\n", message.c_str());
+    }
+    void ShowOutcome(const std::string& message) override {
+        ClearStatus();
+        outcome_ = message;
+    }
+    const std::string& Outcome() const { return outcome_; }
+
+private:
+    void ClearStatus() {
+        if (shown_) std::fprintf(stderr, "\r\033[K");
+        shown_ = false;
+    }
+
+    const TSearchState& state_;
+    const bool showStatus_;
+    int64_t lastShown_ = 0;
+    bool shown_ = false;
+    std::string outcome_;
+};
+
+// Messages break lines with a line feed and a carriage return; a terminal
+// wants the line feed alone.
+std::string TerminalText(std::string text) {
+    for (size_t p; (p = text.find("\n\r")) != std::string::npos;) text.replace(p, 2, "\n");
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TSearchState state;
+    state.Format = EnvironmentFormat();
+    state.SystemFolders = platform::SystemFolders();
+    TSearchRequest request;
+    bool summary = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (arg == "--mask") {
+            if (!value(request.MaskText)) return UsageError("--mask needs a value");
+        } else if (arg == "--min" || arg == "--max") {
+            if (!value(text)) return UsageError(arg + " needs a value");
+            if (!ParseSize(text, state.Format, arg == "--min" ? request.Min : request.Max))
+                return UsageError("not a size: " + text);
+        } else if (arg == "--keep-zero") {
+            request.Walk.ExcludeZero = false;
+        } else if (arg == "--no-protect-folders") {
+            request.Walk.ProtectSysFolders = false;
+        } else if (arg == "--no-protect-files") {
+            request.Walk.ProtectSysFiles = false;
+        } else if (arg == "--byte-by-byte") {
+            request.CompareMode = true;
+        } else if (arg == "--summary") {
+            summary = true;
+        } else if (arg == "--") {
+            for (++i; i < argc; ++i) request.Folders.emplace_back(argv[i]);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option " + arg);
+        } else {
+            request.Folders.push_back(arg);
+        }
+    }
+    if (request.Folders.empty()) return UsageError("no folder given");
+
+    platform::RaiseOpenFileLimit();
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+
+    CliObserver observer(state, isatty(STDERR_FILENO) == 1);
+    Stopped = false;
+    const TSearchOutcome outcome = SearchStart(state, Stopped, request, observer);
+    if (outcome == TSearchOutcome::Refused) return 1;
+
+    std::string out;
+    int32_t group = 0;
+    for (const TSortEntry& row : state.ViewList) {
+        const TFileInfoType& f = state.DupList[row.Index];
+        if (f.Group != group && group != 0) out += '\n';
+        group = f.Group;
+        out += state.FullPath(f);
+        out += '\n';
+    }
+    if (summary) out += (out.empty() ? "" : "\n") + TerminalText(observer.Outcome()) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    return Interrupted ? 130 : 0;
+}

@@ -1,0 +1,213 @@
+// The comparison phase. ScanList arrives sorted by size, largest first, so
+// files of equal size form runs. Each run is narrowed by ever dearer tests:
+//   1. zero-byte runs form one group without any reading;
+//   2. above one block, a checksum of the first block drops files whose first
+//      block no other file of the run shares, without reading them further;
+//   3. the survivors are proven equal by a whole-file CRC-32 (CRC mode) or by
+//      comparing their contents block by block (byte-by-byte mode);
+//   4. the run is sorted so that dropped files come first and equal values lie
+//      together, highest first, and every file that has an equal neighbour is
+//      copied into DupList, one group per value.
+// A file that could not be read whole at any stage is marked Unreadable and
+// leaves its run: a read error never makes two files equal.
+
+#include "engine/Grouping.h"
+
+#include "engine/ContentCompare.h"
+#include "engine/SortProcedures.h"
+#include "engine/TextHelpers.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int32_t DupListGrowth = 10000;
+
+class Grouper {
+public:
+    Grouper(TSearchState& state, bool compareMode, const std::atomic<bool>& stopped, SearchObserver& observer)
+        : s_(state), list_(state.ScanList), compareMode_(compareMode), stopped_(stopped), observer_(observer) {}
+
+    void Run();
+
+private:
+    bool HandleRun(int32_t first, int32_t last);
+    void ZeroSizeRun(int32_t first, int32_t last);
+    bool NarrowByFirstBlock(int32_t first, int32_t last);
+    bool CompareCandidates(int32_t first, int32_t last);
+    void ListGroups(int32_t first, int32_t last);
+    void EnsureRoom(int32_t records);
+    void ReportProgress(int32_t reached);
+
+    TSearchState& s_;
+    TFileList& list_;
+    const bool compareMode_;
+    const std::atomic<bool>& stopped_;
+    SearchObserver& observer_;
+    int32_t groups_ = 0;
+};
+
+void Grouper::Run() {
+    const int32_t scanHigh = s_.ScanHigh();
+    int32_t i = 0;
+    while (i <= scanHigh) {
+        int32_t last = i;
+        while (last < scanHigh && list_[last + 1].Size == list_[i].Size) ++last;
+        if (last > i) {
+            if (!HandleRun(i, last)) return;
+            if (list_[i].Size != 0) ReportProgress(last < scanHigh ? last + 1 : last);
+        }
+        i = last + 1;
+        // Room in DupList is checked after every step, run or not.
+        if (s_.DupHigh() > s_.DupCount - DupListGrowth) {
+            s_.DupCount += DupListGrowth;
+            s_.DupList.reserve(static_cast<size_t>(s_.DupCount));
+            observer_.Yield();
+        }
+    }
+    s_.TotalFilesText = FormatCount(scanHigh + 1, s_.Format);
+    ReportProgress(-1);
+    observer_.SetProgress(100);
+}
+
+// Returns false when the search must end (a stop was found).
+bool Grouper::HandleRun(int32_t first, int32_t last) {
+    const int64_t size = list_[first].Size;
+    if (size == 0) {
+        ZeroSizeRun(first, last);
+        return true;
+    }
+    if (size > ReadBlockSize) {
+        if (!NarrowByFirstBlock(first, last)) return false;
+    } else {
+        for (int32_t k = first; k <= last; ++k) list_[k].Candidate = true;
+    }
+    if (!CompareCandidates(first, last)) return false;
+
+    int32_t dropped = 0;
+    for (int32_t k = first; k <= last; ++k)
+        if (!list_[k].Candidate) ++dropped;
+    if (dropped > 0) {
+        SortFileList(list_, first, last, CompareByCandidate, false, stopped_, observer_);
+        if (stopped_) return false;
+        first += dropped;
+    }
+    SortFileList(list_, first, last, CompareByCrc, true, stopped_, observer_);
+    if (stopped_) return false;
+    ListGroups(first, last);
+    return true;
+}
+
+void Grouper::ZeroSizeRun(int32_t first, int32_t last) {
+    EnsureRoom(last - first + 1);
+    ++groups_;
+    for (int32_t k = first; k <= last; ++k) {
+        TFileInfoType& copy = s_.DupList.emplace_back(list_[k]);
+        copy.Group = groups_;
+    }
+}
+
+bool Grouper::NarrowByFirstBlock(int32_t first, int32_t last) {
+    const int64_t size = list_[first].Size;
+    for (int32_t k = first; k <= last; ++k) {
+        TFileInfoType& f = list_[k];
+        f.Candidate = false;
+        s_.CompareFile = s_.FullPath(f);
+        uint32_t crc = 0;
+        f.Unreadable = !FirstBlockCrc32(s_.CompareFile, size, crc, stopped_, observer_);
+        f.Crc = crc;
+        if (stopped_) return false;
+    }
+    SortFileList(list_, first, last, CompareByCrc, true, stopped_, observer_);
+    if (stopped_) return false;
+    // A file is a candidate when another readable file of the run shares its
+    // first-block checksum; unreadable files never count as partners.
+    for (int32_t a = first; a <= last;) {
+        int32_t b = a;
+        while (b < last && list_[b + 1].Crc == list_[a].Crc) ++b;
+        int32_t readable = 0;
+        for (int32_t k = a; k <= b; ++k)
+            if (!list_[k].Unreadable) ++readable;
+        for (int32_t k = a; k <= b; ++k) list_[k].Candidate = readable >= 2 && !list_[k].Unreadable;
+        a = b + 1;
+    }
+    return true;
+}
+
+bool Grouper::CompareCandidates(int32_t first, int32_t last) {
+    const int64_t size = list_[first].Size;
+    if (!compareMode_) {
+        for (int32_t k = first; k <= last; ++k) {
+            TFileInfoType& f = list_[k];
+            if (!f.Candidate) continue;
+            s_.CompareFile = s_.FullPath(f);
+            uint32_t crc = 0;
+            if (!FileCrc32(s_.CompareFile, size, crc, stopped_, observer_)) {
+                f.Unreadable = true;
+                f.Candidate = false;
+            }
+            f.Crc = crc;
+            if (stopped_) return false;
+        }
+        return true;
+    }
+
+    TFileCompareArr set;
+    for (int32_t k = first; k <= last; ++k) {
+        if (!list_[k].Candidate) continue;
+        set.push_back(TFileCompare{k, 0, s_.FullPath(list_[k])});
+        if (stopped_) return false;
+    }
+    if (set.empty()) return true;
+    CompareFilesByContent(set, size, stopped_, observer_);
+    if (stopped_) return false;
+    for (const TFileCompare& entry : set) {
+        TFileInfoType& f = list_[entry.Index];
+        f.Crc = static_cast<uint32_t>(entry.Group);
+        if (entry.Group == 0) f.Candidate = false;
+    }
+    return true;
+}
+
+void Grouper::ListGroups(int32_t first, int32_t last) {
+    EnsureRoom(last - first + 1);
+    for (int32_t k = first; k <= last; ++k) {
+        const TFileInfoType& f = list_[k];
+        const bool samePrev = k > first && list_[k - 1].Crc == f.Crc;
+        const bool sameNext = k < last && list_[k + 1].Crc == f.Crc;
+        if (!samePrev && !sameNext) continue;
+        if (!samePrev) {
+            ++groups_;
+            s_.OriginalsSize += f.Size;
+        } else {
+            s_.DuplicatesSize += f.Size;
+        }
+        TFileInfoType& copy = s_.DupList.emplace_back(f);
+        copy.Group = groups_;
+    }
+}
+
+// A run never writes past the room reserved for it: grow first.
+void Grouper::EnsureRoom(int32_t records) {
+    while (s_.DupHigh() + records >= s_.DupCount) s_.DupCount += DupListGrowth;
+    if (s_.DupList.capacity() < static_cast<size_t>(s_.DupCount)) s_.DupList.reserve(static_cast<size_t>(s_.DupCount));
+}
+
+// `reached` < 0 leaves the files-collected text as it is.
+void Grouper::ReportProgress(int32_t reached) {
+    if (reached >= 0) s_.TotalFilesText = FormatCount(int64_t{reached} + 1, s_.Format);
+    const int32_t listed = s_.DupHigh() + 1;
+    observer_.SetStatistics(s_.TotalFilesText,
+                            FormatCount(groups_, s_.Format) + " + " + FormatCount(listed - groups_, s_.Format),
+                            SizeToStr(s_.OriginalsSize, s_.Format) + " + " + SizeToStr(s_.DuplicatesSize, s_.Format));
+    if (reached >= 0) observer_.SetProgress(static_cast<int>(int64_t{reached} * 100 / s_.ScanHigh()));
+}
+
+}  // namespace
+
+void FindDuplicates(TSearchState& state, bool compareMode, const std::atomic<bool>& stopped,
+                    SearchObserver& observer) {
+    Grouper(state, compareMode, stopped, observer).Run();
+}
+
+}  // namespace quorvel

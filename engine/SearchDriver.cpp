@@ -1,0 +1,257 @@
+// One search from Start to the finished list. The order of the steps is what
+// the window shows: reset, refusals, masks, the walk over the chosen folders,
+// the size sort, the grouping, and the outcome.
+
+#include "engine/SearchDriver.h"
+
+#include "engine/Grouping.h"
+#include "engine/SortProcedures.h"
+#include "engine/TextHelpers.h"
+#include "engine/Walk.h"
+#include "platform/FileSystem.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace quorvel {
+
+namespace {
+
+constexpr size_t BigListCapacity = 550000;
+constexpr size_t FallbackCapacity = 150000;
+constexpr size_t SecondCapacity = 300000;
+
+// Reserves room for a big list: the large capacity, else the fallback, and
+// from the fallback one more try at the middle size.
+template <class V> void ReserveBig(V& list) {
+    try {
+        list.reserve(BigListCapacity);
+        return;
+    } catch (const std::bad_alloc&) {
+    }
+    list.reserve(FallbackCapacity);
+    try {
+        list.reserve(SecondCapacity);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+template <class V> void Release(V& list) { V().swap(list); }
+
+// A folder entry as whole path components: one separator at the end, no empty
+// or "." components. Lexical only: the walk itself never visits a folder twice.
+std::string NormalizedFolder(const std::string& entry) {
+    std::string out;
+    size_t i = 0;
+    const bool absolute = !entry.empty() && entry[0] == platform::PathSeparator;
+    if (absolute) out += platform::PathSeparator;
+    while (i < entry.size()) {
+        size_t j = entry.find(platform::PathSeparator, i);
+        if (j == std::string::npos) j = entry.size();
+        const std::string_view part(entry.data() + i, j - i);
+        if (!part.empty() && part != ".") {
+            out.append(part);
+            out += platform::PathSeparator;
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+bool LiesInside(const std::string& folder, const std::string& ancestor) {
+    return folder.size() > ancestor.size() && folder.compare(0, ancestor.size(), ancestor) == 0;
+}
+
+// A chosen folder is skipped when an earlier entry names the same folder or
+// any entry names a folder that contains it (compared on whole components).
+bool SkipChosenFolder(const std::vector<std::string>& normalized, size_t k) {
+    for (size_t j = 0; j < normalized.size(); ++j) {
+        if (j < k && normalized[j] == normalized[k]) return true;
+        if (j != k && LiesInside(normalized[k], normalized[j])) return true;
+    }
+    return false;
+}
+
+std::string OutcomeMessage(const TSearchState& s, bool interrupted) {
+    const char* LineBreak = "\n\r";
+    const int32_t listed = s.DupHigh() + 1;
+    std::string text = interrupted ? "Search interrupted." : "Search finished.";
+    if (s.DupHigh() < 1) {
+        if (interrupted) return text + std::string(22, ' ');
+        return text + std::string(36, ' ') + LineBreak + LineBreak + "Scanned: " + s.TotalFilesText + " files" +
+               LineBreak + "Duplicates Found: 0 ";
+    }
+    const int32_t groups = s.DupList.back().Group;
+    text += std::string(interrupted ? 33 : 36, ' ');
+    text += LineBreak;
+    text += LineBreak;
+    text += "Scanned: " + s.TotalFilesText + " files" + LineBreak;
+    text += (interrupted ? "Selected: " : "Found: ") + FormatCount(listed, s.Format) + " files" + LineBreak;
+    text += std::string(" including: ") + LineBreak;
+    text += "    Original files: " + std::to_string(groups) + LineBreak;
+    text += "    Duplicate files: " + std::to_string(listed - groups);
+    return text;
+}
+
+void ShowTotals(const TSearchState& s, SearchObserver& observer) {
+    std::string duplicates = "0 + 0";
+    if (s.DupHigh() >= 1) {
+        const int32_t groups = s.DupList.back().Group;
+        duplicates = FormatCount(groups, s.Format) + " + " + FormatCount(s.DupHigh() + 1 - groups, s.Format);
+    }
+    observer.SetStatistics(s.TotalFilesText, duplicates,
+                           SizeToStr(s.OriginalsSize, s.Format) + " + " + SizeToStr(s.DuplicatesSize, s.Format));
+}
+
+}  // namespace
+
+int64_t SizeBoundBytes(const TSizeBound& bound, const LocaleFormat& format, int64_t fallback) {
+    if (!bound.Checked || bound.Text.empty()) return fallback;
+    std::string text = Trimmed(bound.Text);
+    if (!format.DecimalSeparator.empty() && format.DecimalSeparator != ".") {
+        if (text.find('.') != std::string::npos) text.clear();  // not a number in this locale
+        for (size_t p; (p = text.find(format.DecimalSeparator)) != std::string::npos;)
+            text.replace(p, format.DecimalSeparator.size(), ".");
+    }
+    double value = static_cast<double>(fallback);
+    if (!text.empty()) {
+        double parsed = 0;
+        const char* end = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(text.data(), end, parsed, std::chars_format::fixed);
+        if (ec == std::errc() && ptr == end && std::isfinite(parsed)) value = parsed;
+    }
+    if (bound.UnitIndex == 1) value *= 1024;
+    if (bound.UnitIndex == 2) value *= 1048576;
+    constexpr double Limit = 9.2e18;  // within int64, so the truncation is defined
+    if (value >= Limit) return std::numeric_limits<int64_t>::max();
+    if (value <= -Limit) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+std::string FormatElapsed(int64_t milliseconds) {
+    const int64_t s = milliseconds / 1000;
+    auto two = [](int64_t v) {
+        const std::string t = "00" + std::to_string(v);
+        return t.substr(t.size() - 2);
+    };
+    return two(s / 3600) + ":" + two((s % 3600) / 60) + ":" + two(s % 60);
+}
+
+std::string StatusTimerText(const TSearchState& state) {
+    if (state.ComparePhase) return " Status: Comparing \"" + state.CompareFile + "\"";
+    return " Status: Scan \"" + state.CurrentItem + "\"...  " + std::to_string(state.ScanHigh() + 1) + " Files";
+}
+
+TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TSearchRequest& request,
+                           SearchObserver& observer) {
+    s.MinSize = SizeBoundBytes(request.Min, s.Format, 0);
+    s.MaxSize = SizeBoundBytes(request.Max, s.Format, -1);
+    observer.PrepareToStart();
+    s.TotalFilesText = "0";
+    s.ComparePhase = false;
+    s.StartTick = platform::TickCount();
+    observer.SetTimerEnabled(true);
+
+    observer.ClearResults();
+    observer.SetStatus(SearchTexts::StatusCleaning);
+    s.AnchorRow = -1;
+    s.OriginalsSize = 0;
+    s.DuplicatesSize = 0;
+    s.DupCount = 0;
+    Release(s.DupList);
+    Release(s.ScanList);
+    Release(s.PathList);
+    Release(s.ViewList);
+    s.CompareFile.clear();
+    s.CurrentItem.clear();
+    ReserveBig(s.ScanList);
+    ReserveBig(s.PathList);
+
+    const char* refusal = nullptr;
+    if (s.MaxSize >= 0 && s.MinSize > s.MaxSize)
+        refusal = SearchTexts::MinAboveMax;
+    else if (request.Folders.empty())
+        refusal = SearchTexts::NoFolders;
+    else if (Trimmed(request.MaskText).empty())
+        refusal = SearchTexts::NoMasks;
+    if (refusal) {
+        Release(s.ScanList);
+        observer.ShowRefusal(refusal);
+        observer.ShowResults(0);
+        observer.SetTimerEnabled(false);
+        observer.SetStatus(SearchTexts::StatusWaiting);
+        observer.PrepareToStop();
+        stopped = true;
+        return TSearchOutcome::Refused;
+    }
+
+    // Masks are split on "|" and kept untrimmed: two bars in a row give an
+    // empty mask, which matches nothing.
+    s.MaskList.assign(1, std::string());
+    for (char c : request.MaskText) {
+        if (c == '|')
+            s.MaskList.emplace_back();
+        else
+            s.MaskList.back() += c;
+    }
+
+    std::vector<std::string> normalized;
+    normalized.reserve(request.Folders.size());
+    for (const std::string& f : request.Folders) normalized.push_back(NormalizedFolder(f));
+    {
+        Walker walker(s, request.Walk, stopped, observer);
+        for (size_t k = 0; k < request.Folders.size(); ++k) {
+            s.CurrentItem = request.Folders[k];
+            if (!SkipChosenFolder(normalized, k) &&
+                platform::FolderExists(s.CurrentItem.empty() ? platform::GetDriveFolder(0) : s.CurrentItem))
+                walker.SearchDirectory(s.CurrentItem);
+            if (stopped) break;
+        }
+        if (!stopped) walker.FollowLinks();
+    }
+    s.PathList.shrink_to_fit();
+
+    if (!stopped) {
+        observer.SetStatus(SearchTexts::StatusPrepare);
+        SortFileList(s.ScanList, 0, s.ScanHigh(), CompareBySize, true, stopped, observer);
+    }
+    ReserveBig(s.DupList);
+    s.DupCount = static_cast<int32_t>(s.DupList.capacity());
+
+    bool outOfMemory = false;
+    if (!stopped) {
+        s.ComparePhase = true;
+        try {
+            FindDuplicates(s, request.CompareMode, stopped, observer);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    }
+
+    s.DupList.shrink_to_fit();
+    s.DupCount = s.DupHigh() + 1;
+    Release(s.ScanList);
+    s.ViewList.resize(s.DupList.size());
+    for (size_t i = 0; i < s.DupList.size(); ++i)
+        s.ViewList[i] = TSortEntry{static_cast<int32_t>(i), s.DupList[i].Group};
+    ShowTotals(s, observer);
+    observer.ShowResults(s.DupHigh() + 1);
+    observer.SetTimerEnabled(false);
+
+    const bool interrupted = stopped;
+    if (outOfMemory) {
+        observer.SetStatus(SearchTexts::StatusInterrupted);
+        observer.ShowRefusal("Out of memory.");
+    } else {
+        observer.SetStatus(interrupted ? SearchTexts::StatusInterrupted : SearchTexts::StatusFinished);
+        observer.ShowOutcome(OutcomeMessage(s, interrupted));
+    }
+    observer.SetTimerEnabled(false);
+    observer.PrepareToStop();
+    stopped = true;
+    return interrupted || outOfMemory ? TSearchOutcome::Interrupted : TSearchOutcome::Finished;
+}
+
+}  // namespace quorvel
