@@ -21,12 +21,18 @@ public:
     // Opens a regular file; false for anything else or on failure. Retries
     // after raising the open-file limit when the process has run out of handles.
     bool Open(const std::string& path);
+    // errno of the last failed Open, 0 after a success: lets a caller tell
+    // "out of handles" (EMFILE, ENFILE) from "unreadable".
+    int OpenError() const { return openError_; }
     bool IsOpen() const { return fd_ >= 0; }
     void Close();
 
     // Reads up to `count` bytes, retrying short reads until `count` bytes or
     // the end of the file; returns the bytes read (0 at the end) or -1 on error.
     int64_t Read(void* buffer, size_t count);
+
+    // Moves the read position to `offset` bytes from the start; false on error.
+    bool Seek(int64_t offset);
 
     // Size of the open file, -1 on error.
     int64_t Size() const;
@@ -37,6 +43,7 @@ public:
 
 private:
     int fd_ = -1;
+    int openError_ = 0;
 };
 
 // Raises the soft limit of open files to the hard limit (once, at start).

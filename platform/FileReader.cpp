@@ -1,0 +1,141 @@
+#include "platform/FileReader.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace quorvel::platform {
+
+namespace {
+
+int OpenReadOnly(const char* path)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+#ifdef O_NOATIME
+    // O_NOATIME is refused with EPERM for files the caller does not own.
+    int fd = ::open(path, flags | O_NOATIME);
+    if (fd >= 0 || errno != EPERM)
+        return fd;
+#endif
+    return ::open(path, flags);
+}
+
+}  // namespace
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), openError_(std::exchange(other.openError_, 0))
+{
+}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        openError_ = std::exchange(other.openError_, 0);
+    }
+    return *this;
+}
+
+bool FileReader::Open(const std::string& path)
+{
+    Close();
+    int fd = OpenReadOnly(path.c_str());
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        RaiseOpenFileLimit();
+        fd = OpenReadOnly(path.c_str());
+    }
+    if (fd < 0) {
+        openError_ = errno;
+        return false;
+    }
+    // O_NONBLOCK made opening a FIFO or a device harmless; now refuse them.
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        openError_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    openError_ = 0;
+    return true;
+}
+
+void FileReader::Close()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+int64_t FileReader::Read(void* buffer, size_t count)
+{
+    if (fd_ < 0)
+        return -1;
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd_, out + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool FileReader::Seek(int64_t offset)
+{
+    if (fd_ < 0 || offset < 0)
+        return false;
+    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+int64_t FileReader::Size() const
+{
+    struct stat st{};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+void FileReader::AdviseSequential()
+{
+    if (fd_ >= 0)
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void FileReader::AdviseRandom()
+{
+    if (fd_ >= 0)
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+}
+
+void RaiseOpenFileLimit()
+{
+    struct rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return;
+    struct rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+        return;
+    // An unlimited hard limit is still capped by the kernel (fs.nr_open);
+    // settle for a generous finite value then.
+    if (limit.rlim_max == RLIM_INFINITY) {
+        raised.rlim_cur = 1u << 20;
+        if (raised.rlim_cur > limit.rlim_cur)
+            ::setrlimit(RLIMIT_NOFILE, &raised);
+    }
+}
+
+}  // namespace quorvel::platform
