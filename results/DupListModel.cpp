@@ -1,0 +1,190 @@
+#include "results/DupListModel.h"
+
+#include <QFile>
+#include <QFont>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+DupListModel::DupListModel(TSearchState& state, QObject* parent)
+    : QAbstractTableModel(parent), state_(state), dateFormat_(TDateTimeFormat::FromLocale(QLocale::system()))
+{
+}
+
+void DupListModel::SetRowCount(int rows)
+{
+    beginResetModel();
+    rows_ = rows < 0 ? 0 : rows;
+    endResetModel();
+}
+
+void DupListModel::SetLocale(const QLocale& locale)
+{
+    dateFormat_ = TDateTimeFormat::FromLocale(locale);
+    if (rows_ > 0)
+        emit dataChanged(index(0, ColDate), index(rows_ - 1, ColDate), {Qt::DisplayRole});
+}
+
+void DupListModel::RefreshRows(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, rows_ - 1);
+    if (first > last)
+        return;
+    emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}
+
+void DupListModel::RefreshAll() { RefreshRows(0, rows_ - 1); }
+
+int DupListModel::RecordOfRow(int row) const
+{
+    if (row < 0 || row >= rows_ || row >= static_cast<int>(state_.ViewList.size()))
+        return -1;
+    const int record = state_.ViewList[static_cast<size_t>(row)].Index;
+    if (record < 0 || record >= static_cast<int>(state_.DupList.size()))
+        return -1;
+    return record;
+}
+
+const TFileInfoType* DupListModel::RecordAt(int row) const
+{
+    const int record = RecordOfRow(row);
+    return record < 0 ? nullptr : &state_.DupList[static_cast<size_t>(record)];
+}
+
+QString DupListModel::PathText(const TFileInfoType& record) const
+{
+    if (record.DirIndex < 0 || record.DirIndex >= static_cast<int>(state_.PathList.size()))
+        return {};
+    return QFile::decodeName(Bytes(state_.PathList[static_cast<size_t>(record.DirIndex)]));
+}
+
+QVariant DupListModel::RawValue(const TFileInfoType& record, int column) const
+{
+    switch (column) {
+    case ColName:
+        return Bytes(record.Name);
+    case ColPath:
+        if (record.DirIndex < 0 || record.DirIndex >= static_cast<int>(state_.PathList.size()))
+            return QByteArray();
+        return Bytes(state_.PathList[static_cast<size_t>(record.DirIndex)]);
+    case ColGroup:
+        return record.Group;
+    case ColSize:
+        return static_cast<qint64>(record.Size);
+    case ColDate:
+        return record.FileDate;
+    default:
+        return {};
+    }
+}
+
+int DupListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int DupListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant DupListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int row = index.row();
+    const TFileInfoType* record = RecordAt(row);
+    if (!record)
+        return {};
+    const int column = index.column();
+
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case ColName:
+            return QFile::decodeName(Bytes(record->Name));
+        case ColPath:
+            return PathText(*record);
+        case ColGroup:
+            return QString::number(record->Group);
+        case ColSize:
+            return QString::number(record->Size);
+        case ColDate:
+            return FormatDosDateTime(record->FileDate, dateFormat_);
+        default:
+            return {};
+        }
+    case Qt::CheckStateRole:
+        if (column == ColName)
+            return record->Checked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::BackgroundRole:
+        return QColor((state_.ViewList[static_cast<size_t>(row)].Band & 1) ? OddBandRgb : EvenBandRgb);
+    case Qt::ForegroundRole:
+        if (record->Deleted)
+            return QColor(DeletedTextRgb);
+        return {};
+    case Qt::FontRole:
+        if (record->Deleted) {
+            // Only the strike-out is set, so the view's own font supplies the rest.
+            QFont font;
+            font.setStrikeOut(true);
+            return font;
+        }
+        return {};
+    case RawValueRole:
+        return RawValue(*record, column);
+    case RecordIndexRole:
+        return state_.ViewList[static_cast<size_t>(row)].Index;
+    case FullPathRole:
+        return Bytes(state_.FullPath(*record));
+    case BandRole:
+        return state_.ViewList[static_cast<size_t>(row)].Band;
+    default:
+        return {};
+    }
+}
+
+QString DupListModel::ColumnCaption(int column)
+{
+    switch (column) {
+    case ColName:
+        return QStringLiteral("文件名");
+    case ColPath:
+        return QStringLiteral("路径");
+    case ColGroup:
+        return QStringLiteral("组");
+    case ColSize:
+        return QStringLiteral("大小");
+    case ColDate:
+        return QStringLiteral("修改时间");
+    default:
+        return {};
+    }
+}
+
+QVariant DupListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return ColumnCaption(section);
+    return {};
+}
+
+Qt::ItemFlags DupListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    // Checkable so that the box is drawn and announced; setData is not
+    // offered, so a click never ticks it on its own: marking follows the
+    // list's own rules (anchor, Shift range, deleted rows).
+    if (index.column() == ColName)
+        result |= Qt::ItemIsUserCheckable;
+    return result;
+}
+
+}  // namespace quorvel

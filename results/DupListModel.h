@@ -1,0 +1,85 @@
+// The results list as a table model over the search state. It holds no rows:
+// row r shows DupList[ViewList[r].Index], read when the view asks for it, so a
+// million found files cost the view nothing but their row count. The model
+// only answers roles; it never touches the disk.
+//
+// Threading: UI thread only, like the search state it reads. The row count is
+// set by the window (SetRowCount) once ViewList matches DupList; until then a
+// row outside ViewList or DupList simply answers nothing.
+#pragma once
+
+#include "engine/DuplicateTypes.h"
+#include "results/DateText.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QLocale>
+
+#include <array>
+
+namespace quorvel {
+
+class DupListModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column : int { ColName, ColPath, ColGroup, ColSize, ColDate, ColumnCount };
+
+    static constexpr std::array<int, ColumnCount> ColumnWidths{180, 260, 80, 100, 132};
+
+    enum Role : int {
+        // The value a column sorts by: the name or folder as raw bytes
+        // (QByteArray), the group (int), the size (qint64), the DOS date-time (int).
+        RawValueRole = Qt::UserRole + 1,
+        // Index of the row's record in DupList (int).
+        RecordIndexRole,
+        // The record's full path as native bytes (QByteArray), for file actions.
+        FullPathRole,
+        // ViewList[row].Band (int).
+        BandRole,
+    };
+
+    static constexpr QRgb OddBandRgb = qRgb(192, 220, 192);
+    static constexpr QRgb EvenBandRgb = qRgb(255, 255, 255);
+    static constexpr QRgb DeletedTextRgb = qRgb(255, 0, 0);
+
+    // `state` must outlive the model. Dates use the system locale until
+    // SetLocale says otherwise.
+    explicit DupListModel(TSearchState& state, QObject* parent = nullptr);
+
+    // The number of rows the view shows; the window sets it after every change
+    // of ViewList (DupHigh + 1 after a search, 0 when cleared). Resets the view.
+    void SetRowCount(int rows);
+    int RowCount() const { return rows_; }
+
+    void SetLocale(const QLocale& locale);
+
+    // Marks or the deleted flag changed: redraw the rows (inclusive range) or all.
+    void RefreshRows(int first, int last);
+    void RefreshAll();
+
+    // DupList index shown in `row`, or -1 when the row shows nothing.
+    int RecordOfRow(int row) const;
+
+    TSearchState& State() const { return state_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The column captions, as the header shows them.
+    static QString ColumnCaption(int column);
+
+private:
+    const TFileInfoType* RecordAt(int row) const;
+    QString PathText(const TFileInfoType& record) const;
+    QVariant RawValue(const TFileInfoType& record, int column) const;
+
+    TSearchState& state_;
+    int rows_ = 0;
+    TDateTimeFormat dateFormat_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,110 @@
+#include "results/ResultsView.h"
+
+#include "results/DupListModel.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QPalette>
+#include <QPointer>
+#include <QTableView>
+
+#include <memory>
+#include <vector>
+
+namespace quorvel {
+
+namespace {
+
+void ApplyColumnWidths(QTableView* view)
+{
+    QHeaderView* header = view->horizontalHeader();
+    if (header->count() != DupListModel::ColumnCount)
+        return;
+    for (int c = 0; c < DupListModel::ColumnCount; ++c)
+        header->resizeSection(c, DupListModel::ColumnWidths[static_cast<size_t>(c)]);
+}
+
+// A reset of the model (every new search) rebuilds the header's sections at
+// their default size; keep whatever widths the columns had before it.
+void KeepWidthsAcrossResets(QTableView* view, QAbstractItemModel* model)
+{
+    auto saved = std::make_shared<std::vector<int>>();
+    QPointer<QTableView> guard(view);
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, view, [guard, saved] {
+        if (!guard)
+            return;
+        QHeaderView* header = guard->horizontalHeader();
+        saved->clear();
+        for (int c = 0; c < header->count(); ++c)
+            saved->push_back(header->sectionSize(c));
+    });
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, [guard, saved] {
+        if (!guard)
+            return;
+        QHeaderView* header = guard->horizontalHeader();
+        if (static_cast<int>(saved->size()) != header->count()) {
+            ApplyColumnWidths(guard);
+            return;
+        }
+        for (int c = 0; c < header->count(); ++c)
+            header->resizeSection(c, (*saved)[static_cast<size_t>(c)]);
+    });
+}
+
+}  // namespace
+
+void SetupResultsView(QTableView* view, QAbstractItemModel* model)
+{
+    if (model)
+        view->setModel(model);
+
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setShowGrid(true);
+    view->setWordWrap(false);
+    view->setSortingEnabled(false);
+    view->setCornerButtonEnabled(false);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView* rows = view->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(ResultsRowHeight);
+
+    QHeaderView* header = view->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    header->setHighlightSections(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(DupListModel::ColGroup, Qt::AscendingOrder);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Hot tracking: a hovered section is drawn lighter.
+    header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(218, 218, 218);"
+                                         " border: none; border-right: 1px solid rgb(160, 160, 160);"
+                                         " border-bottom: 1px solid rgb(160, 160, 160); padding: 0 4px; }"
+                                         "QHeaderView::section:hover { background-color: rgb(236, 236, 236); }"));
+
+    QPalette palette = view->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, QColor(ResultsSelectionRgb));
+        palette.setColor(group, QPalette::HighlightedText, QColor(ResultsSelectionTextRgb));
+    }
+    view->setPalette(palette);
+
+    ApplyColumnWidths(view);
+    if (view->model())
+        KeepWidthsAcrossResets(view, view->model());
+}
+
+void ShowSortIndicator(QTableView* view, int column, bool ascending)
+{
+    QHeaderView* header = view->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+}  // namespace quorvel
