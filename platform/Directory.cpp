@@ -1,0 +1,212 @@
+#include "platform/Directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorvel::platform {
+namespace {
+
+EntryKind KindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    if (S_ISLNK(mode))
+        return EntryKind::Link;
+    return EntryKind::Other;
+}
+
+EntryKind KindOfListing(unsigned char type)
+{
+    switch (type) {
+    case DT_REG: return EntryKind::File;
+    case DT_DIR: return EntryKind::Folder;
+    case DT_LNK: return EntryKind::Link;
+    case DT_UNKNOWN: return EntryKind::Unknown;
+    default: return EntryKind::Other;
+    }
+}
+
+void FillStatus(const struct stat& st, EntryStatus& status)
+{
+    status.Kind = KindOfMode(st.st_mode);
+    status.Size = static_cast<int64_t>(st.st_size);
+    status.ModifyTime = st.st_mtime;
+    status.OwnerWritable = (st.st_mode & S_IWUSR) != 0;
+    status.LinkCount = static_cast<uint64_t>(st.st_nlink);
+    status.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// Magic numbers of the kernel's own file systems (linux/magic.h), written out
+// so that the list does not depend on the headers' age.
+constexpr uint64_t PseudoMagics[] = {
+    0x9fa0,      // proc
+    0x62656572,  // sysfs
+    0x1cd1,      // devpts
+    0x27e0eb,    // cgroup
+    0x63677270,  // cgroup2
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0x6165676c,  // pstore
+    0xcafe4a11,  // bpf
+    0x62656570,  // configfs
+    0x65735543,  // fusectl
+    0x19800202,  // mqueue
+    0x958458f6,  // hugetlbfs
+    0x0187,      // autofs
+};
+constexpr uint64_t TmpfsMagic = 0x01021994;
+constexpr uint64_t RamfsMagic = 0x858458f6;
+
+// devtmpfs reports the tmpfs magic, so only the mount table can tell it from
+// a tmpfs the user keeps files on.
+bool MountTableSaysDevtmpfs(dev_t device)
+{
+    FILE* f = std::fopen("/proc/self/mountinfo", "re");
+    if (!f)
+        return false;
+    const unsigned wantMajor = major(device);
+    const unsigned wantMinor = minor(device);
+    bool found = false;
+    char* line = nullptr;
+    size_t capacity = 0;
+    while (!found && ::getline(&line, &capacity, f) > 0) {
+        unsigned mountId = 0, parentId = 0, devMajor = 0, devMinor = 0;
+        if (std::sscanf(line, "%u %u %u:%u", &mountId, &parentId, &devMajor, &devMinor) != 4)
+            continue;
+        if (devMajor != wantMajor || devMinor != wantMinor)
+            continue;
+        const char* sep = std::strstr(line, " - ");
+        found = sep && std::strncmp(sep + 3, "devtmpfs ", 9) == 0;
+    }
+    std::free(line);
+    std::fclose(f);
+    return found;
+}
+
+}  // namespace
+
+bool Directory::Open(const std::string& path, bool followLink)
+{
+    Close();
+    // O_NONBLOCK: should the name have become a FIFO meanwhile, O_DIRECTORY
+    // refuses it without waiting for a writer.
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+    if (!followLink)
+        flags |= O_NOFOLLOW;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0)
+        return false;
+    fd_ = fd;
+    return true;
+}
+
+void Directory::Close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    names_.clear();
+    entries_.clear();
+}
+
+bool Directory::Status(EntryStatus& status) const
+{
+    struct stat st{};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return false;
+    FillStatus(st, status);
+    return true;
+}
+
+bool Directory::OnKernelPseudoFileSystem() const
+{
+    struct statfs fs{};
+    if (fd_ < 0 || ::fstatfs(fd_, &fs) != 0)
+        return false;
+    const auto magic = static_cast<uint64_t>(static_cast<unsigned long>(fs.f_type)) & 0xffffffffu;
+    for (uint64_t m : PseudoMagics)
+        if (magic == m)
+            return true;
+    if (magic == TmpfsMagic || magic == RamfsMagic) {
+        struct stat st{};
+        return ::fstat(fd_, &st) == 0 && MountTableSaysDevtmpfs(st.st_dev);
+    }
+    return false;
+}
+
+bool Directory::ReadEntries()
+{
+    names_.clear();
+    entries_.clear();
+    if (fd_ < 0)
+        return false;
+    // fdopendir takes over the descriptor it is given; a duplicate keeps ours
+    // open for the *at calls after the listing.
+    int listFd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (listFd < 0)
+        return false;
+    ::lseek(listFd, 0, SEEK_SET);
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const struct dirent* e = ::readdir(dir);
+        if (!e) {
+            ok = errno == 0;
+            break;
+        }
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        const size_t len = std::strlen(n);
+        if (names_.size() + len + 1 > UINT32_MAX) {
+            ok = false;
+            break;
+        }
+        entries_.push_back({static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(len), KindOfListing(e->d_type)});
+        names_.append(n, len + 1);
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+bool Directory::StatEntry(size_t index, EntryStatus& status, bool followLink) const
+{
+    struct stat st{};
+    if (fd_ < 0 || index >= entries_.size())
+        return false;
+    if (::fstatat(fd_, names_.c_str() + entries_[index].Offset, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    FillStatus(st, status);
+    return true;
+}
+
+std::string RealFolderPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string result(real);
+    std::free(real);
+    if (result.empty() || result.back() != '/')
+        result.push_back('/');
+    return result;
+}
+
+}  // namespace quorvel::platform

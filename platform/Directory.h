@@ -1,0 +1,89 @@
+// Listing one folder for the walk: the folder is opened once, read whole in
+// one pass into a reused buffer, and its entries are examined relative to the
+// folder's descriptor, so a name is never resolved through a long path and an
+// entry whose type the listing already tells is never stat'ed.
+// Failures are data: an unreadable folder simply yields no entries.
+// Not thread-safe; one Directory serves one walk.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::platform {
+
+// What an entry is. `Unknown` when the file system's listing does not say and
+// the entry has not been examined.
+enum class EntryKind : uint8_t { Unknown, File, Folder, Link, Other };
+
+// A file's identity: two names with equal identity are one file.
+struct FileIdentity {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct EntryStatus {
+    EntryKind Kind = EntryKind::Unknown;  // File means a regular file
+    int64_t Size = 0;
+    std::time_t ModifyTime = 0;
+    bool OwnerWritable = false;
+    uint64_t LinkCount = 0;
+    FileIdentity Identity;
+};
+
+class Directory {
+public:
+    Directory() = default;
+    ~Directory() { Close(); }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+
+    // Opens the folder `path`. With followLink false a symbolic link in the
+    // last component is refused, so a folder checked as real cannot be swapped
+    // for a link before it is entered. Never opens anything but a folder.
+    bool Open(const std::string& path, bool followLink);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Status of the open folder itself.
+    bool Status(EntryStatus& status) const;
+
+    // True when the open folder lies on a kernel pseudo file system (proc,
+    // sysfs, devtmpfs, cgroup ...), which holds no user files and must never
+    // be walked.
+    bool OnKernelPseudoFileSystem() const;
+
+    // Reads every entry except "." and ".." in the order the file system
+    // lists them; false when the listing failed (what was read is kept).
+    bool ReadEntries();
+    size_t Count() const { return entries_.size(); }
+    std::string_view Name(size_t index) const
+    {
+        return std::string_view(names_.data() + entries_[index].Offset, entries_[index].Length);
+    }
+    // The kind as the listing reported it (no system call).
+    EntryKind ListedKind(size_t index) const { return entries_[index].Kind; }
+
+    // Examines one entry relative to the open folder. With followLink false a
+    // link reports itself (Kind = Link); with true it reports its target.
+    bool StatEntry(size_t index, EntryStatus& status, bool followLink) const;
+
+private:
+    struct Entry {
+        uint32_t Offset;
+        uint32_t Length;
+        EntryKind Kind;
+    };
+    int fd_ = -1;
+    std::string names_;  // every name followed by a NUL, for the *at calls
+    std::vector<Entry> entries_;
+};
+
+// The folder's path with every link and "." / ".." resolved, ending with the
+// separator; empty when it cannot be resolved.
+std::string RealFolderPath(const std::string& path);
+
+}  // namespace quorvel::platform
