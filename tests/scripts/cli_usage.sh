@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# quorvel-cli's contract with scripts: exit statuses, messages, output layout.
+set -uo pipefail
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+expect() {  # expect STATUS DESCRIPTION -- COMMAND...
+    local want=$1 what=$2; shift 3
+    "$@" >"$work/out" 2>"$work/err"; local got=$?
+    if [ "$got" -ne "$want" ]; then echo "FAIL: $what: exit $got, wanted $want"; cat "$work/err"; fail=1; fi
+}
+printf 'same' >"$work/a"; printf 'same' >"$work/b"; printf 'diff' >"$work/c"
+mkdir "$work/sub"; printf 'twin!' >"$work/sub/d"; printf 'twin!' >"$work/sub/e"
+
+expect 0 "help" -- "$cli" --help
+grep -q "Usage: quorvel-cli" "$work/out" || { echo "FAIL: help text"; fail=1; }
+expect 2 "no folder" -- "$cli"
+expect 2 "unknown option" -- "$cli" --frobnicate "$work"
+expect 2 "bad size" -- "$cli" --min 12XB "$work"
+expect 2 "missing value" -- "$cli" "$work" --mask
+expect 1 "min above max" -- "$cli" --min 2KB --max 1KB "$work"
+grep -qx "quorvel-cli: Min File Size is bigger than Max File Size. Please, fix this." "$work/err" \
+    || { echo "FAIL: refusal text"; cat "$work/err"; fail=1; }
+expect 1 "blank mask" -- "$cli" --mask "  " "$work"
+
+expect 0 "search" -- "$cli" --summary "$work"
+# Groups by falling size, a blank line between them, then the outcome; files
+# inside a group come in listing order, so each group is compared as a set.
+python3 - "$work/out" "$work" <<'PY' || fail=1
+import sys
+text, w = open(sys.argv[1]).read(), sys.argv[2]
+groups, summary = text.split("\n\nSearch finished." + " " * 36 + "\n\n")
+got = [sorted(g.split("\n")) for g in groups.split("\n\n")]
+want = [[w + "/sub/d", w + "/sub/e"], [w + "/a", w + "/b"]]
+lines = "Scanned: 5 files\nFound: 4 files\n including: \n    Original files: 2\n    Duplicate files: 2\n"
+if got != want or summary != lines:
+    print("FAIL: output", got, repr(summary)); sys.exit(1)
+PY
+expect 0 "mask and size bounds" -- "$cli" --mask "*.none|d|e" --min 5B --max 5B "$work"
+[ "$(wc -l <"$work/out")" -eq 2 ] || { echo "FAIL: masks/bounds output"; cat "$work/out"; fail=1; }
+exit $fail
