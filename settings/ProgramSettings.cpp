@@ -1,0 +1,82 @@
+#include "settings/ProgramSettings.h"
+
+#include "platform/SettingsStorage.h"
+#include "settings/FolderListEncoding.h"
+#include "settings/SettingsLocation.h"
+
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+void ReadSizeLimit(const TIniFile& ini, const char* enableKey, const char* sizeKey, const char* unitKey,
+                   bool& enable, std::string& size, int& unit) {
+    const std::string separator = DecimalSeparatorOf(ini.Locale);
+    enable = ini.GetFlag("FileSize Options", enableKey, false);
+    size = NumberToText(ini.GetNumber("FileSize Options", sizeKey, 0), separator);
+    const int32_t u = ini.GetInt("FileSize Options", unitKey, 1);
+    if (u >= 0 && u <= 2) unit = u;
+}
+
+void WriteSizeLimit(TIniFile& ini, const char* enableKey, const char* sizeKey, const char* unitKey, bool enable,
+                    const std::string& size, int unit) {
+    ini.PutFlag("FileSize Options", enableKey, enable);
+    // The key filter lets the user empty the field; such a text is no bound.
+    double number = 0;
+    if (!TextToNumber(size, DecimalSeparatorOf(ini.Locale), number)) number = 0;
+    ini.PutNumber("FileSize Options", sizeKey, number);
+    ini.PutInt("FileSize Options", unitKey, unit);
+}
+
+}  // namespace
+
+bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings, const QLocale& locale,
+                         std::string* error) {
+    if (!platform::NonFolderPresent(iniPath)) return false;
+    TIniFile ini(iniPath);
+    ini.Locale = locale;
+
+    settings.SaveProgramState = ini.GetFlag("Main", "SaveState", true);
+    if (settings.SaveProgramState) {
+        settings.FileTypes = ini.GetText("Masks", "FileTypes", "*.*");
+        settings.CompareMode = ini.GetInt("Compare Mode", "CompareMode", 0) == 1;
+        settings.SkipZero = ini.GetFlag("Exclude Files", "SkipZero", true);
+        settings.SkipSysFolders = ini.GetFlag("Exclude Files", "SkipSysFolders", true);
+        settings.SkipSysFiles = ini.GetFlag("Exclude Files", "SkipSysFiles", true);
+        ReadSizeLimit(ini, "MinSizeEnable", "MinSize", "MinSizeUnit", settings.MinSizeEnable, settings.MinSize,
+                      settings.MinSizeUnit);
+        ReadSizeLimit(ini, "MaxSizeEnable", "MaxSize", "MaxSizeUnit", settings.MaxSizeEnable, settings.MaxSize,
+                      settings.MaxSizeUnit);
+        TMemoryStream stream;
+        ini.GetBytes("Directories", "Lines", stream);
+        stream.Position = 0;
+        settings.Directories = FolderListFromBytes(stream.Memory);
+    }
+    if (error) *error = ini.LastReadError() ? std::strerror(ini.LastReadError()) : "";
+    return true;
+}
+
+void WriteProgramSettings(const std::string& iniPath, const TProgramSettings& settings, const QLocale& locale) {
+    // A folder that cannot be made shows up as the first write's failure.
+    (void)PrepareSettingsFolder(iniPath);
+    TIniFile ini(iniPath);
+    ini.Locale = locale;
+
+    ini.PutFlag("Main", "SaveState", settings.SaveProgramState);
+    if (!settings.SaveProgramState) return;
+    ini.PutText("Masks", "FileTypes", settings.FileTypes);
+    ini.PutInt("Compare Mode", "CompareMode", settings.CompareMode ? 1 : 0);
+    ini.PutFlag("Exclude Files", "SkipZero", settings.SkipZero);
+    ini.PutFlag("Exclude Files", "SkipSysFolders", settings.SkipSysFolders);
+    ini.PutFlag("Exclude Files", "SkipSysFiles", settings.SkipSysFiles);
+    WriteSizeLimit(ini, "MinSizeEnable", "MinSize", "MinSizeUnit", settings.MinSizeEnable, settings.MinSize,
+                   settings.MinSizeUnit);
+    WriteSizeLimit(ini, "MaxSizeEnable", "MaxSize", "MaxSizeUnit", settings.MaxSizeEnable, settings.MaxSize,
+                   settings.MaxSizeUnit);
+    TMemoryStream stream;
+    stream.Memory = FolderListToBytes(settings.Directories);
+    ini.PutBytes("Directories", "Lines", stream);
+}
+
+}  // namespace quorvel
