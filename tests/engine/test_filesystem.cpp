@@ -1,0 +1,207 @@
+// The platform's file helpers and folder listing, on real files.
+
+#include "TestTree.h"
+#include "platform/Directory.h"
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+
+using namespace quorvel::platform;
+using quorvel::test::MakeDir;
+using quorvel::test::TempDir;
+using quorvel::test::WriteFileSize;
+
+namespace {
+
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+void SetTime(const std::string& path, std::time_t when)
+{
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+}  // namespace
+
+TEST(FileSystem, DosDateTimeInLocalTime)
+{
+    struct Case {
+        int y, mo, d, h, mi, s;
+        uint32_t expected;  // 0 = cannot be held
+    };
+    const Case cases[] = {
+        {2024, 2, 29, 13, 45, 59, ((44u << 9 | 2u << 5 | 29u) << 16) | (13u << 11 | 45u << 5 | 29u)},
+        {1980, 1, 1, 0, 0, 0, (1u << 5 | 1u) << 16},
+        {2107, 12, 31, 23, 59, 58, ((127u << 9 | 12u << 5 | 31u) << 16) | (23u << 11 | 59u << 5 | 29u)},
+        {2044, 6, 1, 12, 0, 0, ((64u << 9 | 6u << 5 | 1u) << 16) | (12u << 11)},  // date word's top bit set
+        {1979, 12, 31, 23, 59, 59, 0},
+        {2108, 1, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::time_t t = LocalTime(c.y, c.mo, c.d, c.h, c.mi, c.s);
+        EXPECT_EQ(static_cast<uint32_t>(DosDateTimeFromTime(t)), c.expected) << c.y << "-" << c.mo << "-" << c.d;
+    }
+}
+
+TEST(FileSystem, FileDateAndPresence)
+{
+    TempDir t;
+    WriteFileSize(t / "file", 1);
+    WriteFileSize(t / "old", 1);
+    MakeDir(t / "folder");
+    ASSERT_EQ(::symlink("nowhere", (t / "dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("folder", (t / "to-folder").c_str()), 0);
+    const std::time_t when = LocalTime(2020, 5, 17, 8, 30, 10);
+    SetTime(t / "file", when);
+    SetTime(t / "old", 0);  // 1970: no DOS date can hold it
+
+    EXPECT_EQ(FileDateOf(t / "file"), DosDateTimeFromTime(when));
+    EXPECT_TRUE(FilePresent(t / "file"));
+
+    EXPECT_EQ(FileDateOf(t / "folder"), -1);
+    EXPECT_FALSE(FilePresent(t / "folder"));
+    EXPECT_EQ(FileDateOf(t / "to-folder"), -1);
+    EXPECT_FALSE(FilePresent(t / "to-folder"));
+    EXPECT_EQ(FileDateOf(t / "missing"), -1);
+    EXPECT_FALSE(FilePresent(t / "missing"));
+    EXPECT_FALSE(FilePresent(""));
+
+    // The date cannot be given, but the file is there: a caller asking before
+    // it writes must not be told the name is free.
+    EXPECT_EQ(FileDateOf(t / "old"), -1);
+    EXPECT_TRUE(FilePresent(t / "old"));
+    EXPECT_TRUE(FilePresent(t / "dangling"));
+
+    EXPECT_TRUE(FolderExists(t / "folder"));
+    EXPECT_TRUE(FolderExists(t / "to-folder"));
+    EXPECT_FALSE(FolderExists(t / "file"));
+    EXPECT_FALSE(FolderExists(t / "missing"));
+}
+
+TEST(FileSystem, SetAttributesTogglesOwnerWrite)
+{
+    TempDir t;
+    WriteFileSize(t / "f", 1);
+    ASSERT_EQ(::chmod((t / "f").c_str(), 0664), 0);
+    auto mode = [&] {
+        struct stat st{};
+        ::stat((t / "f").c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(SetAttributes(t / "f", 0x01), 0);
+    EXPECT_EQ(mode(), 0464u);
+    EXPECT_EQ(SetAttributes(t / "f", 0x00), 0);
+    EXPECT_EQ(mode(), 0664u);
+    EXPECT_EQ(SetAttributes(t / "missing", 0x01), ENOENT);
+}
+
+TEST(FileSystem, CurrentFolderClockAndSystemFolders)
+{
+    TempDir t;
+    const std::string before = GetDriveFolder(0);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.back(), '/');
+    EXPECT_EQ(GetDriveFolder(1), "");
+
+    ASSERT_TRUE(SetCurrentFolder(t.path()));
+    EXPECT_EQ(GetDriveFolder(0), RealFolderPath(t.path()));
+    EXPECT_FALSE(SetCurrentFolder(t / "missing"));
+    ASSERT_TRUE(SetCurrentFolder(before));
+
+    const int64_t start = TickCount();
+    Delay(20);
+    EXPECT_GE(TickCount() - start, 20);
+
+    const auto folders = SystemFolders();
+    EXPECT_FALSE(folders.empty());
+    for (const std::string& f : folders)
+        EXPECT_TRUE(f.size() > 1 && f.front() == '/' && f.back() == '/') << f;
+    EXPECT_NE(std::find(folders.begin(), folders.end(), "/usr/"), folders.end());
+}
+
+TEST(Directory, ListsEveryEntryOnceAndTellsKinds)
+{
+    TempDir t;
+    WriteFileSize(t / "file", 3);
+    MakeDir(t / "sub");
+    ASSERT_EQ(::symlink("sub", (t / "link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0644), 0);
+
+    Directory dir;
+    ASSERT_TRUE(dir.Open(t.path(), false));
+    ASSERT_TRUE(dir.ReadEntries());
+    std::set<std::string> names;
+    for (size_t i = 0; i < dir.Count(); ++i) {
+        const std::string name(dir.Name(i));
+        names.insert(name);
+        EntryStatus own, target;
+        ASSERT_TRUE(dir.StatEntry(i, own, false)) << name;
+        ASSERT_TRUE(dir.StatEntry(i, target, true)) << name;
+        const EntryKind listed = dir.ListedKind(i);
+        EXPECT_TRUE(listed == EntryKind::Unknown || listed == own.Kind) << name;
+        if (name == "file") {
+            EXPECT_EQ(own.Kind, EntryKind::File);
+            EXPECT_EQ(own.Size, 3);
+        } else if (name == "sub") {
+            EXPECT_EQ(own.Kind, EntryKind::Folder);
+        } else if (name == "link") {
+            EXPECT_EQ(own.Kind, EntryKind::Link);
+            EXPECT_EQ(target.Kind, EntryKind::Folder);
+        } else {
+            EXPECT_EQ(own.Kind, EntryKind::Other);
+        }
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"file", "sub", "link", "pipe"}));
+
+    // A link in the last component opens only when asked to.
+    EXPECT_FALSE(dir.Open(t / "link", false));
+    EXPECT_TRUE(dir.Open(t / "link", true));
+    EXPECT_FALSE(dir.Open(t / "file", true));
+    EXPECT_FALSE(dir.Open(t / "pipe", true));
+}
+
+TEST(Directory, KnowsKernelPseudoFileSystems)
+{
+    // What the mount table says of a few well-known places; the last mount on
+    // a path is the one in effect. devtmpfs reports itself as tmpfs, so /dev
+    // on most machines tells the two apart.
+    std::map<std::string, std::string> types;
+    std::ifstream mounts("/proc/self/mounts");
+    std::string device, point, type, rest;
+    while (mounts >> device >> point >> type && std::getline(mounts, rest))
+        types[point] = type;
+    if (types.empty())
+        GTEST_SKIP() << "no mount table";
+    const std::set<std::string> pseudo = {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "debugfs",
+                                          "tracefs", "securityfs", "pstore", "bpf", "configfs", "fusectl",
+                                          "mqueue", "hugetlbfs", "autofs"};
+    int checked = 0;
+    for (const char* folder : {"/proc", "/sys", "/dev", "/dev/pts", "/dev/shm", "/dev/mqueue", "/tmp", "/"}) {
+        auto it = types.find(folder);
+        Directory dir;
+        if (it == types.end() || !dir.Open(folder, true))
+            continue;
+        EXPECT_EQ(dir.OnKernelPseudoFileSystem(), pseudo.count(it->second) != 0) << folder << " " << it->second;
+        ++checked;
+    }
+    EXPECT_GT(checked, 1);
+}

@@ -1,0 +1,554 @@
+// The folder walk on real trees: masks and filters, the order of PathList and
+// ScanList, protected folders, stops, and what the walk must never collect or
+// enter (links, FIFOs, pseudo file systems, a folder or file twice).
+
+#include "RecordingObserver.h"
+#include "TestTree.h"
+#include "engine/Walk.h"
+#include "platform/Directory.h"
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+using namespace quorvel;
+using quorvel::test::MakeDir;
+using quorvel::test::RecordingObserver;
+using quorvel::test::TempDir;
+using quorvel::test::WriteFile;
+using quorvel::test::WriteFileSize;
+
+namespace {
+
+// One search's walk over chosen folders, links followed at the end as the
+// driver does.
+struct Walk {
+    TSearchState state;
+    std::atomic<bool> stopped{false};
+    RecordingObserver observer;
+    TWalkOptions options{false, false, false};
+
+    Walk() { observer.stopped = &stopped; state.MaskList = {"*.*"}; }
+
+    Walk& Run(const std::vector<std::string>& folders, bool followLinks = true)
+    {
+        Walker walker(state, options, stopped, observer);
+        for (const std::string& f : folders)
+            walker.SearchDirectory(f);
+        if (followLinks)
+            walker.FollowLinks();
+        return *this;
+    }
+
+    // Full paths in ScanList order, with `root` cut off the front.
+    std::vector<std::string> Files(const std::string& root) const
+    {
+        std::vector<std::string> out;
+        for (const TFileInfoType& f : state.ScanList) {
+            std::string p = state.FullPath(f);
+            out.push_back(p.compare(0, root.size(), root) == 0 ? p.substr(root.size()) : p);
+        }
+        return out;
+    }
+    std::set<std::string> FileSet(const std::string& root) const
+    {
+        auto v = Files(root);
+        return {v.begin(), v.end()};
+    }
+    std::vector<std::string> Paths(const std::string& root) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& p : state.PathList)
+            out.push_back(p.compare(0, root.size(), root) == 0 ? p.substr(root.size()) : p);
+        return out;
+    }
+};
+
+// Names of a folder in the order the file system lists them.
+std::vector<std::string> ListingOrder(const std::string& folder)
+{
+    platform::Directory dir;
+    std::vector<std::string> names;
+    if (dir.Open(folder, true) && dir.ReadEntries())
+        for (size_t i = 0; i < dir.Count(); ++i)
+            names.emplace_back(dir.Name(i));
+    return names;
+}
+
+void Link(const std::string& target, const std::string& at)
+{
+    ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+}
+
+}  // namespace
+
+TEST(MatchesMask, WindowsWildcardRules)
+{
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool match;
+    };
+    const Case cases[] = {
+        {"report.txt", "*.*", true},
+        {"README", "*.*", true},        // no dot, still everything
+        {".bashrc", "*.*", true},
+        {"a", "*", true},
+        {"a.txt", "?.txt", true},
+        {"ab.txt", "?.txt", false},
+        {".txt", "?.txt", false},       // "?" is exactly one character
+        {"abc", "a?c", true},
+        {"ac", "a?c", false},
+        {"Photo.JPG", "*.jpg", true},   // letters without case
+        {"photo.jpg", "PHOTO.*", true},
+        {"photo", "photo.*", true},     // ".*" may stand for no extension
+        {"photo.jpg.bak", "*.jpg", false},
+        {"a.b.c", "*.c", true},
+        {"aXbXc", "a*b*c", true},
+        {"aXbX", "a*b*c", false},
+        {"abcabd", "*abd", true},       // needs the star to back-track
+        {"", "*", true},
+        {"x", "", false},
+        {"caf\xe9.txt", "*.TXT", true}, // bytes that are not UTF-8 pass through
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " vs " << c.mask;
+}
+
+TEST(Walk, FiltersAndMasks)
+{
+    TempDir t;
+    WriteFileSize(t / "a.txt", 10);
+    WriteFileSize(t / "b.TXT", 10);
+    WriteFileSize(t / "noext", 10);
+    WriteFileSize(t / "empty.txt", 0);
+    WriteFileSize(t / "s1023.bin", 1023);
+    WriteFileSize(t / "s1024.bin", 1024);
+    WriteFileSize(t / "s1025.bin", 1025);
+    WriteFileSize(t / "LIB.DLL", 10);
+    WriteFileSize(t / "drv.a.sys", 10);
+    WriteFileSize(t / "x.ocx.txt", 10);
+    WriteFileSize(t / "plain.drv", 10);
+    WriteFileSize(t / "drv", 10);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> masks;
+        TWalkOptions options;
+        int64_t min, max;
+        std::set<std::string> expected;
+    };
+    const std::set<std::string> all = {"a.txt", "b.TXT", "noext", "empty.txt", "s1023.bin", "s1024.bin",
+                                       "s1025.bin", "LIB.DLL", "drv.a.sys", "x.ocx.txt", "plain.drv", "drv"};
+    const TWalkOptions none{false, false, false};
+    const Case cases[] = {
+        {"everything", {"*.*"}, none, 0, -1, all},
+        {"same mask twice", {"*.txt", "*.txt"}, none, 0, -1, {"a.txt", "b.TXT", "empty.txt", "x.ocx.txt"}},
+        {"two masks, one file", {"a*", "*.txt"}, none, 0, -1, {"a.txt", "b.TXT", "empty.txt", "x.ocx.txt"}},
+        {"question mark", {"?.txt"}, none, 0, -1, {"a.txt", "b.TXT"}},
+        {"case", {"*.TXT"}, none, 0, -1, {"a.txt", "b.TXT", "empty.txt", "x.ocx.txt"}},
+        {"exactly 1024", {"*.*"}, none, 1024, 1024, {"s1024.bin"}},
+        {"minimum only", {"*.bin"}, none, 1024, -1, {"s1024.bin", "s1025.bin"}},
+        {"zero-byte", {"*.txt"}, {true, false, false}, 0, -1, {"a.txt", "b.TXT", "x.ocx.txt"}},
+        {"zero-byte kept when off", {"empty*"}, none, 0, -1, {"empty.txt"}},
+        {"protected extensions",
+         {"*.*"},
+         {false, true, false},
+         0,
+         -1,
+         {"a.txt", "b.TXT", "noext", "empty.txt", "s1023.bin", "s1024.bin", "s1025.bin", "x.ocx.txt", "drv"}},
+        {"no masks", {}, none, 0, -1, {}},
+        {"mask matching nothing", {"*.none"}, none, 0, -1, {}},
+    };
+    for (const Case& c : cases) {
+        Walk w;
+        w.state.MaskList = c.masks;
+        w.options = c.options;
+        w.state.MinSize = c.min;
+        w.state.MaxSize = c.max;
+        w.Run({t.path()});
+        auto files = w.Files(t.path());
+        EXPECT_EQ(std::set<std::string>(files.begin(), files.end()), c.expected) << c.what;
+        EXPECT_EQ(files.size(), c.expected.size()) << c.what << ": a file was collected twice";
+        EXPECT_EQ(w.state.PathList.size(), c.expected.empty() ? 0u : 1u) << c.what;
+    }
+}
+
+TEST(Walk, FilesComeMaskByMaskInListingOrder)
+{
+    TempDir t;
+    for (const char* n : {"q.b", "w.a", "e.b", "r.a", "t.b", "y.a", "u.c"})
+        WriteFileSize(t / n, 5);
+    Walk w;
+    w.state.MaskList = {"*.b", "*.a", "*.*"};
+    w.Run({t.path()});
+
+    std::vector<std::string> expected;
+    const auto listing = ListingOrder(t.path());
+    for (const char* ext : {".b", ".a", ".c"})
+        for (const std::string& n : listing)
+            if (n.size() > 2 && n.substr(n.size() - 2) == ext)
+                expected.push_back(n);
+    EXPECT_EQ(w.Files(t.path()), expected);
+}
+
+TEST(Walk, RecordsWhatTheFileSystemSays)
+{
+    TempDir t;
+    WriteFileSize(t / "ro.bin", 3);
+    WriteFileSize(t / ".hidden", 4);
+    WriteFile(t / "caf\xe9.txt", "not utf-8 name");
+    ASSERT_EQ(::chmod((t / "ro.bin").c_str(), 0444), 0);
+    const std::time_t when = 1700000000;  // 2023, inside the DOS range
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (t / "ro.bin").c_str(), times, 0), 0);
+
+    Walk w;
+    w.Run({t.path()});
+    ASSERT_EQ(w.state.ScanList.size(), 3u);
+    ASSERT_EQ(w.Paths(""), std::vector<std::string>{t.path()});
+    for (const TFileInfoType& f : w.state.ScanList) {
+        EXPECT_EQ(f.DirIndex, 0);
+        EXPECT_EQ(f.Crc, 0u);
+        EXPECT_EQ(f.Group, 0);
+        EXPECT_FALSE(f.Checked || f.Deleted || f.Candidate);
+        if (f.Name == "ro.bin") {
+            EXPECT_EQ(f.Attributes, faReadOnly);
+            EXPECT_EQ(f.Size, 3);
+            EXPECT_EQ(f.FileDate, platform::DosDateTimeFromTime(when));
+            EXPECT_NE(f.FileDate, 0);
+        } else if (f.Name == ".hidden") {
+            EXPECT_EQ(f.Attributes, faHidden);
+        } else {
+            EXPECT_EQ(f.Name, "caf\xe9.txt");
+            EXPECT_EQ(f.Size, 14);
+            EXPECT_TRUE(platform::FilePresent(w.state.FullPath(f)));
+        }
+    }
+}
+
+TEST(Walk, SparseFourGibibyteFileIsNotZeroByte)
+{
+    TempDir t;
+    WriteFile(t / "big", "");
+    ASSERT_EQ(::truncate((t / "big").c_str(), int64_t{4} << 30), 0);
+    Walk w;
+    w.options.ExcludeZero = true;
+    w.Run({t.path()});
+    ASSERT_EQ(w.state.ScanList.size(), 1u);
+    EXPECT_EQ(w.state.ScanList[0].Size, int64_t{4} << 30);
+}
+
+TEST(Walk, PathListHoldsFoldersWithKeptFilesInPreOrder)
+{
+    TempDir t;
+    // filtered/ holds only a zero-byte file; its sub-folder holds a kept one.
+    MakeDir(t / "filtered");
+    WriteFileSize(t / "filtered/zero", 0);
+    MakeDir(t / "filtered/sub");
+    WriteFileSize(t / "filtered/sub/k", 1);
+    for (const char* d : {"d1", "d2", "d3", "d4"}) {
+        MakeDir(t / d);
+        WriteFileSize(t / (std::string(d) + "/f"), 1);
+        MakeDir(t / (std::string(d) + "/inner"));
+        WriteFileSize(t / (std::string(d) + "/inner/g"), 1);
+    }
+    WriteFileSize(t / "top", 1);
+
+    Walk w;
+    w.options.ExcludeZero = true;
+    w.Run({t.path()});
+
+    // Expected: the root's files, then each sub-folder's subtree whole, in
+    // the order the root lists them.
+    std::vector<std::string> expected = {""};
+    for (const std::string& n : ListingOrder(t.path())) {
+        if (n == "filtered")
+            expected.push_back("filtered/sub/");
+        else if (n != "top")
+            expected.insert(expected.end(), {n + "/", n + "/inner/"});
+    }
+    EXPECT_EQ(w.Paths(t.path()), expected);
+
+    // ScanList follows PathList: DirIndex never goes back.
+    for (size_t i = 1; i < w.state.ScanList.size(); ++i)
+        EXPECT_LE(w.state.ScanList[i - 1].DirIndex, w.state.ScanList[i].DirIndex);
+    EXPECT_EQ(w.state.ScanList.size(), 10u);
+    EXPECT_EQ(w.FileSet(t.path()).count("filtered/zero"), 0u);
+}
+
+TEST(Walk, ProtectedFoldersOnWholeComponents)
+{
+    TempDir t;
+    for (const char* d : {"usr", "usr/deep", "usrlocal", "other"})
+        MakeDir(t / d);
+    WriteFileSize(t / "usr/f", 1);
+    WriteFileSize(t / "usr/deep/f", 1);
+    WriteFileSize(t / "usrlocal/g", 1);
+    WriteFileSize(t / "other/h", 1);
+    Link(t / "usr/deep", t / "other/into-usr");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> systemFolders;
+        bool protect;
+        std::string chosen;
+        std::set<std::string> expected;
+    };
+    const std::set<std::string> all = {"usr/f", "usr/deep/f", "usrlocal/g", "other/h"};
+    const Case cases[] = {
+        {"protected", {t / "usr/"}, true, t.path(), {"usrlocal/g", "other/h"}},
+        {"without trailing separator", {t / "usr"}, true, t.path(), {"usrlocal/g", "other/h"}},
+        {"switch off", {t / "usr/"}, false, t.path(), all},
+        {"empty text protects nothing", {""}, true, t.path(), all},
+        {"chosen inside", {t / "usr/"}, true, t / "usr/deep/", {}},
+        {"reached through ..", {t / "usr/"}, true, t / "usrlocal/../usr/", {}},
+    };
+    for (const Case& c : cases) {
+        Walk w;
+        w.state.SystemFolders = c.systemFolders;
+        w.options.ProtectSysFolders = c.protect;
+        w.Run({c.chosen});
+        EXPECT_EQ(w.FileSet(t.path()), c.expected) << c.what;
+    }
+    // A link into a protected folder is not followed either.
+    Walk w;
+    w.state.SystemFolders = {t / "usr/"};
+    w.options.ProtectSysFolders = true;
+    w.Run({t / "other/"});
+    EXPECT_EQ(w.FileSet(t.path()), (std::set<std::string>{"other/h"}));
+}
+
+TEST(Walk, StopEndsTheWalkAtOnce)
+{
+    TempDir t;
+    for (int i = 0; i < 20; ++i) {
+        const std::string d = t / ("d" + std::to_string(i));
+        MakeDir(d);
+        for (int j = 0; j < 5; ++j)
+            WriteFileSize(d + "/f" + std::to_string(j), 1);
+    }
+    for (int stopAt : {1, 2, 3, 8, 15}) {
+        Walk w;
+        size_t keptAtStop = 0;
+        int yieldsAtStop = 0;
+        w.observer.stopAtYield = stopAt;
+        w.observer.onYield = [&](int n) {
+            if (n == stopAt) {
+                keptAtStop = w.state.ScanList.size();
+                yieldsAtStop = n;
+            }
+        };
+        w.Run({t.path()});
+        EXPECT_TRUE(w.stopped);
+        EXPECT_EQ(w.observer.yields, yieldsAtStop) << "yielded after the stop, stop at " << stopAt;
+        // The one file whose folder was just recorded is still added, so that
+        // PathList never names a folder without a file.
+        EXPECT_LE(w.state.ScanList.size(), keptAtStop + 1) << stopAt;
+        EXPECT_LT(w.state.ScanList.size(), 100u);
+        for (int32_t i = 0; i <= w.state.PathHigh(); ++i)
+            EXPECT_TRUE(std::any_of(w.state.ScanList.begin(), w.state.ScanList.end(),
+                                    [&](const TFileInfoType& f) { return f.DirIndex == i; }));
+    }
+}
+
+TEST(Walk, OneYieldPerFolderAndOnePerRecordedFolder)
+{
+    TempDir t;
+    MakeDir(t / "a");
+    MakeDir(t / "b");
+    WriteFileSize(t / "a/x", 1);
+    WriteFileSize(t / "a/y", 1);
+    Walk w;
+    w.Run({t.path()});
+    // Three visits (root, a, b) and one recorded folder (a).
+    EXPECT_EQ(w.observer.yields, 4);
+}
+
+TEST(Walk, LinksAreFollowedAfterTheRealFolders)
+{
+    TempDir t;
+    TempDir outside;
+    MakeDir(t / "a");
+    MakeDir(t / "b");
+    WriteFileSize(t / "b/real", 1);
+    Link("../b", t / "a/to-b");          // reaches b, which the walk covers anyway
+    Link(outside.path(), t / "a/ext");   // reaches a tree only the link leads to
+    WriteFileSize(outside / "o", 1);
+    MakeDir(outside / "deeper");
+    TempDir further;
+    WriteFileSize(further / "p", 1);
+    Link(further.path(), outside / "deeper/next");
+    Link(t / "b/real", t / "file-link");  // a link to a file is never collected
+
+    Walk plain;
+    plain.Run({t.path()}, false);
+    EXPECT_EQ(plain.Files(t.path()), std::vector<std::string>{"b/real"});
+
+    Walk w;
+    w.Run({t.path()});
+    EXPECT_EQ(w.Files(t.path()), (std::vector<std::string>{"b/real", "a/ext/o", "a/ext/deeper/next/p"}));
+}
+
+TEST(Walk, LinkCyclesEnd)
+{
+    TempDir t;
+    MakeDir(t / "a");
+    MakeDir(t / "a/b");
+    WriteFileSize(t / "a/b/f", 1);
+    Link("..", t / "a/b/up");
+    Link(".", t / "a/self");
+    Link(t.path(), t / "a/b/root");
+    Link("loop2", t / "loop1");  // a link cycle that resolves to nothing
+    Link("loop1", t / "loop2");
+
+    Walk w;
+    w.Run({t / "a/"});
+    EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"a/b/f"});
+}
+
+TEST(Walk, HardLinkedFileIsCollectedOnce)
+{
+    TempDir t;
+    MakeDir(t / "one");
+    MakeDir(t / "two");
+    WriteFileSize(t / "one/f", 10);
+    ASSERT_EQ(::link((t / "one/f").c_str(), (t / "two/g").c_str()), 0);
+    ASSERT_EQ(::link((t / "one/f").c_str(), (t / "two/h").c_str()), 0);
+
+    Walk w;
+    w.Run({t / "one/", t / "two/"});
+    EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"one/f"});
+    // The second folder kept nothing, so it is not recorded either.
+    EXPECT_EQ(w.Paths(t.path()), std::vector<std::string>{"one/"});
+}
+
+TEST(Walk, SpecialFilesAreNotCollectedAndNotOpened)
+{
+    TempDir t;
+    WriteFileSize(t / "regular", 1);
+    ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = t / "sock";
+    ASSERT_LT(sockPath.size(), sizeof(addr.sun_path));
+    std::copy(sockPath.begin(), sockPath.end(), addr.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+
+    // Any open of the FIFO would show here (and a blocking one would hang).
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (t / "pipe").c_str(), IN_OPEN | IN_ACCESS), 0);
+
+    Walk w;
+    w.state.MaskList = {"*"};
+    w.Run({t.path()});
+    EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"regular"});
+
+    char buffer[4096];
+    EXPECT_LT(::read(watch, buffer, sizeof buffer), 0) << "the FIFO was opened";
+    ::close(watch);
+    ::close(sock);
+}
+
+TEST(Walk, KernelPseudoFileSystemsAreNeverEntered)
+{
+    TempDir t;
+    WriteFileSize(t / "mine", 1);
+    for (const char* target : {"/proc", "/sys", "/dev", "/dev/pts"})
+        if (platform::FolderExists(target))
+            Link(target, t / (std::string("to") + (std::strrchr(target, '/') + 1)));
+
+    Walk w;
+    w.state.MaskList = {"*"};
+    w.Run({t.path(), "/proc/self/", "/sys/kernel/"});
+    EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"mine"});
+    EXPECT_EQ(w.Paths(""), std::vector<std::string>{t.path()});
+}
+
+TEST(Walk, TmpfsIsNotMistakenForDevtmpfs)
+{
+    if (!platform::FolderExists("/dev/shm"))
+        GTEST_SKIP() << "no /dev/shm";
+    char tmpl[] = "/dev/shm/quorvel-test-XXXXXX";
+    if (!::mkdtemp(tmpl))
+        GTEST_SKIP() << "cannot write /dev/shm";
+    const std::string dir = std::string(tmpl) + "/";
+    WriteFileSize(dir + "f", 1);
+    Walk w;
+    w.Run({dir});
+    EXPECT_EQ(w.Files(dir), std::vector<std::string>{"f"});
+    ::unlink((dir + "f").c_str());
+    ::rmdir(tmpl);
+}
+
+TEST(Walk, UnreadableFolderIsSkippedSilently)
+{
+    TempDir t;
+    MakeDir(t / "locked");
+    WriteFileSize(t / "locked/hidden", 1);
+    MakeDir(t / "open");
+    WriteFileSize(t / "open/seen", 1);
+    ASSERT_EQ(::chmod((t / "locked").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(t.path().c_str(), 0755), 0);
+
+    // Root reads every folder, so the walk runs as "nobody" in a child.
+    auto walkSeesOnlyOpen = [&]() {
+        Walk w;
+        w.Run({t.path()});
+        return w.Files(t.path()) == std::vector<std::string>{"open/seen"};
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(walkSeesOnlyOpen());
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::_exit(walkSeesOnlyOpen() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2 = could not drop privileges, 1 = wrong files";
+}
+
+TEST(Walk, EmptyFolderTextMeansTheCurrentFolder)
+{
+    TempDir t;
+    WriteFileSize(t / "here", 1);
+    const std::string before = platform::GetDriveFolder(0);
+    ASSERT_TRUE(platform::SetCurrentFolder(t.path()));
+    Walk w;
+    w.Run({""});
+    ASSERT_TRUE(platform::SetCurrentFolder(before));
+    EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"here"});
+}
+
+TEST(Walk, ChosenFolderWithoutSeparatorAndMissingFolder)
+{
+    TempDir t;
+    WriteFileSize(t / "f", 1);
+    Walk w;
+    const std::string noSeparator = t.path().substr(0, t.path().size() - 1);
+    w.Run({t / "missing", noSeparator, t / "f"});
+    EXPECT_EQ(w.Paths(""), std::vector<std::string>{t.path()});
+    EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"f"});
+}
