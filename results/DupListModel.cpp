@@ -171,6 +171,8 @@ QVariant DupListModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
         return ColumnCaption(section);
+    if (role == Qt::InitialSortOrderRole)
+        return static_cast<int>(initialSortOrder_);
     return {};
 }
 

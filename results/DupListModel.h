@@ -58,6 +58,11 @@ public:
     void RefreshRows(int first, int last);
     void RefreshAll();
 
+    // The direction a header click on another column starts with. The list
+    // carries the current direction over to the new column, so the view setup
+    // keeps this equal to the header's indicator.
+    void SetInitialSortOrder(Qt::SortOrder order) { initialSortOrder_ = order; }
+
     // DupList index shown in `row`, or -1 when the row shows nothing.
     int RecordOfRow(int row) const;
 
@@ -80,6 +85,7 @@ private:
     TSearchState& state_;
     int rows_ = 0;
     TDateTimeFormat dateFormat_;
+    Qt::SortOrder initialSortOrder_ = Qt::AscendingOrder;
 };
 
 }  // namespace quorvel

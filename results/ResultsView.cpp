@@ -3,6 +3,7 @@
 #include "results/DupListModel.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractProxyModel>
 #include <QHeaderView>
 #include <QPalette>
 #include <QPointer>
@@ -51,6 +52,27 @@ void KeepWidthsAcrossResets(QTableView* view, QAbstractItemModel* model)
     });
 }
 
+DupListModel* ListModelOf(QAbstractItemModel* model)
+{
+    while (auto* proxy = qobject_cast<QAbstractProxyModel*>(model))
+        model = proxy->sourceModel();
+    return qobject_cast<DupListModel*>(model);
+}
+
+// A click on another header keeps the direction: the header asks the model
+// for the order a new column starts with, so keep that at the current one.
+void CarryDirectionToNewColumn(QTableView* view)
+{
+    QPointer<QTableView> guard(view);
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sortIndicatorChanged, view,
+                     [guard](int, Qt::SortOrder order) {
+                         if (!guard)
+                             return;
+                         if (DupListModel* list = ListModelOf(guard->model()))
+                             list->SetInitialSortOrder(order);
+                     });
+}
+
 }  // namespace
 
 void SetupResultsView(QTableView* view, QAbstractItemModel* model)
@@ -80,7 +102,10 @@ void SetupResultsView(QTableView* view, QAbstractItemModel* model)
     header->setHighlightSections(false);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
+    CarryDirectionToNewColumn(view);
     header->setSortIndicator(DupListModel::ColGroup, Qt::AscendingOrder);
+    if (DupListModel* list = ListModelOf(view->model()))
+        list->SetInitialSortOrder(header->sortIndicatorOrder());
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Hot tracking: a hovered section is drawn lighter.
     header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(218, 218, 218);"
@@ -104,6 +129,7 @@ void ShowSortIndicator(QTableView* view, int column, bool ascending)
 {
     QHeaderView* header = view->horizontalHeader();
     header->setSortIndicatorShown(true);
+    CarryDirectionToNewColumn(view);
     header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
