@@ -63,6 +63,9 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 int CompareTextIgnoreCase(std::string_view a, std::string_view b)
 {
+    // Twins found by a search often share their names; spare the collator.
+    if (a == b)
+        return 0;
     const icu::Collator* collator = TheCollator();
     if (collator) {
         UErrorCode status = U_ZERO_ERROR;
