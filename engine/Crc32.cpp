@@ -5,6 +5,8 @@
 // which handles the unaligned head and the tail.
 #include "engine/Crc32.h"
 
+#include "engine/Crc32Clmul.h"
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -39,7 +41,12 @@ using Crc32Routine = uint32_t (*)(const void* buffer, size_t count, uint32_t crc
 
 // The one place where a faster routine would be chosen for this processor;
 // every routine must give the table version's results bit for bit.
-Crc32Routine PickCrc32Routine() { return UpdateCrc32Table; }
+Crc32Routine PickCrc32Routine()
+{
+    if (Crc32Routine clmul = Crc32ClmulRoutine())
+        return clmul;
+    return UpdateCrc32Table;
+}
 
 }  // namespace
 
