@@ -1,0 +1,123 @@
+#include "settings/Masks.h"
+
+#include "engine/TextHelpers.h"
+#include "platform/SettingsStorage.h"
+#include "settings/SettingsLocation.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace quorvel {
+
+namespace {
+
+constexpr QStringView kForbiddenMaskChars = u"\\/:\"<>|";
+
+QString Trim(const QString& text) { return QString::fromStdString(Trimmed(text.toStdString())); }
+
+}  // namespace
+
+QString MaskOf(const QString& entry) { return QString::fromStdString(ExtractMask(entry.toStdString())); }
+
+QString DescriptionOf(const QString& entry) {
+    return QString::fromStdString(ExtractDescription(entry.toStdString()));
+}
+
+bool HasForbiddenMaskChar(const QString& mask) {
+    for (const QChar c : kForbiddenMaskChars)
+        if (mask.contains(c)) return true;
+    return false;
+}
+
+QString ForbiddenMaskMessage() {
+    QString message = QStringLiteral("Please remove following symbols from the mask:\n\r ");
+    for (const QChar c : kForbiddenMaskChars) {
+        message += c;
+        message += u' ';
+    }
+    return message;
+}
+
+QString ComposeMaskEntry(const QString& description, const QString& mask) {
+    QString d = description;
+    d.replace(u'|', u'_');
+    d = Trim(d);
+    const QString m = Trim(mask);
+    return d.isEmpty() ? m : d + QStringLiteral(" | ") + m;
+}
+
+QStringList DecodeMaskFile(std::string_view bytes) {
+    const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    QStringConverter::Encoding encoding = QStringConverter::System;
+    size_t skip = 0;
+    if (starts("\xFF\xFE")) {
+        encoding = QStringConverter::Utf16LE;
+        skip = 2;
+    } else if (starts("\xFE\xFF")) {
+        encoding = QStringConverter::Utf16BE;
+        skip = 2;
+    } else if (starts("\xEF\xBB\xBF")) {
+        encoding = QStringConverter::Utf8;
+        skip = 3;
+    }
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    const std::string_view body = bytes.substr(skip);
+    const QString text = decoder(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
+
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n' || c == QChar(0x2028)) {
+            lines << line;
+            line.clear();
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines;
+}
+
+std::string EncodeMaskFile(const QStringList& entries) {
+    std::string bytes = "\xFF\xFE";
+    const auto put = [&bytes](char16_t unit) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    };
+    for (const QString& entry : entries) {
+        for (const QChar c : entry) put(c.unicode());
+        put(u'\r');
+        put(u'\n');
+    }
+    return bytes;
+}
+
+QStringList UsableMaskEntries(const QStringList& lines) {
+    QStringList usable;
+    for (const QString& line : lines) {
+        const QString mask = MaskOf(line);
+        if (mask != AnyFileMask && !HasForbiddenMaskChar(mask)) usable << line;
+    }
+    return usable;
+}
+
+bool ReadMaskFile(const std::string& path, QStringList& entries) {
+    if (!platform::NonFolderPresent(path)) return false;
+    std::string bytes;
+    if (platform::ReadWholeFile(path, bytes) != 0) return false;
+    entries = DecodeMaskFile(bytes);
+    return true;
+}
+
+int WriteMaskFile(const std::string& path, const QStringList& entries) {
+    if (const int error = PrepareSettingsFolder(path); error != 0) return error;
+    return platform::ReplaceFileAtomically(path, EncodeMaskFile(entries));
+}
+
+QString CannotCreateMessage(const std::string& path) {
+    return QStringLiteral("Cannot create file %1").arg(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+}  // namespace quorvel
