@@ -152,38 +152,31 @@ bool Directory::ReadEntries()
     entries_.clear();
     if (fd_ < 0)
         return false;
-    // fdopendir takes over the descriptor it is given; a duplicate keeps ours
-    // open for the *at calls after the listing.
-    int listFd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (listFd < 0)
-        return false;
-    ::lseek(listFd, 0, SEEK_SET);
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return false;
-    }
-    bool ok = true;
+    // getdents64 straight on our descriptor: readdir would need a second
+    // descriptor (fdopendir takes over the one it is given) and more calls.
+    buffer_.resize(32768);
     for (;;) {
-        errno = 0;
-        const struct dirent* e = ::readdir(dir);
-        if (!e) {
-            ok = errno == 0;
-            break;
+        const ssize_t got = ::getdents64(fd_, buffer_.data(), buffer_.size());
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
         }
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-            continue;
-        const size_t len = std::strlen(n);
-        if (names_.size() + len + 1 > UINT32_MAX) {
-            ok = false;
-            break;
+        for (size_t at = 0; at < static_cast<size_t>(got);) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buffer_.data() + at);
+            at += e->d_reclen;
+            const char* n = e->d_name;
+            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+                continue;
+            const size_t len = std::strlen(n);
+            if (names_.size() + len + 1 > UINT32_MAX)
+                return false;
+            entries_.push_back({static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(len), KindOfListing(e->d_type)});
+            names_.append(n, len + 1);
         }
-        entries_.push_back({static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(len), KindOfListing(e->d_type)});
-        names_.append(n, len + 1);
     }
-    ::closedir(dir);
-    return ok;
 }
 
 bool Directory::StatEntry(size_t index, EntryStatus& status, bool followLink) const

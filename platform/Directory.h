@@ -58,6 +58,7 @@ public:
 
     // Reads every entry except "." and ".." in the order the file system
     // lists them; false when the listing failed (what was read is kept).
+    // Call once per Open.
     bool ReadEntries();
     size_t Count() const { return entries_.size(); }
     std::string_view Name(size_t index) const
@@ -80,6 +81,7 @@ private:
     int fd_ = -1;
     std::string names_;  // every name followed by a NUL, for the *at calls
     std::vector<Entry> entries_;
+    std::vector<char> buffer_;  // raw listing, reused from folder to folder
 };
 
 // The folder's path with every link and "." / ".." resolved, ending with the
