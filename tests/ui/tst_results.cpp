@@ -401,7 +401,6 @@ void TestResults::clickOnTheCheckBoxDoesNotMarkByItself()
     for (int row : {0, 1}) {
         const QRect cell = view.visualRect(m.index(row, 0));
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 8, cell.center().y()));
-        QTest::qWait(QApplication::doubleClickInterval() + 10);
         QTest::keyClick(&view, Qt::Key_Space);
     }
     QVERIFY(state.DupList[0].Checked);
