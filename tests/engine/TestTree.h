@@ -39,9 +39,16 @@ public:
 private:
     static int MakeWritable(const char* p, const struct stat* st, int type, struct FTW*)
     {
+        if (type == FTW_DNR)
+            LockedFound() = true;
         if (type == FTW_D || type == FTW_DNR)
             ::chmod(p, (st->st_mode & 07777) | S_IRWXU);
         return 0;
+    }
+    static bool& LockedFound()
+    {
+        static thread_local bool found = false;
+        return found;
     }
     static int RemoveOne(const char* p, const struct stat*, int, struct FTW*)
     {
@@ -52,9 +59,15 @@ private:
     {
         if (root.size() < 6 || root.compare(0, 5, "/tmp/") != 0)
             return;
-        // Pre-order pass so unreadable folders can be entered by the second pass.
+        // A locked folder is unlocked when met but not entered in the same
+        // pass, so passes repeat until none is met (one per level of nesting).
         ::chmod(root.c_str(), S_IRWXU);
-        ::nftw(root.c_str(), MakeWritable, 32, FTW_PHYS);
+        for (int pass = 0; pass < 64; ++pass) {
+            LockedFound() = false;
+            ::nftw(root.c_str(), MakeWritable, 32, FTW_PHYS);
+            if (!LockedFound())
+                break;
+        }
         ::nftw(root.c_str(), RemoveOne, 32, FTW_PHYS | FTW_DEPTH);
     }
 
