@@ -1,0 +1,389 @@
+// The mask dialogs and "masks.ini": the exclusive "*.*" rule, loading and
+// cleaning the file, composing entries, ticking from the mask text, OK, the
+// encodings the file may come in, and a file that cannot be written.
+#include "engine/DuplicateTypes.h"
+#include "settings/EditMaskUnit.h"
+#include "settings/MaskUnit.h"
+#include "settings/Masks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace quorvel;
+
+namespace {
+
+// Runs `f` on the next modal widget once it shows (inside its exec loop),
+// above whatever modal widget is active now. Deleting the returned timer
+// before then cancels the wait.
+QPointer<QTimer> WhenModalAppears(std::function<void(QWidget*)> f) {
+    auto* timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    const QPointer<QWidget> below = QApplication::activeModalWidget();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w != below) {
+            timer->stop();
+            timer->deleteLater();
+            f(w);
+        } else if (clock->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            qWarning("no modal widget appeared");
+        }
+    });
+    timer->start(10);
+    return timer;
+}
+
+// Answers the next message box with `button` and records its text.
+QPointer<QTimer> AnswerMessageBox(QString* text, QMessageBox::StandardButton button = QMessageBox::Ok) {
+    return WhenModalAppears([=](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) {
+            qWarning("expected a message box");
+            return;
+        }
+        *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+QByteArray Utf16(const QString& text, bool bigEndian) {
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        if (bigEndian) bytes.append(hi).append(lo);
+        else bytes.append(lo).append(hi);
+    }
+    return bytes;
+}
+
+// The two dialogs with their own shared state and a stand-in mask text edit,
+// with "masks.ini" in a temporary folder.
+struct Dialogs {
+    QTemporaryDir dir;
+    TGlobalState globals;
+    QLineEdit fileTypes;
+    TMaskForm mask{globals};
+    TEditMaskForm edit{globals, mask};
+
+    Dialogs() {
+        qputenv("QUORVEL_CONFIG_DIR", QFile::encodeName(dir.path()));
+        fileTypes.setText(QStringLiteral("*.*"));
+        mask.SetFileTypesEdit(&fileTypes);
+    }
+    ~Dialogs() { qunsetenv("QUORVEL_CONFIG_DIR"); }
+
+    QString iniPath() const { return dir.filePath("masks.ini"); }
+    void writeIni(const QByteArray& bytes) const {
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QListWidget* list() const { return mask.CheckList(); }
+    QListWidgetItem* entry(const QString& text) const {
+        const auto found = list()->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QStringList ticked() const {
+        QStringList t;
+        for (int i = 0; i < list()->count(); ++i)
+            if (list()->item(i)->checkState() == Qt::Checked) t << list()->item(i)->text();
+        return t;
+    }
+    // Shows the mask dialog, lets `f` work in it, then closes it by its frame.
+    void inMaskDialog(const std::function<void()>& f) {
+        QTimer::singleShot(0, [&] {
+            f();
+            if (mask.isVisible()) mask.close();
+        });
+        mask.exec();
+    }
+    // Opens the edit dialog by Add or Edit, types, and presses its OK button.
+    // Returns the text of an error box, if one appeared (the dialog is then cancelled).
+    QString typeEntry(const char* button, const QString& maskText, const QString& description) {
+        QString error;
+        WhenModalAppears([&, maskText, description](QWidget* w) {
+            QCOMPARE(w, static_cast<QWidget*>(&edit));
+            w->findChild<QLineEdit*>("MaskEdit")->setText(maskText);
+            w->findChild<QLineEdit*>("DescriptionEdit")->setText(description);
+            QPointer<QTimer> answer = AnswerMessageBox(&error);
+            w->findChild<QPushButton*>("OKButton")->click();
+            delete answer.data();  // no box appeared
+            if (edit.isVisible()) {
+                QApplication::processEvents();
+                edit.findChild<QPushButton*>("CancelButton")->click();
+            }
+        });
+        mask.findChild<QPushButton*>(button)->click();
+        return error;
+    }
+};
+
+}  // namespace
+
+class TestMasks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstShowingHasTwoEntriesAndCreatesTheFile();
+    void anyFileIsExclusive();
+    void loadingDropsAnyFileAndForbiddenMasks();
+    void editDialogComposesAndRefuses_data();
+    void editDialogComposesAndRefuses();
+    void editDialogCaptions();
+    void editKeepsPlaceAndMark();
+    void addedEntriesAreSorted();
+    void deleteAsksFirst();
+    void maskTextTicksEntries();
+    void okWithNothingTicked();
+    void roundTripAndEncodings_data();
+    void roundTripAndEncodings();
+    void unwritableMaskFile();
+};
+
+void TestMasks::firstShowingHasTwoEntriesAndCreatesTheFile() {
+    Dialogs d;
+    QVERIFY(!QFile::exists(d.iniPath()));
+    d.inMaskDialog([&] {
+        QCOMPARE(d.mask.windowTitle(), QStringLiteral("File Masks"));
+        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "JPEG Images | *.jpg"}));
+        QCOMPARE(d.ticked(), QStringList{"Any File | *.*"});  // from the mask text "*.*"
+        // Nothing selected yet: nothing to edit or delete.
+        QVERIFY(!d.mask.findChild<QPushButton*>("EditMaskButton")->isEnabled());
+        QVERIFY(!d.mask.findChild<QPushButton*>("DeleteMaskButton")->isEnabled());
+        d.list()->setCurrentRow(1);
+        QVERIFY(d.mask.findChild<QPushButton*>("EditMaskButton")->isEnabled());
+        QVERIFY(d.mask.findChild<QPushButton*>("DeleteMaskButton")->isEnabled());
+    });
+    QFile f(d.iniPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("\xFF\xFE", 2) + Utf16("Any File | *.*\r\nJPEG Images | *.jpg\r\n", false));
+}
+
+void TestMasks::anyFileIsExclusive() {
+    Dialogs d;
+    d.inMaskDialog([&] {
+        d.mask.AddEntry("PNG | *.png");
+        QCOMPARE(d.ticked(), QStringList{"Any File | *.*"});
+        // Ticking another entry by keyboard unticks "*.*".
+        d.list()->setCurrentItem(d.entry("JPEG Images | *.jpg"));
+        QTest::keyClick(d.list(), Qt::Key_Space);
+        QCOMPARE(d.ticked(), QStringList{"JPEG Images | *.jpg"});
+        d.entry("PNG | *.png")->setCheckState(Qt::Checked);
+        QCOMPARE(d.ticked(), (QStringList{"JPEG Images | *.jpg", "PNG | *.png"}));
+        // Unticking changes nothing else.
+        d.entry("PNG | *.png")->setCheckState(Qt::Unchecked);
+        QCOMPARE(d.ticked(), QStringList{"JPEG Images | *.jpg"});
+        d.entry("PNG | *.png")->setCheckState(Qt::Checked);
+        // Ticking "*.*" unticks every other entry.
+        d.list()->setCurrentItem(d.entry("Any File | *.*"));
+        QTest::keyClick(d.list(), Qt::Key_Space);
+        QCOMPARE(d.ticked(), QStringList{"Any File | *.*"});
+    });
+}
+
+void TestMasks::loadingDropsAnyFileAndForbiddenMasks() {
+    Dialogs d;
+    d.writeIni(QByteArray("\xFF\xFE", 2) +
+               Utf16("Everything | *.*\r\nzip | *.zip\r\n*.*\r\nBad | a/b\r\nAudio|Video | *.mp?\r\n", false));
+    d.inMaskDialog([&] {
+        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "Audio|Video | *.mp?", "zip | *.zip"}));
+    });
+}
+
+void TestMasks::editDialogComposesAndRefuses_data() {
+    const QString forbidden = "Please remove following symbols from the mask:\n\r \\ / : \" < > | ";
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("bar in description") << " *.png " << "My|Pics" << "My_Pics | *.png" << "";
+    QTest::newRow("no description") << "*.txt" << "" << "*.txt" << "";
+    QTest::newRow("blank description") << "*.txt" << "   " << "*.txt" << "";
+    QTest::newRow("question mark") << "?" << "One letter" << "One letter | ?" << "";
+    QTest::newRow("colon") << "c:*.txt" << "" << "" << forbidden;
+    QTest::newRow("slash") << "a/b" << "x" << "" << forbidden;
+    QTest::newRow("bar in mask") << "*.a|*.b" << "x" << "" << forbidden;
+    QTest::newRow("blanks only") << "   " << "x" << "" << "Please add one or more symbols to the mask";
+    QTest::newRow("empty") << "" << "" << "" << "Please add one or more symbols to the mask";
+}
+
+void TestMasks::editDialogComposesAndRefuses() {
+    QFETCH(QString, mask);
+    QFETCH(QString, description);
+    QFETCH(QString, entry);
+    QFETCH(QString, error);
+    Dialogs d;
+    d.inMaskDialog([&] {
+        const QStringList before = d.mask.Entries();
+        QCOMPARE(d.typeEntry("AddMaskButton", mask, description), error);
+        if (error.isEmpty()) {
+            QVERIFY2(d.entry(entry), qPrintable(d.mask.Entries().join(", ")));
+            QCOMPARE(DescriptionOf(entry), entry.contains('|') ? entry.section(" | ", 0, 0) : QString());
+        } else {
+            QCOMPARE(d.mask.Entries(), before);
+        }
+    });
+}
+
+void TestMasks::editDialogCaptions() {
+    Dialogs d;
+    d.inMaskDialog([&] {
+        d.list()->setCurrentItem(d.entry("JPEG Images | *.jpg"));
+        QStringList seen;
+        for (const char* button : {"AddMaskButton", "EditMaskButton"}) {
+            WhenModalAppears([&](QWidget*) {
+                seen << d.edit.windowTitle() << d.edit.findChild<QPushButton*>("OKButton")->text()
+                     << d.edit.findChild<QLineEdit*>("MaskEdit")->text()
+                     << d.edit.findChild<QLineEdit*>("DescriptionEdit")->text();
+                d.edit.findChild<QPushButton*>("CancelButton")->click();
+            });
+            d.mask.findChild<QPushButton*>(button)->click();
+        }
+        QCOMPARE(seen, (QStringList{"Add File Mask", "Add", "", "", "Edit File Mask", "Edit", "*.jpg", "JPEG Images"}));
+        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "JPEG Images | *.jpg"}));
+    });
+}
+
+void TestMasks::editKeepsPlaceAndMark() {
+    Dialogs d;
+    d.fileTypes.setText("*.jpg");
+    d.inMaskDialog([&] {
+        d.mask.AddEntry("Movies | *.mkv");
+        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "JPEG Images | *.jpg", "Movies | *.mkv"}));
+        d.list()->setCurrentItem(d.entry("JPEG Images | *.jpg"));
+        QCOMPARE(d.typeEntry("EditMaskButton", "*.jpeg", "Zoo pictures"), QString());
+        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "Zoo pictures | *.jpeg", "Movies | *.mkv"}));
+        QCOMPARE(d.ticked(), QStringList{"Zoo pictures | *.jpeg"});
+    });
+}
+
+void TestMasks::addedEntriesAreSorted() {
+    Dialogs d;
+    d.inMaskDialog([&] {
+        for (const QString e : {"zebra | *.z", "apple | *.a", "Banana | *.b"})
+            QCOMPARE(d.typeEntry("AddMaskButton", e.section(" | ", 1), e.section(" | ", 0, 0)), QString());
+        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "apple | *.a", "Banana | *.b", "JPEG Images | *.jpg",
+                                                "zebra | *.z"}));
+    });
+}
+
+void TestMasks::deleteAsksFirst() {
+    Dialogs d;
+    d.inMaskDialog([&] {
+        d.list()->setCurrentItem(d.entry("JPEG Images | *.jpg"));
+        QString question;
+        AnswerMessageBox(&question, QMessageBox::No);
+        d.mask.findChild<QPushButton*>("DeleteMaskButton")->click();
+        QCOMPARE(question, QStringLiteral("Please let me remove this ugly mask, Master?"));
+        QCOMPARE(d.mask.Entries().size(), 2);
+        AnswerMessageBox(&question, QMessageBox::Yes);
+        d.mask.findChild<QPushButton*>("DeleteMaskButton")->click();
+        QCOMPARE(d.mask.Entries(), QStringList{"Any File | *.*"});
+    });
+    // The list as it stood at the close is what the file keeps.
+    QStringList stored;
+    QVERIFY(ReadMaskFile(QFile::encodeName(d.iniPath()).toStdString(), stored));
+    QCOMPARE(stored, QStringList{"Any File | *.*"});
+}
+
+void TestMasks::maskTextTicksEntries() {
+    Dialogs d;
+    d.writeIni(QByteArray("\xFF\xFE", 2) + Utf16("JPEG Images | *.jpg\r\nBig JPEG | *.JPG\r\nGIF | *.GIF\r\n", false));
+    d.fileTypes.setText(" *.jpg |*.gif||");
+    d.inMaskDialog([&] {
+        QCOMPARE(d.ticked(), QStringList{"JPEG Images | *.jpg"});
+        QTest::mouseClick(d.mask.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    });
+    QCOMPARE(d.fileTypes.text(), QStringLiteral("*.jpg"));
+
+    // The file is read again at every showing, so the marks come from the
+    // mask text alone; matching is exact, case included.
+    d.fileTypes.setText("*.GIF|*.jpg");
+    d.inMaskDialog([&] {
+        QCOMPARE(d.ticked(), (QStringList{"GIF | *.GIF", "JPEG Images | *.jpg"}));
+        QTest::mouseClick(d.mask.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    });
+    QCOMPARE(d.fileTypes.text(), QStringLiteral("*.GIF|*.jpg"));
+}
+
+void TestMasks::okWithNothingTicked() {
+    Dialogs d;
+    d.fileTypes.setText("*.nothing-listed");
+    d.inMaskDialog([&] {
+        QVERIFY(d.ticked().isEmpty());
+        QString error;
+        AnswerMessageBox(&error);
+        QTest::mouseClick(d.mask.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+        QCOMPARE(error, QStringLiteral("Please select at least one file mask"));
+        QVERIFY(d.mask.isVisible());
+    });
+    QCOMPARE(d.fileTypes.text(), QStringLiteral("*.nothing-listed"));
+}
+
+void TestMasks::roundTripAndEncodings_data() {
+    const QString lines[] = {"Bilder | *.jpg", "照片 | *.png", "Ünïcode | *.ü?"};
+    QTest::addColumn<QByteArray>("bytes");
+    const QString crlf = lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n";
+    QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE", 2) + Utf16(crlf, false);
+    QTest::newRow("UTF-16BE") << QByteArray("\xFE\xFF", 2) + Utf16(crlf, true);
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + crlf.toUtf8();
+    QTest::newRow("locale text, mixed line ends") << (lines[0] + "\n" + lines[1] + "\r" + lines[2]).toUtf8();
+    QTest::newRow("line separator") << QByteArray("\xFF\xFE", 2) +
+                                           Utf16(lines[0] + QChar(0x2028) + lines[1] + "\r\n" + lines[2], false);
+}
+
+void TestMasks::roundTripAndEncodings() {
+    QFETCH(QByteArray, bytes);
+    const QStringList expected{"Bilder | *.jpg", "照片 | *.png", "Ünïcode | *.ü?"};
+    QCOMPARE(DecodeMaskFile(bytes.toStdString()), expected);
+
+    // Whatever it was read from, it is written back as UTF-16LE with CR LF.
+    QTemporaryDir dir;
+    const std::string path = QFile::encodeName(dir.filePath("masks.ini")).toStdString();
+    QCOMPARE(WriteMaskFile(path, expected), 0);
+    QFile f(dir.filePath("masks.ini"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("\xFF\xFE", 2) + Utf16(expected.join("\r\n") + "\r\n", false));
+    QStringList again;
+    QVERIFY(ReadMaskFile(path, again));
+    QCOMPARE(again, expected);
+}
+
+void TestMasks::unwritableMaskFile() {
+    Dialogs d;
+    // A folder where the file should be: neither read nor replaced, even by root.
+    QVERIFY(QDir(d.dir.path()).mkdir("masks.ini"));
+    d.fileTypes.setText("*.*");
+    QString error;
+    d.inMaskDialog([&] {
+        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "JPEG Images | *.jpg"}));
+        d.entry("JPEG Images | *.jpg")->setCheckState(Qt::Checked);
+        AnswerMessageBox(&error);
+        QTest::mouseClick(d.mask.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    });
+    QCOMPARE(error, QStringLiteral("Cannot create file ") + d.iniPath());
+    QCOMPARE(d.fileTypes.text(), QStringLiteral("*.jpg"));  // OK still applies
+    QVERIFY(QFileInfo(d.iniPath()).isDir());
+}
+
+QTEST_MAIN(TestMasks)
+#include "tst_masks.moc"
