@@ -318,7 +318,7 @@ void TestExport::pageInBrowser() {
                           "--user-data-dir=" + dir.filePath("profile"), "--dump-dom",
                           QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded)});
     browser.start();
-    QVERIFY2(browser.waitForFinished(120000), "chromium did not finish");
+    QVERIFY2(browser.waitForFinished(50000), "chromium did not finish");
     const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
     QVERIFY2(dom.contains("</html>"), qPrintable(QString::fromUtf8(browser.readAllStandardError())));
 
