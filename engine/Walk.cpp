@@ -70,7 +70,7 @@ public:
     // True when the identity was not there yet.
     bool Insert(const FileIdentity& id)
     {
-        const uint64_t key = Pack(id, true);
+        const uint64_t key = Pack(id);
         if (key == 0)
             return overflow_.insert(id).second;
         if ((used_ + 1) * 2 > slots_.size())
@@ -84,19 +84,6 @@ public:
         slots_[i] = key;
         ++used_;
         return true;
-    }
-
-    bool Contains(const FileIdentity& id) const
-    {
-        const uint64_t key = Pack(id, false);
-        if (key == 0)
-            return overflow_.count(id) != 0;
-        if (slots_.empty())
-            return false;
-        for (size_t i = Slot(key); slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
-            if (slots_[i] == key)
-                return true;
-        return false;
     }
 
 private:
@@ -118,9 +105,8 @@ private:
 
     size_t Slot(uint64_t key) const { return static_cast<size_t>(Mix(key)) & (slots_.size() - 1); }
 
-    // 0 when the identity does not pack (or, when !add, its device is unseen:
-    // then it can only be in the overflow set or nowhere).
-    uint64_t Pack(const FileIdentity& id, bool add) const
+    // 0 when the identity does not pack.
+    uint64_t Pack(const FileIdentity& id)
     {
         if (id.Inode >> InodeBits)
             return 0;
@@ -130,7 +116,7 @@ private:
             while (index < devices_.size() && devices_[index] != id.Device)
                 ++index;
             if (index == devices_.size()) {
-                if (!add || devices_.size() >= MaxDevices)
+                if (devices_.size() >= MaxDevices)
                     return 0;
                 devices_.push_back(id.Device);
             }
@@ -155,8 +141,8 @@ private:
 
     std::vector<uint64_t> slots_;
     size_t used_ = 0;
-    mutable std::vector<uint64_t> devices_;
-    mutable size_t lastDevice_ = 0;
+    std::vector<uint64_t> devices_;
+    size_t lastDevice_ = 0;
     std::unordered_set<FileIdentity, Hash> overflow_;
 };
 
