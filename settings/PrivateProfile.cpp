@@ -36,7 +36,8 @@ std::string ValueOf(std::string_view line) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-// Names and values that would change the file's structure if written.
+}  // namespace
+
 int CheckStorable(std::string_view section, std::string_view key, std::string_view value) {
     const std::string_view k = TrimBlanks(key);
     if (HasLineBreak(section) || section.find(']') != std::string_view::npos || TrimBlanks(section).empty())
@@ -47,6 +48,8 @@ int CheckStorable(std::string_view section, std::string_view key, std::string_vi
     if (HasLineBreak(value)) return EINVAL;
     return 0;
 }
+
+namespace {
 
 int Load(const std::string& path, std::string& text) {
     const int e = platform::ReadWholeFile(path, text);
@@ -266,5 +269,16 @@ int DeletePrivateProfileSection(std::string_view section, const std::string& pat
 }
 
 int FlushPrivateProfile(const std::string&) { return 0; }
+
+int LoadProfile(const std::string& path, ProfileText& text) {
+    std::string file;
+    const int e = Load(path, file);
+    text = ProfileText(file);
+    return e;
+}
+
+int SaveProfile(const std::string& path, const ProfileText& text) {
+    return platform::ReplaceFileAtomically(path, text.Text());
+}
 
 }  // namespace quorvel::profile

@@ -70,6 +70,16 @@ private:
     bool bom_ = false;
 };
 
+// 0 when the entry can be stored on one line without changing the file's
+// structure, else EINVAL (line breaks anywhere, "]" in a section, "=" or a
+// leading "[" or ";" in a key, an empty name).
+int CheckStorable(std::string_view section, std::string_view key, std::string_view value);
+
+// The whole file as ProfileText (a missing file is empty); 0 or errno.
+int LoadProfile(const std::string& path, ProfileText& text);
+// Replaces the file with the text atomically; 0 or errno.
+int SaveProfile(const std::string& path, const ProfileText& text);
+
 // Cuts UTF-8 text to at most `units` UTF-16 code units, at a character
 // boundary; bytes that are no valid UTF-8 count one unit each.
 std::string CutToUtf16Units(std::string_view text, size_t units);

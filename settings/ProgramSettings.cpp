@@ -19,7 +19,7 @@ void ReadSizeLimit(const TIniFile& ini, const char* enableKey, const char* sizeK
     if (u >= 0 && u <= 2) unit = u;
 }
 
-void WriteSizeLimit(TIniFile& ini, const char* enableKey, const char* sizeKey, const char* unitKey, bool enable,
+void WriteSizeLimit(TCustomIniFile& ini, const char* enableKey, const char* sizeKey, const char* unitKey, bool enable,
                     const std::string& size, int unit) {
     ini.PutFlag("FileSize Options", enableKey, enable);
     // The key filter lets the user empty the field; such a text is no bound.
@@ -60,9 +60,13 @@ bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings,
 void WriteProgramSettings(const std::string& iniPath, const TProgramSettings& settings, const QLocale& locale) {
     // A folder that cannot be made shows up as the first write's failure.
     (void)PrepareSettingsFolder(iniPath);
-    TIniFile ini(iniPath);
+    TBufferedIniFile ini(iniPath);
     ini.Locale = locale;
+    WriteKeys(ini, settings);
+    ini.UpdateFile();
+}
 
+void WriteKeys(TCustomIniFile& ini, const TProgramSettings& settings) {
     ini.PutFlag("Main", "SaveState", settings.SaveProgramState);
     if (!settings.SaveProgramState) return;
     ini.PutText("Masks", "FileTypes", settings.FileTypes);

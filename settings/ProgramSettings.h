@@ -66,9 +66,14 @@ bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings,
 // Writes the keys in their order, creating the file (and its folder) if
 // missing and keeping every other line. With SaveProgramState false only
 // "SaveState" is written. A size text that is empty or no number is stored
-// as 0. Raises EIniFileException("Unable to write to " + iniPath) at the
-// first key that cannot be written; the keys before it stay written.
+// as 0. The whole save replaces the file in one atomic step: it succeeds
+// whole or raises EIniFileException("Unable to write to " + iniPath) and
+// leaves the file as it was.
 void WriteProgramSettings(const std::string& iniPath, const TProgramSettings& settings,
                           const QLocale& locale = QLocale::system());
+
+// The writes of a save in their order, on any INI object (on a TIniFile each
+// key reaches the file at once, and a failure leaves the earlier keys written).
+void WriteKeys(TCustomIniFile& ini, const TProgramSettings& settings);
 
 }  // namespace quorvel

@@ -1,7 +1,5 @@
 #include "settings/UnicodeIniFiles.h"
 
-#include "settings/PrivateProfile.h"
-
 #include <charconv>
 #include <cstdlib>
 
@@ -289,5 +287,53 @@ void TIniFile::DropKey(std::string_view section, std::string_view key) {
 }
 
 void TIniFile::Flush() { (void)profile::FlushPrivateProfile(IniPath); }
+
+// ---------------------------------------------------------------- TBufferedIniFile
+
+TBufferedIniFile::TBufferedIniFile(std::string iniPath) : TCustomIniFile(std::move(iniPath)) {
+    readError_ = profile::LoadProfile(IniPath, text_);
+}
+
+std::string TBufferedIniFile::GetText(std::string_view section, std::string_view key,
+                                      std::string_view defaultValue) const {
+    const auto value = text_.Value(section, key);
+    return profile::CutToUtf16Units(value ? *value : std::string(defaultValue), profile::ValueBufferChars - 1);
+}
+
+std::string TBufferedIniFile::GetLongText(std::string_view section, std::string_view key,
+                                          std::string_view defaultValue) const {
+    const auto value = text_.Value(section, key);
+    return value ? *value : std::string(defaultValue);
+}
+
+void TBufferedIniFile::PutText(std::string_view section, std::string_view key, std::string_view value) {
+    if (const int e = profile::CheckStorable(section, key, value))
+        throw EIniFileException("Unable to write to " + IniPath, e);
+    text_.SetValue(section, key, value);
+}
+
+void TBufferedIniFile::ListKeys(std::string_view section, TWideStrings& list) const {
+    list.Clear();
+    for (auto& name : text_.KeyNames(section)) list.Add(name);
+}
+
+void TBufferedIniFile::ListSections(TWideStrings& list) const {
+    list.Clear();
+    for (auto& name : text_.SectionNames()) list.Add(name);
+}
+
+void TBufferedIniFile::ListKeyValues(std::string_view section, TWideStrings& list) const {
+    list.Clear();
+    for (auto& name : text_.KeyNames(section)) list.Add(name + "=" + GetText(section, name, ""));
+}
+
+void TBufferedIniFile::DropSection(std::string_view section) { text_.RemoveSection(section); }
+
+void TBufferedIniFile::DropKey(std::string_view section, std::string_view key) { text_.RemoveKey(section, key); }
+
+void TBufferedIniFile::UpdateFile() {
+    const int e = readError_ ? readError_ : profile::SaveProfile(IniPath, text_);
+    if (e) throw EIniFileException("Unable to write to " + IniPath, e);
+}
 
 }  // namespace quorvel

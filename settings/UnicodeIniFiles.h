@@ -16,6 +16,8 @@
 #include <QLocale>
 #include <QTime>
 
+#include "settings/PrivateProfile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -152,6 +154,40 @@ protected:
 private:
     [[noreturn]] void RaiseWriteError(int error) const;
     mutable int lastReadError_ = 0;
+};
+
+// The same operations on one copy of the file held in memory: construction
+// reads the file once, reads and writes work on the copy, and UpdateFile
+// replaces the file in one atomic step, so a save is all or nothing and costs
+// one flush to the disk instead of one per key. PutText raises only for an
+// entry that cannot be stored; UpdateFile raises EIniFileException("Unable to
+// write to " + IniPath) when the file cannot be written, and also when an
+// existing file could not be read (it is never overwritten then). The
+// destructor writes nothing.
+class TBufferedIniFile : public TCustomIniFile {
+public:
+    explicit TBufferedIniFile(std::string iniPath);
+
+    std::string GetText(std::string_view section, std::string_view key,
+                        std::string_view defaultValue) const override;
+    void PutText(std::string_view section, std::string_view key, std::string_view value) override;
+    void ListKeys(std::string_view section, TWideStrings& list) const override;
+    void ListSections(TWideStrings& list) const override;
+    void ListKeyValues(std::string_view section, TWideStrings& list) const override;
+    void DropSection(std::string_view section) override;
+    void DropKey(std::string_view section, std::string_view key) override;
+    // Nothing to do: the copy reaches the file only through UpdateFile.
+    void Flush() override {}
+
+    void UpdateFile();
+
+protected:
+    std::string GetLongText(std::string_view section, std::string_view key,
+                            std::string_view defaultValue) const override;
+
+private:
+    profile::ProfileText text_;
+    int readError_ = 0;
 };
 
 // The conversions behind the typed values, for callers that hold the text.

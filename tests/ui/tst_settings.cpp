@@ -106,6 +106,7 @@ private slots:
     void longFolderListIsReadWhole();
     void sizeTextThatIsNoNumberSavesZero();
     void unwritableFolderRaises();
+    void failedSaveLeavesTheFileWhole();
     void readOnlyFolderKeepsTheFile();
     void settingsLocation();
 
@@ -307,12 +308,9 @@ void TestSettings::numbersInGeneralFormat() {
     for (const char* bad : {"", ".", "abc", "1.2.3", "1e", "--1", "1 000"}) QVERIFY2(!TextToNumber(bad, ".", v), bad);
 }
 
-void TestSettings::iniClassOperations() {
-    QTemporaryDir dir;
-    const std::string path = PathIn(dir, "class.ini");
-    TIniFile ini(path);
-    QVERIFY(!QFile::exists(QString::fromStdString(path)));  // construction touches nothing
-
+// The same operations on both INI classes: one writing each key through,
+// one keeping a copy until UpdateFile.
+static void ExerciseIniClass(TCustomIniFile& ini) {
     ini.PutText("S", "text", "héllo");
     ini.PutInt("S", "int", -42);
     ini.PutFlag("S", "flag", true);
@@ -370,6 +368,32 @@ void TestSettings::iniClassOperations() {
     ini.Flush();
 }
 
+void TestSettings::iniClassOperations() {
+    QTemporaryDir dir;
+    const std::string path = PathIn(dir, "class.ini");
+    {
+        TIniFile ini(path);
+        QVERIFY(!QFile::exists(QString::fromStdString(path)));  // construction touches nothing
+        ExerciseIniClass(ini);
+        if (QTest::currentTestFailed()) return;
+    }
+    const std::string throughWrites = ReadFile(path);
+    QVERIFY(QFile::remove(QString::fromStdString(path)));
+    {
+        TBufferedIniFile ini(path);
+        ExerciseIniClass(ini);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(!QFile::exists(QString::fromStdString(path)));  // nothing written before UpdateFile
+        ini.UpdateFile();
+    }
+    QCOMPARE(ReadFile(path), throughWrites);
+
+    // A buffered object never overwrites a file it could not read.
+    TBufferedIniFile unreadable(QFile::encodeName(dir.path()).toStdString());
+    unreadable.PutText("A", "k", "v");
+    QVERIFY_THROWS_EXCEPTION(EIniFileException, unreadable.UpdateFile());
+}
+
 void TestSettings::getTextCutsAt2047Units() {
     QTemporaryDir dir;
     const std::string path = PathIn(dir, "long.ini");
@@ -381,6 +405,7 @@ void TestSettings::getTextCutsAt2047Units() {
                         "\nexact=" + std::string(2047, 'b') + "\n");
     TIniFile ini(path);
     QCOMPARE(ini.GetText("Masks", "FileTypes", ""), std::string(2047, 'a'));
+    QCOMPARE(TBufferedIniFile(path).GetText("Masks", "FileTypes", ""), std::string(2047, 'a'));
     QCOMPARE(QString::fromStdString(ini.GetText("S", "cjk", "")).size(), 2047);
     // A character of two UTF-16 units is never split: 1023 of them fit.
     QCOMPARE(QString::fromStdString(ini.GetText("S", "astral", "")).size(), 2046);
@@ -606,6 +631,34 @@ void TestSettings::unwritableFolderRaises() {
         QCOMPARE(std::string(e.what()), "Unable to write to " + path);
         QCOMPARE(e.ErrorCode(), ENOTDIR);
     }
+}
+
+void TestSettings::failedSaveLeavesTheFileWhole() {
+    // A save that fails half-way (the file size limit standing in for a full
+    // disk) leaves the previous settings exactly as they were.
+    QTemporaryDir dir;
+    const std::string path = PathIn(dir, "Quorvel.ini");
+    WriteProgramSettings(path, TProgramSettings{}, QLocale::c());
+    const std::string before = ReadFile(path);
+    TProgramSettings big = Unusual();
+    big.Directories.assign(50, "/a long folder name that makes the file grow past the limit/");
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(before.size() + 100);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    bool raised = false;
+    try {
+        WriteProgramSettings(path, big, QLocale::c());
+    } catch (const EIniFileException& e) {
+        raised = std::string(e.what()) == "Unable to write to " + path;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(raised);
+    QCOMPARE(ReadFile(path), before);
+    QCOMPARE(FolderEntries(dir), QStringList{"Quorvel.ini"});
 }
 
 void TestSettings::readOnlyFolderKeepsTheFile() {
