@@ -1,0 +1,699 @@
+// The main window driven as a user drives it, offscreen: its start state, the
+// size inputs, folder selection, searches with their boxes and texts, Stop,
+// closing during a search, and the settings file through the window.
+// Modal boxes are answered from timers; none is ever left open.
+#include "results/DupListModel.h"
+#include "ui/BrennaMain.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+
+using namespace quorvel;
+
+namespace {
+
+// What a modal box showed before the test closed it.
+struct BoxSeen {
+    bool shown = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+};
+
+// Arms a poll that answers the next modal message box with OK and records it.
+// Arm before the call that opens the box.
+std::shared_ptr<BoxSeen> AnswerNextBox(int timeoutMs = 20000)
+{
+    auto seen = std::make_shared<BoxSeen>();
+    auto* timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        // Given up, or the test that armed it is over.
+        if (clock->elapsed() > timeoutMs || seen.use_count() == 1) {
+            timer->stop();
+            timer->deleteLater();
+        } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            seen->shown = true;
+            seen->icon = box->icon();
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    timer->start(5);
+    return seen;
+}
+
+// Runs `action` the first time the window yields during a search (the poll
+// only fires inside the search's yields once Start was pressed).
+void DuringSearch(TMainForm& w, std::function<void()> action)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [=, &w] {
+        if (w.SearchRunning()) {
+            timer->stop();
+            timer->deleteLater();
+            action();
+        }
+    });
+    timer->start(1);
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(content), content.size());
+}
+
+QByteArray Bytes(int size, char fill)
+{
+    return QByteArray(size, fill);
+}
+
+// LF CR, the line break of the program's messages.
+const QString LineBreak = QStringLiteral("\n\r");
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> config_;
+    std::unique_ptr<QTemporaryDir> files_;
+    std::unique_ptr<TGlobalState> globals_;
+
+    std::unique_ptr<TMainForm> NewWindow()
+    {
+        auto w = std::make_unique<TMainForm>(*globals_);
+        w->show();
+        return w;
+    }
+    template <class T> static T* Get(const TMainForm& w, const char* name)
+    {
+        T* child = w.findChild<T*>(QString::fromLatin1(name));
+        if (!child)
+            qFatal("no control %s", name);
+        return child;
+    }
+    QString Ini() const { return config_->path() + QStringLiteral("/Quorvel.ini"); }
+    QString Root() const { return files_->path(); }
+
+    // Two equal files and a third of the same size with other content, plus
+    // a copy in a subfolder: one group of three.
+    void MakeSmallTree()
+    {
+        WriteFile(Root() + "/a.bin", Bytes(1000, 'x'));
+        WriteFile(Root() + "/b.bin", Bytes(1000, 'x'));
+        WriteFile(Root() + "/c.bin", Bytes(1000, 'y'));
+        WriteFile(Root() + "/sub/d.bin", Bytes(1000, 'x'));
+        WriteFile(Root() + "/sub/e.txt", Bytes(10, 'z'));
+    }
+
+private slots:
+    void init()
+    {
+        config_ = std::make_unique<QTemporaryDir>();
+        files_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(config_->isValid() && files_->isValid());
+        qputenv("QUORVEL_CONFIG_DIR", config_->path().toUtf8());
+        globals_ = std::make_unique<TGlobalState>();
+    }
+
+    void startStateWithoutSettingsFile()
+    {
+        auto w = NewWindow();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quorvel2.1"));
+        QCOMPARE(w->minimumSize(), QSize(760, 482));
+        QCOMPARE(Get<QLineEdit>(*w, "FileTypesEdit")->text(), QStringLiteral("*.*"));
+        QVERIFY(Get<QLineEdit>(*w, "FileTypesEdit")->isReadOnly());
+        for (const char* name : {"ExcludeZeroCheck", "ProtectSysFoldersCheck", "ProtectSysFilesCheck"})
+            QVERIFY2(Get<QCheckBox>(*w, name)->isChecked(), name);
+        for (const char* name : {"MinSizeCheck", "MaxSizeCheck"})
+            QVERIFY2(!Get<QCheckBox>(*w, name)->isChecked(), name);
+        for (const char* name : {"MinSizeEdit", "MaxSizeEdit"}) {
+            QCOMPARE(Get<QLineEdit>(*w, name)->text(), QStringLiteral("0"));
+            QVERIFY2(!Get<QLineEdit>(*w, name)->isEnabled(), name);
+            QCOMPARE(Get<QLineEdit>(*w, name)->maxLength(), 10);
+        }
+        for (const char* name : {"MinSizeBox", "MaxSizeBox"}) {
+            QCOMPARE(Get<QComboBox>(*w, name)->currentText(), QStringLiteral("KB"));
+            QCOMPARE(Get<QComboBox>(*w, name)->count(), 3);
+            QVERIFY2(!Get<QComboBox>(*w, name)->isEnabled(), name);
+        }
+        QCOMPARE(Get<QListWidget>(*w, "DirectoriesListBox")->count(), 0);
+        QVERIFY(!w->Globals().CompareMode);
+        QVERIFY(w->Globals().SaveProgramState);
+        QVERIFY(w->Globals().Stopped);
+
+        const struct {
+            const char* name;
+            const char* caption;
+        } captions[] = {
+            {"HelpButton", "帮助"},         {"UpdateButton", "更新"},         {"SettingsButton", "设置"},
+            {"AboutButton", "关于"},        {"AddDirButton", "添加"},         {"RemoveDirButton", "清除"},
+            {"RemoveAllButton", "移除"},    {"DefineMasksButton", "自定义选择"}, {"StartButton", "开始"},
+            {"ExportListButton", "导出列表到文件"}, {"SelectDuplicatesButton", "选择所有副本"},
+            {"DeselectAllButton", "全部取消"}, {"RenameSelectedButton", "重命名选定"},
+            {"MoveSelectedButton", "移动到文件夹"}, {"DeleteSelectedButton", "删除选定"},
+        };
+        for (const auto& c : captions)
+            QCOMPARE(Get<QPushButton>(*w, c.name)->text(), QString::fromUtf8(c.caption));
+        QVERIFY(!Get<QPushButton>(*w, "SelectDuplicatesButton")->isVisible());
+        QVERIFY(Get<QPushButton>(*w, "DeleteSelectedButton")->isVisible());
+        QCOMPARE(Get<QCheckBox>(*w, "ProtectSysFilesCheck")->text(),
+                 QStringLiteral("保护其他系统文件 (*.sys;*.ocx;*.drv;*.dll)"));
+        QCOMPARE(Get<QLabel>(*w, "Label2")->text(),
+                 QStringLiteral("注意! 这个列表包含原始和重复文件. 请阅读 \"帮助\" 查看详情.   "));
+        QCOMPARE(Get<QLineEdit>(*w, "TotalFilesTextout")->text(), QStringLiteral("0"));
+        QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("0 + 0"));
+        QCOMPARE(Get<QLineEdit>(*w, "SelectedTextout")->text(), QStringLiteral("0 / 0 MB"));
+        QCOMPARE(Get<QLineEdit>(*w, "DiskUsingTextout")->text(), QStringLiteral("0 MB + 0 MB"));
+        QCOMPARE(w->StatusPanel(0)->text(), QStringLiteral(" 版本: 2.1"));
+        QCOMPARE(w->StatusPanel(1)->text(), QStringLiteral("00:00:00"));
+        QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" 状态： 等待"));
+
+        auto* table = Get<QTableView>(*w, "AdvListView1");
+        QCOMPARE(table->model()->columnCount(), 5);
+        QCOMPARE(table->model()->rowCount(), 0);
+
+        // The tree starts with its root open on the volumes, "/" first.
+        auto* tree = Get<QTreeWidget>(*w, "TreeView1");
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        QCOMPARE(root->text(0), QStringLiteral("My Computer"));
+        QVERIFY(root->isExpanded());
+        QVERIFY(root->childCount() >= 1);
+        QCOMPARE(root->child(0)->text(0), QStringLiteral("/"));
+        QCOMPARE(TMainForm::GetNodePath(root->child(0)), std::string("/"));
+        QCOMPARE(root->child(0)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    }
+
+    // Every control a screen reader meets has a name to read; value boxes
+    // are named by the label beside them and still read their value.
+    void controlsHaveAccessibleNames()
+    {
+        auto w = NewWindow();
+        const QList<QWidget*> widgets = w->findChildren<QWidget*>();
+        int checked = 0;
+        for (QWidget* widget : widgets) {
+            const bool interactive = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                                     qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+                                     qobject_cast<QProgressBar*>(widget);
+            if (!interactive || widget->window() != w.get() || widget->objectName().startsWith(QLatin1String("qt_")) ||
+                widget->parentWidget()->inherits("QAbstractItemView") || widget->inherits("QHeaderView"))
+                continue;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(face);
+            QVERIFY2(!face->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(widget->objectName() + " " + widget->metaObject()->className() + " in " +
+                                widget->parentWidget()->objectName()));
+            ++checked;
+        }
+        QVERIFY(checked >= 30);
+        const struct {
+            const char* name;
+            const char* accessible;
+        } named[] = {
+            {"FileTypesEdit", "搜索文件:"},
+            {"TotalFilesTextout", "已扫描文件:"},
+            {"DuplicateTextout", "原始文件 + 重复文件:"},
+            {"SelectedTextout", "已选定:"},
+            {"DiskUsingTextout", "占用磁盘空间:"},
+        };
+        for (const auto& n : named) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Get<QWidget>(*w, n.name));
+            QCOMPARE(face->text(QAccessible::Name), QString::fromUtf8(n.accessible));
+        }
+        QAccessibleInterface* total = QAccessible::queryAccessibleInterface(Get<QWidget>(*w, "TotalFilesTextout"));
+        QCOMPARE(total->text(QAccessible::Value), QStringLiteral("0"));
+        QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w->StatusPanel(2));
+        QCOMPARE(status->text(QAccessible::Name), QStringLiteral(" 状态： 等待"));
+    }
+
+    void sizeCheckBoxesEnableTheirInputs()
+    {
+        auto w = NewWindow();
+        for (const auto& [check, edit, box] : {std::tuple{"MinSizeCheck", "MinSizeEdit", "MinSizeBox"},
+                                               std::tuple{"MaxSizeCheck", "MaxSizeEdit", "MaxSizeBox"}}) {
+            auto* c = Get<QCheckBox>(*w, check);
+            QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(5, c->height() / 2));
+            QVERIFY(c->isChecked());
+            QVERIFY(Get<QLineEdit>(*w, edit)->isEnabled());
+            QVERIFY(Get<QComboBox>(*w, box)->isEnabled());
+            Get<QLineEdit>(*w, edit)->setText(QStringLiteral("12"));
+            Get<QComboBox>(*w, box)->setCurrentIndex(2);
+            QTest::keyClick(c, Qt::Key_Space);
+            QVERIFY(!c->isChecked());
+            QVERIFY(!Get<QLineEdit>(*w, edit)->isEnabled());
+            QVERIFY(!Get<QComboBox>(*w, box)->isEnabled());
+            // Disabled inputs keep their values.
+            QCOMPARE(Get<QLineEdit>(*w, edit)->text(), QStringLiteral("12"));
+            QCOMPARE(Get<QComboBox>(*w, box)->currentIndex(), 2);
+        }
+    }
+
+    void keyFilterOfTheSizeEdits()
+    {
+        auto w = NewWindow();
+        QCOMPARE(QLocale().decimalPoint(), QStringLiteral("."));
+        auto* check = Get<QCheckBox>(*w, "MinSizeCheck");
+        check->click();
+        auto* edit = Get<QLineEdit>(*w, "MinSizeEdit");
+        edit->setFocus();
+        edit->clear();
+
+        QTest::keyClicks(edit, QStringLiteral("1,5"));
+        QCOMPARE(edit->text(), QStringLiteral("1.5"));
+        QTest::keyClicks(edit, QStringLiteral(".,2"));
+        QCOMPARE(edit->text(), QStringLiteral("1.52"));
+        QTest::keyClicks(edit, QStringLiteral("ab -+e"));
+        QCOMPARE(edit->text(), QStringLiteral("1.52"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("1.5"));
+
+        // Paste arrives as a control character and is swallowed.
+        QApplication::clipboard()->setText(QStringLiteral("777"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("1.5"));
+
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("123456789012345"));
+        QCOMPARE(edit->text(), QStringLiteral("1234567890"));
+
+        auto* maxCheck = Get<QCheckBox>(*w, "MaxSizeCheck");
+        maxCheck->click();
+        auto* maxEdit = Get<QLineEdit>(*w, "MaxSizeEdit");
+        maxEdit->clear();
+        QTest::keyClicks(maxEdit, QStringLiteral("x.7,"));
+        QCOMPARE(maxEdit->text(), QStringLiteral(".7"));
+    }
+
+    void foldersFromTheTree()
+    {
+        // A folder name that is not UTF-8 must reach the list as its bytes.
+        const QByteArray odd = QFile::encodeName(Root()) + "/bad\xff\xfe name";
+        QCOMPARE(::mkdir(odd.constData(), 0700), 0);
+        QVERIFY(QDir().mkpath(Root() + "/plain/inner"));
+
+        auto w = NewWindow();
+        auto* tree = Get<QTreeWidget>(*w, "TreeView1");
+        auto* list = Get<QListWidget>(*w, "DirectoriesListBox");
+
+        // The root adds nothing.
+        tree->setCurrentItem(tree->topLevelItem(0));
+        Get<QPushButton>(*w, "AddDirButton")->click();
+        QCOMPARE(list->count(), 0);
+
+        // Walk down from the volume that holds the temporary folder.
+        const std::string target = QFile::encodeName(Root()).toStdString() + "/";
+        QTreeWidgetItem* node = nullptr;
+        size_t best = 0;
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i) {
+            const std::string p = TMainForm::GetNodePath(root->child(i));
+            if (target.compare(0, p.size(), p) == 0 && p.size() > best) {
+                best = p.size();
+                node = root->child(i);
+            }
+        }
+        QVERIFY(node);
+        while (TMainForm::GetNodePath(node) != target) {
+            node->setExpanded(true);
+            QTreeWidgetItem* next = nullptr;
+            for (int i = 0; i < node->childCount(); ++i) {
+                const std::string p = TMainForm::GetNodePath(node->child(i));
+                if (target.compare(0, p.size(), p) == 0)
+                    next = node->child(i);
+            }
+            QVERIFY2(next, TMainForm::GetNodePath(node).c_str());
+            node = next;
+        }
+        node->setExpanded(true);
+        QCOMPARE(node->childCount(), 2);
+        QTreeWidgetItem* badNode = nullptr;
+        QTreeWidgetItem* plainNode = nullptr;
+        for (int i = 0; i < 2; ++i)
+            (node->child(i)->text(0) == QStringLiteral("plain") ? plainNode : badNode) = node->child(i);
+        QVERIFY(badNode && plainNode);
+        QCOMPARE(plainNode->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        QCOMPARE(badNode->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+
+        tree->setCurrentItem(badNode);
+        Get<QPushButton>(*w, "AddDirButton")->click();
+        tree->setCurrentItem(plainNode);
+        Get<QPushButton>(*w, "AddDirButton")->click();
+        Get<QPushButton>(*w, "AddDirButton")->click();  // twice is allowed
+        // Dragging a tree node onto the list adds it; anything else is refused.
+        QVERIFY(w->DirectoriesListBoxDragOver(tree));
+        QVERIFY(!w->DirectoriesListBoxDragOver(list));
+        QVERIFY(!w->DirectoriesListBoxDragOver(nullptr));
+        w->DirectoriesListBoxDragDrop(tree);
+        w->DirectoriesListBoxDragDrop(list);
+
+        const std::vector<std::string> expected = {odd.toStdString() + "/", target + "plain/", target + "plain/",
+                                                   target + "plain/"};
+        QCOMPARE(w->Folders(), expected);
+
+        // Every expansion lists afresh: a removed subfolder disappears.
+        plainNode->setExpanded(true);
+        QCOMPARE(plainNode->childCount(), 1);
+        QCOMPARE(plainNode->child(0)->text(0), QStringLiteral("inner"));
+        QVERIFY(QDir(Root() + "/plain/inner").removeRecursively());
+        plainNode->setExpanded(false);
+        plainNode->setExpanded(true);
+        QCOMPARE(plainNode->childCount(), 0);
+
+        // Delete removes the selected entry; nothing selected removes nothing.
+        list->clearSelection();
+        list->setCurrentRow(-1);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(list->count(), 4);
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(list->count(), 3);
+        list->setCurrentRow(0);
+        Get<QPushButton>(*w, "RemoveDirButton")->click();
+        QCOMPARE(list->count(), 2);
+        Get<QPushButton>(*w, "RemoveAllButton")->click();
+        QCOMPARE(list->count(), 0);
+        // QTemporaryDir cannot remove a name that is not UTF-8.
+        QCOMPARE(::rmdir(odd.constData()), 0);
+    }
+
+    void foldersDroppedFromAFileManager()
+    {
+        MakeSmallTree();
+        WriteFile(Root() + "/with space/f.txt", "1");
+        auto w = NewWindow();
+        auto* list = Get<QListWidget>(*w, "DirectoriesListBox");
+        const QByteArray root = QUrl::fromLocalFile(Root()).toEncoded();
+
+        QMimeData mime;
+        mime.setData("text/uri-list", "# a comment\r\n" + root + "/sub/d.bin\r\n" + root +
+                                          "/sub\r\n" + root + "/with%20space/f.txt\r\n" + root +
+                                          "/missing/x.bin\r\nhttp://example.invalid/x\r\nfile:///a.txt\r\n");
+        QWidget* target = list->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+
+        const std::string base = QFile::encodeName(Root()).toStdString();
+        // A file in the root of the file system gives "/", if there is one.
+        std::vector<std::string> expected = {base + "/sub", base + "/sub", base + "/with space"};
+        if (QFileInfo::exists(QStringLiteral("/")))
+            expected.push_back("/");
+        QCOMPARE(w->Folders(), expected);
+
+        // Dropped on the window itself, the same rule applies.
+        list->clear();
+        QMimeData single;
+        single.setUrls({QUrl::fromLocalFile(Root() + "/a.bin")});
+        QDragEnterEvent enterWindow(QPoint(5, 5), Qt::CopyAction, &single, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &enterWindow);
+        QVERIFY(enterWindow.isAccepted());
+        QDropEvent onWindow(QPointF(5, 5), Qt::CopyAction, &single, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &onWindow);
+        QVERIFY(onWindow.isAccepted());
+        QCOMPARE(w->Folders().size(), size_t(1));
+        QCOMPARE(w->Folders().front(), base);
+
+        QCOMPARE(DroppedFolderPart("/a.txt"), std::string("/"));
+        QCOMPARE(DroppedFolderPart("/p/q/a.txt"), std::string("/p/q"));
+        QCOMPARE(DroppedFolderPart("a.txt"), std::string());
+    }
+
+    void refusalsShowTheirBoxes()
+    {
+        auto w = NewWindow();
+        auto* start = Get<QPushButton>(*w, "StartButton");
+        const QString none = QStringLiteral("Please, add one or more directories to search.");
+        const QString masks = QStringLiteral("Please, add one or more file masks.");
+        const QString bounds = QStringLiteral("Min File Size is bigger than Max File Size. Please, fix this.");
+
+        // No folder.
+        auto seen = AnswerNextBox();
+        start->click();
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->icon, QMessageBox::Critical);
+        QCOMPARE(seen->text, none);
+        QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Waiting"));
+        QCOMPARE(start->text(), QStringLiteral("Start"));
+        QVERIFY(Get<QPushButton>(*w, "AddDirButton")->isEnabled());
+        QVERIFY(!Get<QLineEdit>(*w, "MinSizeEdit")->isEnabled());
+
+        // Bounds cross (checked before the folders).
+        Get<QListWidget>(*w, "DirectoriesListBox")->clear();
+        Get<QCheckBox>(*w, "MinSizeCheck")->click();
+        Get<QLineEdit>(*w, "MinSizeEdit")->setText(QStringLiteral("2"));
+        Get<QCheckBox>(*w, "MaxSizeCheck")->click();
+        Get<QLineEdit>(*w, "MaxSizeEdit")->setText(QStringLiteral("1"));
+        seen = AnswerNextBox();
+        start->click();
+        QCOMPARE(seen->text, bounds);
+        QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Waiting"));
+        QVERIFY(Get<QLineEdit>(*w, "MinSizeEdit")->isEnabled());
+
+        // No mask.
+        Get<QCheckBox>(*w, "MinSizeCheck")->click();
+        w->AddFolder(QFile::encodeName(Root()).toStdString());
+        Get<QLineEdit>(*w, "FileTypesEdit")->setText(QStringLiteral("  "));
+        seen = AnswerNextBox();
+        start->click();
+        QCOMPARE(seen->icon, QMessageBox::Critical);
+        QCOMPARE(seen->text, masks);
+        QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Waiting"));
+        QCOMPARE(Get<QTableView>(*w, "AdvListView1")->model()->rowCount(), 0);
+        QVERIFY(w->Globals().Stopped);
+        QVERIFY(!w->SearchRunning());
+    }
+
+    void searchFillsRowsLabelsAndOutcome()
+    {
+        MakeSmallTree();
+        auto w = NewWindow();
+        w->AddFolder(QFile::encodeName(Root()).toStdString());
+        w->AddFolder(QFile::encodeName(Root()).toStdString() + "/sub");  // inside the first: walked once
+        auto seen = AnswerNextBox();
+        Get<QPushButton>(*w, "StartButton")->click();
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->icon, QMessageBox::Information);
+        const QString expected = QStringLiteral("Search finished.") + QString(36, u' ') + LineBreak + LineBreak +
+                                 QStringLiteral("Scanned: 5 files") + LineBreak + QStringLiteral("Found: 3 files") +
+                                 LineBreak + QStringLiteral(" including: ") + LineBreak +
+                                 QStringLiteral("    Original files: 1") + LineBreak +
+                                 QStringLiteral("    Duplicate files: 2");
+        QCOMPARE(seen->text, expected);
+        QCOMPARE(Get<QLineEdit>(*w, "TotalFilesTextout")->text(), QStringLiteral("5"));
+        QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("1 + 2"));
+        QVERIFY(Get<QLineEdit>(*w, "DiskUsingTextout")->text().contains(QStringLiteral(" + ")));
+        QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Search finished."));
+        QCOMPARE(Get<QPushButton>(*w, "StartButton")->text(), QStringLiteral("Start"));
+
+        auto* table = Get<QTableView>(*w, "AdvListView1");
+        QAbstractItemModel* model = table->model();
+        QCOMPARE(model->rowCount(), 3);
+        QStringList names;
+        for (int r = 0; r < 3; ++r) {
+            names << model->index(r, 0).data().toString();
+            QCOMPARE(model->index(r, 2).data().toString(), QStringLiteral("1"));
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList{"a.bin", "b.bin", "d.bin"}));
+        QVERIFY(table->horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 2);
+        QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+
+        // No duplicates at all: the short message, and the previous rows are gone.
+        Get<QLineEdit>(*w, "FileTypesEdit")->setText(QStringLiteral("*.txt"));
+        seen = AnswerNextBox();
+        Get<QPushButton>(*w, "StartButton")->click();
+        QCOMPARE(seen->text, QStringLiteral("Search finished.") + QString(36, u' ') + LineBreak + LineBreak +
+                                 QStringLiteral("Scanned: 1 files") + LineBreak +
+                                 QStringLiteral("Duplicates Found: 0 "));
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("0 + 0"));
+    }
+
+    void stopDuringASearchThenSearchAgain()
+    {
+        for (int i = 0; i < 300; ++i)
+            WriteFile(Root() + QStringLiteral("/d%1/f.bin").arg(i), Bytes(100 + i % 7, 'q'));
+        auto w = NewWindow();
+        w->AddFolder(QFile::encodeName(Root()).toStdString());
+        auto* start = Get<QPushButton>(*w, "StartButton");
+
+        QStringList seenWhileRunning;
+        DuringSearch(*w, [&] {
+            seenWhileRunning << start->text();
+            seenWhileRunning << (Get<QPushButton>(*w, "AddDirButton")->isEnabled() ? "enabled" : "disabled");
+            seenWhileRunning << (Get<QWidget>(*w, "TreeView1")->isEnabled() ? "enabled" : "disabled");
+            start->click();
+        });
+        auto seen = AnswerNextBox();
+        start->click();
+        QCOMPARE(seenWhileRunning, (QStringList{"Stop", "disabled", "enabled"}));
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->icon, QMessageBox::Information);
+        QCOMPARE(seen->text, QStringLiteral("Search interrupted.") + QString(22, u' '));
+        QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Search interrupted."));
+        QCOMPARE(Get<QTableView>(*w, "AdvListView1")->model()->rowCount(), 0);
+        QCOMPARE(start->text(), QStringLiteral("Start"));
+        QVERIFY(Get<QPushButton>(*w, "AddDirButton")->isEnabled());
+
+        // A second search starts from scratch and finishes.
+        seen = AnswerNextBox();
+        start->click();
+        QVERIFY(seen->text.startsWith(QStringLiteral("Search finished.")));
+        QVERIFY(seen->text.contains(QStringLiteral("Scanned: 300 files")));
+        QCOMPARE(Get<QTableView>(*w, "AdvListView1")->model()->rowCount(), 300);
+        QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("7 + 293"));
+    }
+
+    void closingDuringASearch()
+    {
+        for (int i = 0; i < 300; ++i)
+            WriteFile(Root() + QStringLiteral("/d%1/f.bin").arg(i), Bytes(50, 'q'));
+        auto w = NewWindow();
+        w->AddFolder(QFile::encodeName(Root()).toStdString());
+        bool closeReturned = false;
+        DuringSearch(*w, [&] {
+            w->close();
+            closeReturned = true;
+        });
+        // No outcome box is shown for a search the user closed on; a box that
+        // appeared anyway would be answered and caught below.
+        auto seen = AnswerNextBox(3000);
+        Get<QPushButton>(*w, "StartButton")->click();
+        QVERIFY(closeReturned);
+        QVERIFY(!seen->shown);
+        QVERIFY(!w->SearchRunning());
+        QVERIFY(!w->isVisible());
+        QVERIFY(w->SearchState().DupList.empty());
+        QVERIFY(w->SearchState().PathList.empty());
+        QCOMPARE(w->ResultsModel()->rowCount(), 0);
+        QVERIFY(QFile::exists(Ini()));
+    }
+
+    void settingsRoundTripThroughTheWindow()
+    {
+        const QByteArray odd = QFile::encodeName(Root()) + "/\xc3\xa9t\xe9";
+        {
+            auto w = NewWindow();
+            Get<QLineEdit>(*w, "FileTypesEdit")->setText(QStringLiteral("*.txt|照片|*.jpg"));
+            Get<QCheckBox>(*w, "MinSizeCheck")->click();
+            Get<QLineEdit>(*w, "MinSizeEdit")->setText(QStringLiteral("1.5"));
+            Get<QComboBox>(*w, "MinSizeBox")->setCurrentIndex(2);
+            Get<QLineEdit>(*w, "MaxSizeEdit")->setText(QString());  // unchecked, empty: stored as 0
+            Get<QComboBox>(*w, "MaxSizeBox")->setCurrentIndex(0);
+            Get<QCheckBox>(*w, "ExcludeZeroCheck")->click();
+            Get<QCheckBox>(*w, "ProtectSysFilesCheck")->click();
+            w->Globals().CompareMode = true;
+            w->AddFolder("/");
+            w->AddFolder(odd.toStdString());
+            QVERIFY(w->close());
+        }
+        QFile ini(Ini());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray text = ini.readAll();
+        QVERIFY2(text.contains("Lines=FFFE2F000D000A00"), text.constData());
+        QVERIFY(text.contains("CompareMode=1"));
+        ini.close();
+
+        globals_ = std::make_unique<TGlobalState>();
+        {
+            auto w = NewWindow();
+            QCOMPARE(Get<QLineEdit>(*w, "FileTypesEdit")->text(), QStringLiteral("*.txt|照片|*.jpg"));
+            QVERIFY(Get<QCheckBox>(*w, "MinSizeCheck")->isChecked());
+            QVERIFY(Get<QLineEdit>(*w, "MinSizeEdit")->isEnabled());
+            QCOMPARE(Get<QLineEdit>(*w, "MinSizeEdit")->text(), QStringLiteral("1.5"));
+            QCOMPARE(Get<QComboBox>(*w, "MinSizeBox")->currentIndex(), 2);
+            QVERIFY(!Get<QCheckBox>(*w, "MaxSizeCheck")->isChecked());
+            QVERIFY(!Get<QLineEdit>(*w, "MaxSizeEdit")->isEnabled());
+            QCOMPARE(Get<QLineEdit>(*w, "MaxSizeEdit")->text(), QStringLiteral("0"));
+            QCOMPARE(Get<QComboBox>(*w, "MaxSizeBox")->currentIndex(), 0);
+            QVERIFY(!Get<QCheckBox>(*w, "ExcludeZeroCheck")->isChecked());
+            QVERIFY(Get<QCheckBox>(*w, "ProtectSysFoldersCheck")->isChecked());
+            QVERIFY(!Get<QCheckBox>(*w, "ProtectSysFilesCheck")->isChecked());
+            QVERIFY(w->Globals().CompareMode);
+            QCOMPARE(w->Folders(), (std::vector<std::string>{"/", odd.toStdString()}));
+
+            // SaveState 0: the next start restores nothing else.
+            w->Globals().SaveProgramState = false;
+            w->RemoveAllButtonClick();
+            QVERIFY(w->close());
+        }
+        globals_ = std::make_unique<TGlobalState>();
+        {
+            auto w = NewWindow();
+            QVERIFY(!w->Globals().SaveProgramState);
+            QVERIFY(!w->Globals().CompareMode);
+            QCOMPARE(Get<QLineEdit>(*w, "FileTypesEdit")->text(), QStringLiteral("*.*"));
+            QVERIFY(w->Folders().empty());
+            QVERIFY(Get<QCheckBox>(*w, "ExcludeZeroCheck")->isChecked());
+        }
+    }
+
+    void failedSaveAtCloseIsShownAndTheWindowCloses()
+    {
+        // A folder below a plain file can never be made, not even by root.
+        WriteFile(Root() + "/plain-file", "x");
+        const QString folder = Root() + "/plain-file/config";
+        qputenv("QUORVEL_CONFIG_DIR", folder.toUtf8());
+        auto w = NewWindow();
+        auto seen = AnswerNextBox();
+        QVERIFY(w->close());
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->icon, QMessageBox::Critical);
+        QVERIFY2(seen->text.startsWith(QStringLiteral("Unable to write to ")), qPrintable(seen->text));
+        QVERIFY(seen->text.contains(folder));
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->ResultsModel()->rowCount(), 0);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    // The key filter and the number texts follow the locale; pin one.
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("LANG", "C.UTF-8");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"

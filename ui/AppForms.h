@@ -1,0 +1,37 @@
+// Every window of the program, created once at start in a fixed order and
+// alive until the end, so that a dialog keeps its last choices for the rest
+// of the run. The main window reaches the dialogs through AppForms().
+#pragma once
+
+#include "engine/DuplicateTypes.h"
+
+class QDialog;
+
+namespace quorvel {
+
+class TMainForm;
+
+struct TAppForms {
+    // The state the windows hand to each other (Stopped, CompareMode, ...).
+    TGlobalState Globals;
+
+    // Null until CreateAppForms has made them; a window test may make only
+    // the main window. CreateAppForms owns them until ReleaseAppForms.
+    TMainForm* MainForm = nullptr;
+    // Later: QDialog* DeleteForm, MoveForm, RenameForm (the file actions).
+    // Later: QDialog* ExportForm (the export dialog).
+    QDialog* AboutForm = nullptr;
+    // Later: QDialog* MaskForm, EditMaskForm (the mask dialogs).
+    QDialog* SettingsForm = nullptr;
+};
+
+TAppForms& AppForms();
+
+// Creates the windows in their order: TMainForm, TDeleteForm, TMoveForm,
+// TRenameForm, TExportForm, TAboutForm, TMaskForm, TEditMaskForm,
+// TSettingsForm. Call once, after the application object exists.
+void CreateAppForms();
+// Releases them, the dialogs first and the main window last.
+void ReleaseAppForms();
+
+}  // namespace quorvel

@@ -1,0 +1,399 @@
+#include "ui/BrennaMain.h"
+
+#include "platform/FileSystem.h"
+#include "results/DupListModel.h"
+#include "results/ResultsView.h"
+#include "ui/AppForms.h"
+#include "ui/Fonts.h"
+#include "ui/HelpPage.h"
+#include "ui/MessageBoxes.h"
+#include "ui/WebLinks.h"
+#include "ui/WindowSearchObserver.h"
+#include "ui_BrennaMain.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMimeData>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+namespace quorvel {
+namespace {
+
+// A white step title on its gradient bar: four non-breaking spaces, the step
+// in bold, then its text with the blanks kept.
+QString HeaderText(const QString& step, const QString& text)
+{
+    return QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;<b>%1</b><span style=\"white-space:pre\">%2</span>")
+        .arg(step.toHtmlEscaped(), text.toHtmlEscaped());
+}
+
+QString GradientSheet(const char* name, const char* top, const char* bottom)
+{
+    return QStringLiteral("#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3); }")
+        .arg(QLatin1String(name), QLatin1String(top), QLatin1String(bottom));
+}
+
+void OpenAddress(const char* address)
+{
+    // A page that cannot be opened is not reported.
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
+}
+
+}  // namespace
+
+TMainForm::TMainForm(TGlobalState& globals, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), globals_(globals)
+{
+    ui->setupUi(this);
+    observer_ = std::make_unique<WindowSearchObserver>(*this);
+    SetupLook();
+    SetupStatusBar();
+    SetupResultsView();
+    ConnectControls();
+
+    AsyncTimer = new QTimer(this);
+    AsyncTimer->setInterval(500);
+    connect(AsyncTimer, &QTimer::timeout, this, &TMainForm::AsyncTimerTimer);
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::FormCreate()
+{
+    State = TSearchState{};
+    State.SystemFolders = platform::SystemFolders();
+    BuildDriveTree();
+    const QLocale locale = QLocale::system();
+    State.Format.ThousandSeparator = locale.groupSeparator().toStdString();
+    State.Format.DecimalSeparator = locale.decimalPoint().toStdString();
+    globals_.Stopped = true;
+    globals_.CompareMode = false;
+    globals_.SaveProgramState = true;
+    OpenIniFile();
+    setAcceptDrops(true);
+}
+
+void TMainForm::SetupLook()
+{
+    setFont(WindowFont());
+    resize(765, 616);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    const QFont headerFont = HeaderFont();
+    struct Header {
+        QLabel* label;
+        const char* step;
+        const char* text;
+    };
+    for (const Header& h : {Header{ui->Step1Label, "第 1 步:", "  选择目录. 设置选项."},
+                            Header{ui->Step2Label, "第 2 步:", "  搜索重复文件:"},
+                            Header{ui->Step3Label, "第 3 步:", " 怎么处理重复文件?"}}) {
+        h.label->setFont(headerFont);
+        h.label->setTextFormat(Qt::RichText);
+        h.label->setText(HeaderText(QString::fromUtf8(h.step), QString::fromUtf8(h.text)));
+    }
+    // Dark text would vanish on the bars; the flat buttons of step 1 are white
+    // like the titles.
+    const QString headerSheet = QStringLiteral("QLabel { color: white; }");
+    ui->Step1Header->setStyleSheet(GradientSheet("Step1Header", "#96BCE2", "#033893") + headerSheet +
+                                   QStringLiteral("#Step1Header QPushButton { color: white; border: 1px solid "
+                                                  "transparent; border-radius: 2px; padding: 2px; }"
+                                                  "#Step1Header QPushButton:hover { border-color: white; }"
+                                                  "#Step1Header QPushButton:focus { border-color: #E0E8F8; }"
+                                                  "#Step1Header QPushButton:disabled { color: #B8C8E0; }"));
+    ui->Step2Header->setStyleSheet(GradientSheet("Step2Header", "#96BCE2", "#033893") + headerSheet);
+    ui->Step3Header->setStyleSheet(GradientSheet("Step3Header", "#96BCE2", "#033893") + headerSheet);
+    ui->OptionsPanel->setStyleSheet(GradientSheet("OptionsPanel", "#E0DED8", "#D8D5CD"));
+    ui->StatisticsPanel->setStyleSheet(
+        GradientSheet("StatisticsPanel", "#EDECE9", "#DAD8CF") +
+        QStringLiteral("QLineEdit { background: #0A236A; color: white; font-weight: bold; "
+                       "border: 2px inset #6A7080; padding: 0 3px; }"));
+    ui->Label2->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+
+    ui->HTMLabel5->setStyleSheet(
+        QStringLiteral("#HTMLabel5 { background: #E9FFDF; border: 1px solid navy; color: navy; }"));
+    ui->HTMLabel5->setText(QStringLiteral("If you like this program, you can support this work with a "
+                                          "<a href=\"donation\" style=\"color: navy;\"><u>donation</u></a>"));
+    ui->HTMLabel5->installEventFilter(this);
+
+    QStyle* style = this->style();
+    ui->AddDirButton->setIcon(style->standardIcon(QStyle::SP_FileDialogNewFolder));
+    ui->RemoveDirButton->setIcon(style->standardIcon(QStyle::SP_DialogDiscardButton));
+    ui->RemoveAllButton->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
+    ui->HelpButton->setIcon(style->standardIcon(QStyle::SP_DialogHelpButton));
+    ui->UpdateButton->setIcon(style->standardIcon(QStyle::SP_BrowserReload));
+    ui->SettingsButton->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ui->AboutButton->setIcon(style->standardIcon(QStyle::SP_MessageBoxInformation));
+
+    ui->ProgressBar->setRange(0, 100);
+    ui->ProgressBar->setValue(0);
+
+    // The list takes drops itself (tree nodes and file-manager items), never
+    // through QListWidget's own item moving.
+    ui->DirectoriesListBox->setDragDropMode(QAbstractItemView::NoDragDrop);
+    ui->DirectoriesListBox->setAcceptDrops(true);
+    ui->DirectoriesListBox->viewport()->setAcceptDrops(true);
+    ui->DirectoriesListBox->viewport()->installEventFilter(this);
+    ui->DirectoriesListBox->installEventFilter(this);
+    ui->TreeView1->setAcceptDrops(false);
+    ui->TreeView1->viewport()->setAcceptDrops(false);
+
+    ui->MinSizeEdit->installEventFilter(this);
+    ui->MaxSizeEdit->installEventFilter(this);
+    ui->MinSizeCheck->installEventFilter(this);
+    ui->MaxSizeCheck->installEventFilter(this);
+
+    // Read by a screen reader beside the value they show.
+    ui->TotalFilesTextout->setAccessibleDescription(ui->TotalFilesLabel->text());
+    ui->DuplicateTextout->setAccessibleDescription(ui->DuplicateLabel->text());
+    ui->SelectedTextout->setAccessibleDescription(ui->SelectedLabel->text());
+    ui->DiskUsingTextout->setAccessibleDescription(ui->DiskUsingLabel->text());
+    ui->AdvListView1->setAccessibleName(QStringLiteral("搜索重复文件:"));
+}
+
+void TMainForm::SetupStatusBar()
+{
+    static const char* const texts[3] = {" 版本: 2.1", "00:00:00", " 状态： 等待"};
+    static const char* const descriptions[3] = {"版本 (Version)", "用时 (Elapsed time)", "状态 (Status)"};
+    static const int widths[3] = {100, 80, 500};
+    ui->StatusBar->setFixedHeight(19);
+    ui->StatusBar->setStyleSheet(QStringLiteral("QStatusBar::item { border: 1px inset #A0A0A0; }"));
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new QLabel(QString::fromUtf8(texts[i]), ui->StatusBar);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setAccessibleDescription(QString::fromUtf8(descriptions[i]));
+        panel->setMinimumWidth(widths[i]);
+        if (i < 2)
+            panel->setMaximumWidth(widths[i]);
+        if (i == 1)
+            panel->setAlignment(Qt::AlignCenter);
+        panel->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+        ui->StatusBar->addWidget(panel, i == 2 ? 1 : 0);
+        panels_[i] = panel;
+    }
+}
+
+void TMainForm::SetupResultsView()
+{
+    model_ = new DupListModel(State, this);
+    quorvel::SetupResultsView(ui->AdvListView1, model_);
+}
+
+QLabel* TMainForm::StatusPanel(int index) const
+{
+    return panels_[index];
+}
+
+void TMainForm::ConnectControls()
+{
+    connect(ui->StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
+    connect(ui->MinSizeCheck, &QCheckBox::clicked, this, &TMainForm::MinSizeCheckClick);
+    connect(ui->MaxSizeCheck, &QCheckBox::clicked, this, &TMainForm::MaxSizeCheckClick);
+    connect(ui->HelpButton, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
+    connect(ui->UpdateButton, &QPushButton::clicked, this, &TMainForm::UpdateButtonClick);
+    connect(ui->SettingsButton, &QPushButton::clicked, this, &TMainForm::SettingsButtonClick);
+    connect(ui->AboutButton, &QPushButton::clicked, this, &TMainForm::AboutButtonClick);
+    connect(ui->DefineMasksButton, &QPushButton::clicked, this, &TMainForm::DefineMasksButtonClick);
+    connect(ui->ExportListButton, &QPushButton::clicked, this, &TMainForm::ExportListButtonClick);
+    connect(ui->HTMLabel5, &QLabel::linkActivated, this, [this] { HTMLabel5Click(); });
+
+    connect(ui->AddDirButton, &QPushButton::clicked, this, &TMainForm::AddDirButtonClick);
+    connect(ui->RemoveDirButton, &QPushButton::clicked, this, &TMainForm::RemoveDirButtonClick);
+    connect(ui->RemoveAllButton, &QPushButton::clicked, this, &TMainForm::RemoveAllButtonClick);
+    connect(ui->TreeView1, &QTreeWidget::itemExpanded, this, &TMainForm::TreeViewExpanding);
+    // Selecting, marking, deleting, moving and renaming duplicates come with
+    // the results commands and the file actions.
+}
+
+void TMainForm::MinSizeCheckClick()
+{
+    const bool on = ui->MinSizeCheck->isChecked();
+    ui->MinSizeEdit->setEnabled(on);
+    ui->MinSizeBox->setEnabled(on);
+}
+
+void TMainForm::MaxSizeCheckClick()
+{
+    const bool on = ui->MaxSizeCheck->isChecked();
+    ui->MaxSizeEdit->setEnabled(on);
+    ui->MaxSizeBox->setEnabled(on);
+}
+
+bool TMainForm::MinSizeEditKeyPress(QLineEdit* edit, QKeyEvent* event)
+{
+    const QString typed = event->text();
+    if (typed.isEmpty())
+        return false;  // moving keys and Delete are no characters
+    const QString separator = QLocale().decimalPoint();
+    QChar key = typed.at(0);
+    if (key == u',' || key == u'.')
+        key = separator.at(0);
+    const bool accepted = key == QChar(8) || key == QChar(13) || (key >= u'0' && key <= u'9') ||
+                          key == separator.at(0);
+    if (!accepted)
+        return true;
+    if (key == separator.at(0)) {
+        if (edit->text().contains(separator))
+            return true;
+        if (typed.at(0) != key) {
+            edit->insert(QString(key));
+            return true;
+        }
+    }
+    return false;
+}
+
+void TMainForm::HelpButtonClick()
+{
+    const QString page = HelpPagePath();
+    if (!page.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+void TMainForm::UpdateButtonClick()
+{
+    OpenAddress(WebLinks::UpdatePage);
+}
+
+void TMainForm::HTMLabel5Click()
+{
+    OpenAddress(WebLinks::DonationPage);
+}
+
+void TMainForm::SettingsButtonClick()
+{
+    if (QDialog* form = AppForms().SettingsForm)
+        form->exec();
+}
+
+void TMainForm::AboutButtonClick()
+{
+    if (QDialog* form = AppForms().AboutForm)
+        form->exec();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == ui->MinSizeEdit || watched == ui->MaxSizeEdit) {
+        if (type == QEvent::KeyPress)
+            return MinSizeEditKeyPress(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event));
+    } else if (watched == ui->MinSizeCheck || watched == ui->MaxSizeCheck) {
+        // The check box follows a key as its click handler does, after the box
+        // has handled the key itself.
+        if (type == QEvent::KeyRelease) {
+            if (watched == ui->MinSizeCheck)
+                QTimer::singleShot(0, this, &TMainForm::MinSizeCheckClick);
+            else
+                QTimer::singleShot(0, this, &TMainForm::MaxSizeCheckClick);
+        }
+    } else if (watched == ui->HTMLabel5) {
+        // The whole note is the link; the label only sees keyboard activation.
+        if (type == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            HTMLabel5Click();
+            return true;
+        }
+    } else if (watched == ui->DirectoriesListBox) {
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            RemoveDirButtonClick();
+            return true;
+        }
+    } else if (watched == ui->DirectoriesListBox->viewport()) {
+        if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (DirectoriesListBoxDragOver(drag->source()) || AcceptsDroppedFiles(drag->mimeData()))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        if (type == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (DirectoriesListBoxDragOver(drop->source())) {
+                DirectoriesListBoxDragDrop(drop->source());
+                drop->acceptProposedAction();
+            } else if (AcceptsDroppedFiles(drop->mimeData())) {
+                WMDropFiles(drop->mimeData());
+                drop->acceptProposedAction();
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (AcceptsDroppedFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (AcceptsDroppedFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    if (!AcceptsDroppedFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    WMDropFiles(event->mimeData());
+    event->acceptProposedAction();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (searching_) {
+        // The search runs below us on this very stack: let it wind down, and
+        // close once SearchStart has returned (StartButtonClick does that).
+        globals_.Stopped = true;
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    FormCloseQuery();
+    event->accept();
+}
+
+void TMainForm::FormCloseQuery()
+{
+    globals_.Stopped = true;
+    closed_ = true;
+    // No row may read the lists once they are released.
+    model_->SetRowCount(0);
+    State.DupList = {};
+    State.ScanList = {};
+    State.PathList = {};
+    State.ViewList = {};
+    const QString failure = SaveIniFile();
+    if (!failure.isEmpty())
+        ShowErrorBox(this, failure);
+}
+
+}  // namespace quorvel

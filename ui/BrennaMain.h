@@ -1,0 +1,132 @@
+// The main window: the three steps (folders and options, search, what to do
+// with the duplicates), the statistics and the status bar. It owns the search
+// state for the life of the program and wires the controls to the engine, the
+// results model and the dialogs; the rules themselves live elsewhere.
+#pragma once
+
+#include "engine/DuplicateTypes.h"
+#include "engine/SearchDriver.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QTreeWidgetItem;
+class QMimeData;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace quorvel {
+
+class DupListModel;
+class WindowSearchObserver;
+struct TProgramSettings;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `globals` is the state every window shares; it must outlive the window.
+    explicit TMainForm(TGlobalState& globals, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    Ui::TMainForm* Form() const { return ui.get(); }
+    TSearchState& SearchState() { return State; }
+    TGlobalState& Globals() { return globals_; }
+    DupListModel* ResultsModel() const { return model_; }
+    QLabel* StatusPanel(int index) const;
+
+    // True from the press of Start until SearchStart has returned.
+    bool SearchRunning() const { return searching_; }
+
+    // The folder list as native bytes, top to bottom, and adding to it.
+    std::vector<std::string> Folders() const;
+    void AddFolder(const std::string& folder);
+
+    // The controls turned into what the engine needs.
+    TSearchRequest ReadSearchRequest() const;
+
+    // Handlers named after the control and the event.
+    void StartButtonClick();
+    void SearchStart();
+    void PrepareToStart();
+    void PrepareToStop();
+    void AsyncTimerTimer();
+    void MinSizeCheckClick();
+    void MaxSizeCheckClick();
+    // Returns true when the typed character is swallowed.
+    bool MinSizeEditKeyPress(QLineEdit* edit, QKeyEvent* event);
+    void HelpButtonClick();
+    void UpdateButtonClick();
+    void HTMLabel5Click();
+    void SettingsButtonClick();
+    void AboutButtonClick();
+    void DefineMasksButtonClick();  // MainFormMasks.cpp
+    void ExportListButtonClick();   // MainFormExport.cpp
+
+    // Folder selection.
+    void BuildDriveTree();
+    void TreeViewExpanding(QTreeWidgetItem* node);
+    void FillTreeNode(QTreeWidgetItem* node);
+    static std::string GetNodePath(const QTreeWidgetItem* node);
+    void AddDirButtonClick();
+    void RemoveDirButtonClick();
+    void RemoveAllButtonClick();
+    bool DirectoriesListBoxDragOver(const QObject* source) const;
+    void DirectoriesListBoxDragDrop(const QObject* source);
+    // Folders and files dropped from a file manager (text/uri-list).
+    bool AcceptsDroppedFiles(const QMimeData* mime) const;
+    void WMDropFiles(const QMimeData* mime);
+
+    // Settings file: read while the window is created, written at the close.
+    void OpenIniFile();
+    // Returns the error message of a failed save, empty on success.
+    QString SaveIniFile();
+
+    void FormCreate();
+    void FormCloseQuery();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void SetupLook();
+    void SetupStatusBar();
+    void SetupResultsView();
+    void ConnectControls();
+    void SetSearchControlsEnabled(bool enabled);
+    void ShowSortIndicator();
+    TProgramSettings CurrentSettings() const;
+
+    friend class WindowSearchObserver;
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    TGlobalState& globals_;
+    TSearchState State;
+    DupListModel* model_ = nullptr;
+    QTimer* AsyncTimer = nullptr;
+    QLabel* panels_[3] = {nullptr, nullptr, nullptr};
+    std::unique_ptr<WindowSearchObserver> observer_;
+    bool searching_ = false;
+    bool closePending_ = false;
+    bool closed_ = false;
+};
+
+// Folder part of a dropped file's path: up to the last separator, which is
+// kept only where it is the root or follows another separator.
+std::string DroppedFolderPart(const std::string& path);
+
+// The local paths of a text/uri-list, percent-decoded to native bytes.
+std::vector<std::string> LocalPathsOfUriList(const QByteArray& uriList);
+
+}  // namespace quorvel

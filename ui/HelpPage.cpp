@@ -1,0 +1,43 @@
+#include "ui/HelpPage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+// The resource lives in a static library: it must be registered by hand.
+static void InitHelpResource()
+{
+    Q_INIT_RESOURCE(Help);
+}
+
+namespace quorvel {
+
+QString HelpPagePath()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/help.html");
+    if (QFile::exists(beside))
+        return beside;
+
+    InitHelpResource();
+    QFile page(QStringLiteral(":/quorvel/help.html"));
+    if (!page.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray content = page.readAll();
+
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    const QString target = folder + QStringLiteral("/help.html");
+    QFile existing(target);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
+        return target;
+    existing.close();
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
+        return {};
+    return target;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,111 @@
+// The search as the main window runs it: the Start/Stop button, the controls
+// read into the engine's request, the searching state of the controls and
+// the status timer. The search itself is the engine's SearchStart.
+#include "platform/FileSystem.h"
+#include "results/DupListModel.h"
+#include "results/ResultsView.h"
+#include "ui/BrennaMain.h"
+#include "ui/WindowSearchObserver.h"
+#include "ui_BrennaMain.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace quorvel {
+
+void TMainForm::StartButtonClick()
+{
+    if (globals_.Stopped.load()) {
+        globals_.Stopped = false;
+        SearchStart();
+    } else {
+        // We are inside a yield of the running search: it winds down at its
+        // next check.
+        globals_.Stopped = true;
+    }
+    model_->RefreshAll();
+    ShowSortIndicator();
+    if (closePending_ && !searching_) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void TMainForm::ShowSortIndicator()
+{
+    quorvel::ShowSortIndicator(ui->AdvListView1, DupListModel::ColGroup, true);
+}
+
+TSearchRequest TMainForm::ReadSearchRequest() const
+{
+    TSearchRequest request;
+    request.Min = {ui->MinSizeCheck->isChecked(), ui->MinSizeEdit->text().toStdString(),
+                   ui->MinSizeBox->currentIndex()};
+    request.Max = {ui->MaxSizeCheck->isChecked(), ui->MaxSizeEdit->text().toStdString(),
+                   ui->MaxSizeBox->currentIndex()};
+    request.MaskText = ui->FileTypesEdit->text().toStdString();
+    request.Folders = Folders();
+    request.Walk.ExcludeZero = ui->ExcludeZeroCheck->isChecked();
+    request.Walk.ProtectSysFiles = ui->ProtectSysFilesCheck->isChecked();
+    request.Walk.ProtectSysFolders = ui->ProtectSysFoldersCheck->isChecked();
+    request.CompareMode = globals_.CompareMode;
+    return request;
+}
+
+void TMainForm::SearchStart()
+{
+    searching_ = true;
+    const TSearchRequest request = ReadSearchRequest();
+    quorvel::SearchStart(State, globals_.Stopped, request, *observer_);
+    AsyncTimer->stop();
+    ui->AdvListView1->setUpdatesEnabled(true);
+    searching_ = false;
+}
+
+void TMainForm::SetSearchControlsEnabled(bool enabled)
+{
+    QWidget* const controls[] = {
+        ui->IncludeTypeLabel,     ui->DirectoriesListBox,     ui->AddDirButton,          ui->RemoveDirButton,
+        ui->RemoveAllButton,      ui->SelectDuplicatesButton, ui->DeselectAllButton,     ui->DeleteSelectedButton,
+        ui->MoveSelectedButton,   ui->RenameSelectedButton,   ui->ExportListButton,      ui->DefineMasksButton,
+        ui->AboutButton,          ui->SettingsButton,         ui->FileTypesEdit,         ui->ExcludeZeroCheck,
+        ui->ProtectSysFilesCheck, ui->ProtectSysFoldersCheck, ui->MinSizeCheck,          ui->MinSizeEdit,
+        ui->MinSizeBox,           ui->MaxSizeCheck,           ui->MaxSizeEdit,           ui->MaxSizeBox,
+    };
+    for (QWidget* control : controls) {
+        if (enabled && (control == ui->MinSizeEdit || control == ui->MinSizeBox))
+            MinSizeCheckClick();
+        else if (enabled && (control == ui->MaxSizeEdit || control == ui->MaxSizeBox))
+            MaxSizeCheckClick();
+        else
+            control->setEnabled(enabled);
+    }
+}
+
+void TMainForm::PrepareToStart()
+{
+    ui->ProgressBar->setValue(0);
+    ui->TotalFilesTextout->setText(QStringLiteral("0"));
+    ui->DuplicateTextout->setText(QStringLiteral("0 + 0"));
+    ui->DiskUsingTextout->setText(QStringLiteral("0 MB + 0 MB"));
+    ui->SelectedTextout->setText(QStringLiteral("0 / 0 MB"));
+    SetSearchControlsEnabled(false);
+    ui->StartButton->setText(QStringLiteral("Stop"));
+    platform::Delay(100);
+}
+
+void TMainForm::PrepareToStop()
+{
+    platform::Delay(100);
+    SetSearchControlsEnabled(true);
+    globals_.Stopped = true;
+    ui->StartButton->setText(QStringLiteral("Start"));
+}
+
+void TMainForm::AsyncTimerTimer()
+{
+    panels_[1]->setText(QString::fromStdString(FormatElapsed(platform::TickCount() - State.StartTick)));
+    panels_[2]->setText(QString::fromStdString(StatusTimerText(State)));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,76 @@
+// The settings file as the main window sees it: a mapping between the
+// controls and TProgramSettings, which knows the file's keys and rules.
+#include "settings/ProgramSettings.h"
+#include "settings/SettingsLocation.h"
+#include "ui/BrennaMain.h"
+#include "ui_BrennaMain.h"
+
+#include <QLineEdit>
+
+namespace quorvel {
+namespace {
+
+void PutSizeText(QLineEdit* edit, const std::string& text)
+{
+    edit->setText(QString::fromStdString(text));
+}
+
+}  // namespace
+
+TProgramSettings TMainForm::CurrentSettings() const
+{
+    TProgramSettings s;
+    s.SaveProgramState = globals_.SaveProgramState;
+    s.FileTypes = ui->FileTypesEdit->text().toStdString();
+    s.CompareMode = globals_.CompareMode;
+    s.SkipZero = ui->ExcludeZeroCheck->isChecked();
+    s.SkipSysFolders = ui->ProtectSysFoldersCheck->isChecked();
+    s.SkipSysFiles = ui->ProtectSysFilesCheck->isChecked();
+    s.MinSizeEnable = ui->MinSizeCheck->isChecked();
+    s.MinSize = ui->MinSizeEdit->text().toStdString();
+    s.MinSizeUnit = ui->MinSizeBox->currentIndex();
+    s.MaxSizeEnable = ui->MaxSizeCheck->isChecked();
+    s.MaxSize = ui->MaxSizeEdit->text().toStdString();
+    s.MaxSizeUnit = ui->MaxSizeBox->currentIndex();
+    s.Directories = Folders();
+    return s;
+}
+
+void TMainForm::OpenIniFile()
+{
+    TProgramSettings s = CurrentSettings();
+
+    if (!ReadProgramSettings(SettingsFilePath(SettingsFileName), s))
+        return;
+
+    globals_.SaveProgramState = s.SaveProgramState;
+    ui->FileTypesEdit->setText(QString::fromStdString(s.FileTypes));
+    globals_.CompareMode = s.CompareMode;
+    ui->ExcludeZeroCheck->setChecked(s.SkipZero);
+    ui->ProtectSysFoldersCheck->setChecked(s.SkipSysFolders);
+    ui->ProtectSysFilesCheck->setChecked(s.SkipSysFiles);
+    ui->MinSizeCheck->setChecked(s.MinSizeEnable);
+    PutSizeText(ui->MinSizeEdit, s.MinSize);
+    ui->MinSizeBox->setCurrentIndex(s.MinSizeUnit);
+    MinSizeCheckClick();
+    ui->MaxSizeCheck->setChecked(s.MaxSizeEnable);
+    PutSizeText(ui->MaxSizeEdit, s.MaxSize);
+    ui->MaxSizeBox->setCurrentIndex(s.MaxSizeUnit);
+    MaxSizeCheckClick();
+    ui->DirectoriesListBox->clear();
+    for (const std::string& folder : s.Directories)
+        AddFolder(folder);
+}
+
+QString TMainForm::SaveIniFile()
+{
+    const TProgramSettings s = CurrentSettings();
+    try {
+        WriteProgramSettings(SettingsFilePath(SettingsFileName), s);
+    } catch (const EIniFileException& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+}  // namespace quorvel
