@@ -10,12 +10,22 @@
 //      copied into DupList, one group per value.
 // A file that could not be read whole at any stage is marked Unreadable and
 // leaves its run: a read error never makes two files equal.
+//
+// The checksums and content classes are computed ahead on worker threads
+// (ReadAhead); this thread takes them in the order it would have computed
+// them, with the same yields and stop checks, so the outcome is the same.
+// While a run is handled, each record's Group holds its position in the run
+// as it was reached (1-based), which is where its values read ahead are found
+// after the sorts have moved it.
 
 #include "engine/Grouping.h"
 
 #include "engine/ContentCompare.h"
+#include "engine/ReadAhead.h"
 #include "engine/SortProcedures.h"
 #include "engine/TextHelpers.h"
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -26,15 +36,17 @@ constexpr int32_t DupListGrowth = 10000;
 class Grouper {
 public:
     Grouper(TSearchState& state, bool compareMode, const std::atomic<bool>& stopped, SearchObserver& observer)
-        : s_(state), list_(state.ScanList), compareMode_(compareMode), stopped_(stopped), observer_(observer) {}
+        : s_(state), list_(state.ScanList), compareMode_(compareMode), stopped_(stopped), observer_(observer),
+          ahead_(state, compareMode, stopped) {}
 
     void Run();
 
 private:
     bool HandleRun(int32_t first, int32_t last);
     void ZeroSizeRun(int32_t first, int32_t last);
-    bool NarrowByFirstBlock(int32_t first, int32_t last);
-    bool CompareCandidates(int32_t first, int32_t last);
+    bool NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<TReadAheadFile>* ahead);
+    bool CompareCandidates(int32_t first, int32_t last, const std::vector<TReadAheadFile>* ahead);
+    bool TakeClassesReadAhead(TFileCompareArr& set, const std::vector<TReadAheadFile>* ahead);
     void ListGroups(int32_t first, int32_t last);
     void EnsureRoom(int32_t records);
     void ReportProgress(int32_t reached);
@@ -44,6 +56,7 @@ private:
     const bool compareMode_;
     const std::atomic<bool>& stopped_;
     SearchObserver& observer_;
+    ReadAhead ahead_;
     int32_t groups_ = 0;
 };
 
@@ -77,12 +90,17 @@ bool Grouper::HandleRun(int32_t first, int32_t last) {
         ZeroSizeRun(first, last);
         return true;
     }
+    // nullptr (never short of a stop) would mean reading here, as before.
+    const std::vector<TReadAheadFile>* ahead = ahead_.Await(first, last, observer_);
+    if (stopped_) return false;
+    for (int32_t k = first; k <= last; ++k) list_[k].Group = k - first + 1;
     if (size > ReadBlockSize) {
-        if (!NarrowByFirstBlock(first, last)) return false;
+        if (!NarrowByFirstBlock(first, last, ahead)) return false;
     } else {
         for (int32_t k = first; k <= last; ++k) list_[k].Candidate = true;
     }
-    if (!CompareCandidates(first, last)) return false;
+    if (!CompareCandidates(first, last, ahead)) return false;
+    for (int32_t k = first; k <= last; ++k) list_[k].Group = 0;
 
     int32_t dropped = 0;
     for (int32_t k = first; k <= last; ++k)
@@ -107,14 +125,21 @@ void Grouper::ZeroSizeRun(int32_t first, int32_t last) {
     }
 }
 
-bool Grouper::NarrowByFirstBlock(int32_t first, int32_t last) {
+bool Grouper::NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<TReadAheadFile>* ahead) {
     const int64_t size = list_[first].Size;
     for (int32_t k = first; k <= last; ++k) {
         TFileInfoType& f = list_[k];
         f.Candidate = false;
         s_.CompareFile = s_.FullPath(f);
         uint32_t crc = 0;
-        f.Unreadable = !FirstBlockCrc32(s_.CompareFile, size, crc, stopped_, observer_);
+        if (ahead) {
+            const TReadAheadFile& a = (*ahead)[static_cast<size_t>(k - first)];
+            f.Unreadable = !a.FirstRead;
+            crc = a.FirstRead ? a.FirstCrc : 0;
+            observer_.Yield();
+        } else {
+            f.Unreadable = !FirstBlockCrc32(s_.CompareFile, size, crc, stopped_, observer_);
+        }
         f.Crc = crc;
         if (stopped_) return false;
     }
@@ -134,7 +159,7 @@ bool Grouper::NarrowByFirstBlock(int32_t first, int32_t last) {
     return true;
 }
 
-bool Grouper::CompareCandidates(int32_t first, int32_t last) {
+bool Grouper::CompareCandidates(int32_t first, int32_t last, const std::vector<TReadAheadFile>* ahead) {
     const int64_t size = list_[first].Size;
     if (!compareMode_) {
         for (int32_t k = first; k <= last; ++k) {
@@ -142,7 +167,16 @@ bool Grouper::CompareCandidates(int32_t first, int32_t last) {
             if (!f.Candidate) continue;
             s_.CompareFile = s_.FullPath(f);
             uint32_t crc = 0;
-            if (!FileCrc32(s_.CompareFile, size, crc, stopped_, observer_)) {
+            const TReadAheadFile* a = ahead ? &(*ahead)[static_cast<size_t>(f.Group - 1)] : nullptr;
+            bool read = false;
+            if (a && a->Candidate) {
+                read = a->Read;
+                crc = a->Read ? a->Crc : 0;
+                observer_.Yield();
+            } else {
+                read = FileCrc32(s_.CompareFile, size, crc, stopped_, observer_);
+            }
+            if (!read) {
                 f.Unreadable = true;
                 f.Candidate = false;
             }
@@ -159,13 +193,34 @@ bool Grouper::CompareCandidates(int32_t first, int32_t last) {
         if (stopped_) return false;
     }
     if (set.empty()) return true;
-    CompareFilesByContent(set, size, stopped_, observer_);
+    if (!TakeClassesReadAhead(set, ahead)) CompareFilesByContent(set, size, stopped_, observer_);
     if (stopped_) return false;
     for (const TFileCompare& entry : set) {
         TFileInfoType& f = list_[entry.Index];
         f.Crc = static_cast<uint32_t>(entry.Group);
         if (entry.Group == 0) f.Candidate = false;
     }
+    return true;
+}
+
+// The classes found ahead, numbered as the comparison numbers them: in the
+// order of each class's first file in the set. False when they are not there.
+bool Grouper::TakeClassesReadAhead(TFileCompareArr& set, const std::vector<TReadAheadFile>* ahead) {
+    if (!ahead) return false;
+    const auto candidates = std::count_if(ahead->begin(), ahead->end(), [](const TReadAheadFile& a) { return a.Candidate; });
+    if (static_cast<size_t>(candidates) != set.size()) return false;
+    for (const TFileCompare& e : set)
+        if (!(*ahead)[static_cast<size_t>(list_[e.Index].Group - 1)].Candidate) return false;
+    std::vector<int32_t> number(ahead->size() + 1, 0);
+    int32_t next = 0;
+    for (TFileCompare& e : set) {
+        const int32_t cls = (*ahead)[static_cast<size_t>(list_[e.Index].Group - 1)].Class;
+        if (cls <= 0) continue;
+        int32_t& n = number[static_cast<size_t>(cls)];
+        if (n == 0) n = ++next;
+        e.Group = n;
+    }
+    observer_.Yield();
     return true;
 }
 

@@ -27,7 +27,8 @@ int OpenReadOnly(const char* path)
 }  // namespace
 
 FileReader::FileReader(FileReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), openError_(std::exchange(other.openError_, 0))
+    : fd_(std::exchange(other.fd_, -1)), openError_(std::exchange(other.openError_, 0)),
+      openedSize_(std::exchange(other.openedSize_, -1))
 {
 }
 
@@ -37,6 +38,7 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept
         Close();
         fd_ = std::exchange(other.fd_, -1);
         openError_ = std::exchange(other.openError_, 0);
+        openedSize_ = std::exchange(other.openedSize_, -1);
     }
     return *this;
 }
@@ -62,6 +64,7 @@ bool FileReader::Open(const std::string& path)
     }
     fd_ = fd;
     openError_ = 0;
+    openedSize_ = static_cast<int64_t>(st.st_size);
     return true;
 }
 
@@ -93,6 +96,17 @@ int64_t FileReader::Read(void* buffer, size_t count)
     return static_cast<int64_t>(done);
 }
 
+int64_t FileReader::ReadOnce(void* buffer, size_t count)
+{
+    if (fd_ < 0)
+        return -1;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, count);
+        if (n >= 0 || errno != EINTR)
+            return static_cast<int64_t>(n);
+    }
+}
+
 bool FileReader::Seek(int64_t offset)
 {
     if (fd_ < 0 || offset < 0)
@@ -118,6 +132,12 @@ void FileReader::AdviseRandom()
 {
     if (fd_ >= 0)
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+}
+
+void FileReader::AdviseWillNeed(int64_t offset, int64_t length)
+{
+    if (fd_ >= 0)
+        ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
 }
 
 void RaiseOpenFileLimit()

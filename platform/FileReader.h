@@ -36,14 +36,23 @@ public:
 
     // Size of the open file, -1 on error.
     int64_t Size() const;
+    // The size Open saw (no system call); -1 when no file is open.
+    int64_t OpenedSize() const { return fd_ >= 0 ? openedSize_ : -1; }
+
+    // One read of up to `count` bytes, repeated only when interrupted; a
+    // regular file returns fewer bytes only at its end. -1 on error.
+    int64_t ReadOnce(void* buffer, size_t count);
 
     // Hints for the kernel's read-ahead.
     void AdviseSequential();
     void AdviseRandom();
+    // Starts reading [offset, offset + length) in the background.
+    void AdviseWillNeed(int64_t offset, int64_t length);
 
 private:
     int fd_ = -1;
     int openError_ = 0;
+    int64_t openedSize_ = -1;
 };
 
 // Raises the soft limit of open files to the hard limit (once, at start).

@@ -1,0 +1,300 @@
+// Workers take jobs in list order from one queue: a job is a whole run
+// (first blocks, then the survivors whole, or the byte-by-byte comparison) or,
+// for runs of files no larger than one block in CRC mode, a slice of a run
+// (each file is then read once, whole). The calling thread keeps a bounded
+// number of files queued ahead of the run it is consuming, so memory stays
+// small however long the list, and the disk always has several reads in
+// flight, which is what makes a cold search fast.
+//
+// Reads: the first block of a larger file is read with the kernel told not
+// to read ahead (most files stop there), and a survivor's checksum continues
+// from its first block's running value on the same handle with large reads
+// and sequential read-ahead, so no byte is read twice.
+#include "engine/ReadAhead.h"
+
+#include "engine/ContentCompare.h"
+#include "engine/Crc32.h"
+#include "platform/FileReader.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int WorkerCount = 4;
+constexpr int64_t FilesAhead = 4096;   // queued beyond the run being consumed
+constexpr int32_t SliceFiles = 32;      // files of one block or less per job
+constexpr int32_t OpenRunLimit = 64;    // runs up to this many files keep their handles between steps
+constexpr size_t LargeRead = 256 * 1024;
+
+struct Run {
+    int32_t first = 0;
+    int32_t last = 0;
+    int64_t size = 0;
+    std::vector<std::string> paths;
+    std::vector<TReadAheadFile> files;
+    int pending = 0;  // jobs not finished; guarded by the queue's mutex
+};
+
+struct Job {
+    Run* run = nullptr;
+    int32_t begin = 0;  // files [begin, end) of the run
+    int32_t end = 0;
+};
+
+struct Buffers {
+    std::vector<unsigned char> block = std::vector<unsigned char>(static_cast<size_t>(ReadBlockSize) + 1);
+    std::vector<unsigned char> large = std::vector<unsigned char>(LargeRead);
+};
+
+}  // namespace
+
+struct ReadAhead::Impl {
+    Impl(const TSearchState& s, bool mode, const std::atomic<bool>& st) : state(s), byteByByte(mode), stopped(st) {
+        for (int i = 0; i < WorkerCount; ++i) workers.emplace_back([this] { Work(); });
+    }
+
+    ~Impl() {
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : workers) t.join();
+    }
+
+    bool Stopped() const { return stopped.load(std::memory_order_relaxed); }
+
+    // Calling thread: queues runs until enough files are ahead.
+    void Feed() {
+        const TFileList& list = state.ScanList;
+        const auto high = static_cast<int32_t>(list.size()) - 1;
+        std::vector<Job> fresh;
+        while (queuedFiles < FilesAhead && scanned <= high) {
+            const int32_t first = scanned;
+            int32_t last = first;
+            while (last < high && list[last + 1].Size == list[first].Size) ++last;
+            scanned = last + 1;
+            if (last == first || list[first].Size == 0) continue;
+            auto run = std::make_unique<Run>();
+            run->first = first;
+            run->last = last;
+            run->size = list[first].Size;
+            run->paths.reserve(static_cast<size_t>(last - first + 1));
+            for (int32_t k = first; k <= last; ++k) run->paths.push_back(state.FullPath(list[k]));
+            run->files.resize(run->paths.size());
+            const auto count = static_cast<int32_t>(run->paths.size());
+            const int32_t step = (!byteByByte && run->size <= ReadBlockSize) ? SliceFiles : count;
+            for (int32_t b = 0; b < count; b += step) {
+                fresh.push_back(Job{run.get(), b, std::min(count, b + step)});
+                ++run->pending;
+            }
+            queuedFiles += count;
+            runs.push_back(std::move(run));
+        }
+        if (fresh.empty()) return;
+        {
+            std::lock_guard lock(mutex);
+            for (const Job& j : fresh) jobs.push_back(j);
+        }
+        for (size_t i = 0; i < fresh.size() && i < workers.size(); ++i) wake.notify_one();
+    }
+
+    const std::vector<TReadAheadFile>* Await(int32_t first, int32_t last, SearchObserver& observer) {
+        current.reset();
+        Feed();
+        if (runs.empty() || runs.front()->first != first || runs.front()->last != last) return nullptr;
+        Run* run = runs.front().get();
+        std::unique_lock lock(mutex);
+        awaited = run;
+        while (run->pending > 0) {
+            if (finished.wait_for(lock, std::chrono::milliseconds(10)) == std::cv_status::timeout) {
+                lock.unlock();
+                observer.Yield();
+                lock.lock();
+            }
+            if (Stopped()) break;
+        }
+        awaited = nullptr;
+        lock.unlock();
+        if (Stopped()) return nullptr;
+        current = std::move(runs.front());
+        runs.pop_front();
+        queuedFiles -= static_cast<int64_t>(current->files.size());
+        Feed();
+        return &current->files;
+    }
+
+    void Work() {
+        Buffers buffers;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return quit || !jobs.empty(); });
+                if (quit) return;
+                job = jobs.front();
+                jobs.pop_front();
+            }
+            if (!Stopped()) Process(job, buffers);
+            bool wanted = false;
+            {
+                std::lock_guard lock(mutex);
+                wanted = --job.run->pending == 0 && job.run == awaited;
+            }
+            if (wanted) finished.notify_one();
+        }
+    }
+
+    void Process(const Job& job, Buffers& buffers) {
+        Run& run = *job.run;
+        if (run.size <= ReadBlockSize) {
+            for (int32_t i = job.begin; i < job.end; ++i) run.files[static_cast<size_t>(i)].Candidate = true;
+            if (byteByByte)
+                CompareCandidates(run);
+            else
+                for (int32_t i = job.begin; i < job.end && !Stopped(); ++i) ReadSmall(run, i, buffers);
+            return;
+        }
+        const bool keepOpen = !byteByByte && run.paths.size() <= static_cast<size_t>(OpenRunLimit);
+        std::vector<platform::FileReader> open(keepOpen ? run.paths.size() : 0);
+        std::vector<uint32_t> running(run.paths.size(), 0xFFFFFFFFu);
+        for (size_t i = 0; i < run.paths.size() && !Stopped(); ++i) {
+            platform::FileReader local;
+            platform::FileReader& file = keepOpen ? open[i] : local;
+            TReadAheadFile& r = run.files[i];
+            if (!file.Open(run.paths[i]) || file.OpenedSize() != run.size) {
+                file.Close();
+                continue;
+            }
+            file.AdviseRandom();
+            const int64_t n = file.Read(buffers.block.data(), static_cast<size_t>(ReadBlockSize));
+            if (n != ReadBlockSize) {
+                file.Close();
+                continue;
+            }
+            running[i] = UpdateCrc32(buffers.block.data(), static_cast<size_t>(n), 0xFFFFFFFFu);
+            r.FirstCrc = ~running[i];
+            r.FirstRead = true;
+        }
+        if (Stopped()) return;
+        MarkCandidates(run);
+        if (byteByByte) {
+            CompareCandidates(run);
+            return;
+        }
+        for (size_t i = 0; i < run.paths.size() && !Stopped(); ++i) {
+            TReadAheadFile& r = run.files[i];
+            if (!r.Candidate) {
+                if (keepOpen) open[i].Close();
+                continue;
+            }
+            platform::FileReader local;
+            platform::FileReader& file = keepOpen ? open[i] : local;
+            if (!keepOpen && (!file.Open(run.paths[i]) || file.OpenedSize() != run.size || !file.Seek(ReadBlockSize)))
+                continue;
+            ReadRest(file, r, running[i], run.size, buffers);
+            file.Close();
+        }
+    }
+
+    // A file of one block or less, read whole in one go; one byte more is
+    // asked for so that a file grown since the walk is noticed.
+    void ReadSmall(Run& run, int32_t i, Buffers& buffers) {
+        TReadAheadFile& r = run.files[static_cast<size_t>(i)];
+        platform::FileReader file;
+        if (!file.Open(run.paths[static_cast<size_t>(i)]) || file.OpenedSize() != run.size) return;
+        const size_t want = static_cast<size_t>(run.size) + 1;
+        int64_t n = file.ReadOnce(buffers.block.data(), want);
+        if (n > 0 && n < run.size) {
+            // Interrupted part-way: finish the usual way.
+            const int64_t more = file.Read(buffers.block.data() + n, want - static_cast<size_t>(n));
+            n = more < 0 ? -1 : n + more;
+        }
+        if (n != run.size) return;
+        r.Crc = Crc32Of(buffers.block.data(), static_cast<size_t>(n));
+        r.Read = true;
+    }
+
+    // Continues a checksum after the first block, to the end of the file.
+    void ReadRest(platform::FileReader& file, TReadAheadFile& r, uint32_t running, int64_t size, Buffers& buffers) {
+        file.AdviseSequential();
+        file.AdviseWillNeed(ReadBlockSize, size - ReadBlockSize);
+        int64_t total = ReadBlockSize;
+        for (;;) {
+            const int64_t n = file.Read(buffers.large.data(), buffers.large.size());
+            if (n < 0 || Stopped()) return;
+            running = UpdateCrc32(buffers.large.data(), static_cast<size_t>(n), running);
+            total += n;
+            if (total > size) return;
+            if (static_cast<size_t>(n) < buffers.large.size()) break;
+        }
+        if (total != size) return;
+        r.Crc = ~running;
+        r.Read = true;
+    }
+
+    // The grouping's rule: a readable file whose first-block checksum another
+    // readable file of the run shares.
+    static void MarkCandidates(Run& run) {
+        std::vector<std::pair<uint32_t, size_t>> readable;
+        for (size_t i = 0; i < run.files.size(); ++i)
+            if (run.files[i].FirstRead) readable.emplace_back(run.files[i].FirstCrc, i);
+        std::sort(readable.begin(), readable.end());
+        for (size_t a = 0; a < readable.size();) {
+            size_t b = a;
+            while (b + 1 < readable.size() && readable[b + 1].first == readable[a].first) ++b;
+            if (b > a)
+                for (size_t k = a; k <= b; ++k) run.files[readable[k].second].Candidate = true;
+            a = b + 1;
+        }
+    }
+
+    // Byte by byte: the candidates' content classes. The numbering is the
+    // comparison's own; the grouping renumbers them in its set's order.
+    void CompareCandidates(Run& run) {
+        TFileCompareArr set;
+        for (size_t i = 0; i < run.files.size(); ++i)
+            if (run.files[i].Candidate) set.push_back(TFileCompare{static_cast<int32_t>(i), 0, run.paths[i]});
+        if (set.empty()) return;
+        SearchObserver quiet;
+        CompareFilesByContent(set, run.size, stopped, quiet);
+        for (const TFileCompare& e : set) run.files[static_cast<size_t>(e.Index)].Class = e.Group;
+    }
+
+    const TSearchState& state;
+    const bool byteByByte;
+    const std::atomic<bool>& stopped;
+
+    // Calling thread only.
+    int32_t scanned = 0;
+    int64_t queuedFiles = 0;
+    std::deque<std::unique_ptr<Run>> runs;
+    std::unique_ptr<Run> current;
+
+    std::mutex mutex;
+    std::condition_variable wake;      // workers: a job or quit
+    std::condition_variable finished;  // calling thread: a job is done
+    std::deque<Job> jobs;
+    Run* awaited = nullptr;  // the run the calling thread waits for
+    bool quit = false;
+    std::vector<std::thread> workers;
+};
+
+ReadAhead::ReadAhead(const TSearchState& state, bool compareMode, const std::atomic<bool>& stopped)
+    : impl_(std::make_unique<Impl>(state, compareMode, stopped)) {}
+
+ReadAhead::~ReadAhead() = default;
+
+const std::vector<TReadAheadFile>* ReadAhead::Await(int32_t first, int32_t last, SearchObserver& observer) {
+    return impl_->Await(first, last, observer);
+}
+
+}  // namespace quorvel
