@@ -1,5 +1,8 @@
 #include "ui/AppForms.h"
 
+#include "export/ExportUnit.h"
+#include "settings/EditMaskUnit.h"
+#include "settings/MaskUnit.h"
 #include "ui/AboutUnit.h"
 #include "ui/BrennaMain.h"
 #if __has_include("settings/SettingsUnit.h")
@@ -20,9 +23,10 @@ void CreateAppForms()
     TAppForms& forms = AppForms();
     forms.MainForm = new TMainForm(forms.Globals);
     // Here: TDeleteForm, TMoveForm, TRenameForm (file actions).
-    // Here: TExportForm (export dialog).
+    forms.ExportForm = new TExportForm(forms.Globals);
     forms.AboutForm = new TAboutForm();
-    // Here: TMaskForm, TEditMaskForm (mask dialogs).
+    forms.MaskForm = new TMaskForm(forms.Globals);
+    forms.EditMaskForm = new TEditMaskForm(forms.Globals, *forms.MaskForm);
 #ifdef QUORVEL_HAVE_SETTINGS_FORM
     forms.SettingsForm = new TSettingsForm(forms.Globals);
 #endif
@@ -31,6 +35,13 @@ void CreateAppForms()
 void ReleaseAppForms()
 {
     TAppForms& forms = AppForms();
+    // The edit dialog works on the mask dialog's list: it goes first.
+    delete forms.EditMaskForm;
+    forms.EditMaskForm = nullptr;
+    delete forms.MaskForm;
+    forms.MaskForm = nullptr;
+    delete forms.ExportForm;
+    forms.ExportForm = nullptr;
     for (QDialog** dialog : {&forms.SettingsForm, &forms.AboutForm}) {
         delete *dialog;
         *dialog = nullptr;

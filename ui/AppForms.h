@@ -10,6 +10,9 @@ class QDialog;
 namespace quorvel {
 
 class TMainForm;
+class TExportForm;
+class TMaskForm;
+class TEditMaskForm;
 
 struct TAppForms {
     // The state the windows hand to each other (Stopped, CompareMode, ...).
@@ -19,9 +22,10 @@ struct TAppForms {
     // the main window. CreateAppForms owns them until ReleaseAppForms.
     TMainForm* MainForm = nullptr;
     // Later: QDialog* DeleteForm, MoveForm, RenameForm (the file actions).
-    // Later: QDialog* ExportForm (the export dialog).
+    TExportForm* ExportForm = nullptr;
     QDialog* AboutForm = nullptr;
-    // Later: QDialog* MaskForm, EditMaskForm (the mask dialogs).
+    TMaskForm* MaskForm = nullptr;
+    TEditMaskForm* EditMaskForm = nullptr;
     QDialog* SettingsForm = nullptr;
 };
 

@@ -1,12 +1,18 @@
 // The mask dialog, which writes the mask text of the main window.
+#include "settings/MaskUnit.h"
+#include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
-#include "ui/MessageBoxes.h"
+#include "ui_BrennaMain.h"
 
 namespace quorvel {
 
 void TMainForm::DefineMasksButtonClick()
 {
-    ShowInformationBox(this, QStringLiteral("Not available yet"));
+    TMaskForm* form = AppForms().MaskForm;
+    if (!form)
+        return;
+    form->SetFileTypesEdit(ui->FileTypesEdit);
+    form->exec();
 }
 
 }  // namespace quorvel
