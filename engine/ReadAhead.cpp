@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -33,6 +34,7 @@ constexpr int64_t FilesAhead = 4096;   // queued beyond the run being consumed
 constexpr int32_t SliceFiles = 32;      // files of one block or less per job
 constexpr int32_t OpenRunLimit = 64;    // runs up to this many files keep their handles between steps
 constexpr size_t LargeRead = 256 * 1024;
+constexpr int64_t HeldRunBytes = 1 << 20;  // byte by byte: small runs up to this are compared in memory
 
 struct Run {
     int32_t first = 0;
@@ -52,6 +54,7 @@ struct Job {
 struct Buffers {
     std::vector<unsigned char> block = std::vector<unsigned char>(static_cast<size_t>(ReadBlockSize) + 1);
     std::vector<unsigned char> large = std::vector<unsigned char>(LargeRead);
+    std::vector<unsigned char> held;  // a small run's contents, one after the other
 };
 
 }  // namespace
@@ -157,7 +160,9 @@ struct ReadAhead::Impl {
         Run& run = *job.run;
         if (run.size <= ReadBlockSize) {
             for (int32_t i = job.begin; i < job.end; ++i) run.files[static_cast<size_t>(i)].Candidate = true;
-            if (byteByByte)
+            if (byteByByte && run.size * static_cast<int64_t>(run.files.size()) <= HeldRunBytes)
+                CompareHeld(run, buffers);
+            else if (byteByByte)
                 CompareCandidates(run);
             else
                 for (int32_t i = job.begin; i < job.end && !Stopped(); ++i) ReadSmall(run, i, buffers);
@@ -205,22 +210,68 @@ struct ReadAhead::Impl {
         }
     }
 
-    // A file of one block or less, read whole in one go; one byte more is
-    // asked for so that a file grown since the walk is noticed.
-    void ReadSmall(Run& run, int32_t i, Buffers& buffers) {
-        TReadAheadFile& r = run.files[static_cast<size_t>(i)];
+    // A file of one block or less, read whole in one go into `to` (room for
+    // size + 1 bytes); one byte more is asked for so that a file grown since
+    // the walk is noticed. False when it cannot be read or its length changed.
+    static bool ReadWhole(const std::string& path, int64_t size, unsigned char* to) {
         platform::FileReader file;
-        if (!file.Open(run.paths[static_cast<size_t>(i)]) || file.OpenedSize() != run.size) return;
-        const size_t want = static_cast<size_t>(run.size) + 1;
-        int64_t n = file.ReadOnce(buffers.block.data(), want);
-        if (n > 0 && n < run.size) {
+        if (!file.Open(path) || file.OpenedSize() != size) return false;
+        const size_t want = static_cast<size_t>(size) + 1;
+        int64_t n = file.ReadOnce(to, want);
+        if (n > 0 && n < size) {
             // Interrupted part-way: finish the usual way.
-            const int64_t more = file.Read(buffers.block.data() + n, want - static_cast<size_t>(n));
+            const int64_t more = file.Read(to + n, want - static_cast<size_t>(n));
             n = more < 0 ? -1 : n + more;
         }
-        if (n != run.size) return;
-        r.Crc = Crc32Of(buffers.block.data(), static_cast<size_t>(n));
+        return n == size;
+    }
+
+    void ReadSmall(Run& run, int32_t i, Buffers& buffers) {
+        TReadAheadFile& r = run.files[static_cast<size_t>(i)];
+        if (!ReadWhole(run.paths[static_cast<size_t>(i)], run.size, buffers.block.data())) return;
+        r.Crc = Crc32Of(buffers.block.data(), static_cast<size_t>(run.size));
         r.Read = true;
+    }
+
+    // Byte by byte for a run small enough to hold: every file is read once,
+    // whole, and the contents are compared with memcmp, bucketed by checksum;
+    // the classes are those of the block-by-block comparison, since each file
+    // is a single block.
+    void CompareHeld(Run& run, Buffers& buffers) {
+        const auto size = static_cast<size_t>(run.size);
+        const size_t count = run.files.size();
+        buffers.held.resize(size * count + 1);
+        std::vector<bool> read(count, false);
+        std::vector<std::pair<uint32_t, size_t>> keys;
+        for (size_t i = 0; i < count && !Stopped(); ++i) {
+            // Only a file that grew writes its spare byte into the next slot,
+            // and it does not count as read.
+            unsigned char* at = buffers.held.data() + i * size;
+            read[i] = ReadWhole(run.paths[i], run.size, at);
+            if (read[i]) keys.emplace_back(Crc32Of(at, size), i);
+        }
+        std::sort(keys.begin(), keys.end());
+        std::vector<size_t> label(count, 0);  // first file of the same content + 1
+        std::vector<int32_t> members(count, 0);
+        for (size_t a = 0; a < keys.size();) {
+            size_t b = a;
+            while (b + 1 < keys.size() && keys[b + 1].first == keys[a].first) ++b;
+            for (size_t k = a; k <= b; ++k) {
+                const size_t i = keys[k].second;
+                for (size_t m = a; m < k && label[i] == 0; ++m) {
+                    const size_t j = keys[m].second;
+                    if (label[j] == j + 1 &&
+                        std::memcmp(buffers.held.data() + j * size, buffers.held.data() + i * size, size) == 0)
+                        label[i] = j + 1;
+                }
+                if (label[i] == 0) label[i] = i + 1;
+                ++members[label[i] - 1];
+            }
+            a = b + 1;
+        }
+        for (size_t i = 0; i < count; ++i)
+            if (read[i] && members[label[i] - 1] > 1) run.files[i].Class = static_cast<int32_t>(label[i]);
+        if (buffers.held.capacity() > static_cast<size_t>(ReadBlockSize) * 4) std::vector<unsigned char>().swap(buffers.held);
     }
 
     // Continues a checksum after the first block, to the end of the file.

@@ -1,0 +1,107 @@
+// The grouping takes its checksums and content classes from worker threads
+// that read ahead. These cases aim at what that road could get wrong: equal
+// CRC-32 of different contents (CRC mode trusts it, byte-by-byte mode must
+// not), runs too large to keep every handle open or to hold in memory, and
+// several classes in one run.
+#include "RecordingObserver.h"
+#include "TestTree.h"
+#include "engine/Crc32.h"
+#include "engine/SearchDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace quorvel;
+using quorvel::test::RecordingObserver;
+using quorvel::test::TempDir;
+using quorvel::test::WriteFile;
+
+namespace {
+
+using Groups = std::set<std::set<std::string>>;
+
+Groups Search(const std::string& folder, bool byteByByte) {
+    TSearchState state;
+    std::atomic<bool> stopped{false};
+    RecordingObserver observer;
+    observer.stopped = &stopped;
+    TSearchRequest request;
+    request.Folders = {folder};
+    request.CompareMode = byteByByte;
+    SearchStart(state, stopped, request, observer);
+    std::vector<std::set<std::string>> groups;
+    for (const TFileInfoType& f : state.DupList) {
+        if (static_cast<int32_t>(groups.size()) < f.Group) groups.emplace_back();
+        groups.back().insert(f.Name);
+    }
+    return Groups(groups.begin(), groups.end());
+}
+
+std::string Bytes(size_t size, uint32_t seed) {
+    std::string s(size, '\0');
+    uint32_t x = seed * 2654435761u + 7;
+    for (char& c : s) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+// `text` changed so that its CRC-32 stays the same: XOR with a pattern whose
+// plain polynomial remainder is 0 (a message followed by its own remainder).
+std::string SameCrcOtherBytes(const std::string& text, size_t at) {
+    std::string pattern = Bytes(60, 99);
+    const uint32_t rest = UpdateCrc32Table(pattern.data(), pattern.size(), 0);
+    for (int k = 0; k < 4; ++k) pattern.push_back(static_cast<char>(rest >> (8 * k)));
+    std::string out = text;
+    for (size_t i = 0; i < pattern.size(); ++i) out[at + i] = static_cast<char>(out[at + i] ^ pattern[i]);
+    return out;
+}
+
+}  // namespace
+
+TEST(ReadAhead, EqualChecksumsOfDifferentContents) {
+    for (size_t size : {size_t{1000}, size_t{70000}}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const std::string a = Bytes(size, 1);
+        const std::string b = SameCrcOtherBytes(a, 100);
+        ASSERT_NE(a, b);
+        ASSERT_EQ(Crc32Of(a.data(), a.size()), Crc32Of(b.data(), b.size()));
+        WriteFile(dir / "a", a);
+        WriteFile(dir / "b", b);
+        WriteFile(dir / "c", a);
+        EXPECT_EQ(Search(dir.path(), false), (Groups{{"a", "b", "c"}}));
+        EXPECT_EQ(Search(dir.path(), true), (Groups{{"a", "c"}}));
+    }
+}
+
+// Pairs of equal files in runs of one size: more files than keep their
+// handles between the first block and the rest (70 x 70000 bytes), more bytes
+// than are held for an in-memory comparison (24 x 60000), and many tiny
+// files with a few contents and one without a twin.
+TEST(ReadAhead, LargeRunsAndManyClasses) {
+    struct Case {
+        size_t files;
+        size_t size;
+        size_t contents;
+    };
+    for (const Case& c : {Case{70, 70000, 35}, Case{24, 60000, 12}, Case{41, 100, 4}}) {
+        SCOPED_TRACE(c.files);
+        TempDir dir;
+        Groups want;
+        std::vector<std::set<std::string>> byContent(c.contents);
+        for (size_t i = 0; i < c.files; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            const bool lonely = i + 1 == c.files && c.files % 2 == 1;
+            WriteFile(dir / name, Bytes(c.size, static_cast<uint32_t>(lonely ? 1000 : i % c.contents)));
+            if (!lonely) byContent[i % c.contents].insert(name);
+        }
+        want.insert(byContent.begin(), byContent.end());
+        EXPECT_EQ(Search(dir.path(), false), want);
+        EXPECT_EQ(Search(dir.path(), true), want);
+    }
+}
