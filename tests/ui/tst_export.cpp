@@ -6,6 +6,8 @@
 #include "export/ExportUnit.h"
 #include "export/HtmlExport.h"
 #include "export/TextExport.h"
+#include "ui/AppForms.h"
+#include "ui/BrennaMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,14 +15,20 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
 
 using namespace quorvel;
 
@@ -77,6 +85,41 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Runs `f` on the first modal widget of type T that shows (inside its exec
+// loop); gives up after 20 s.
+template <class T> void WhenModal(std::function<void(T*)> f) {
+    auto* timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            f(w);
+        } else if (clock->elapsed() > 20000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(5);
+}
+
+// Answers the next message box with OK; the text it showed lands in `text`.
+std::shared_ptr<QString> AnswerBox() {
+    auto text = std::make_shared<QString>();
+    WhenModal<QMessageBox>([text](QMessageBox* box) {
+        *text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    return text;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
 }  // namespace
 
 class TestExport : public QObject {
@@ -96,6 +139,7 @@ private slots:
     void dialogHandsOverTheName();
     void saveDialogFillsTheEdit();
     void pageInBrowser();
+    void exportFromTheWindow();
 };
 
 void TestExport::htmlPageMatchesHandWrittenFile() {
@@ -344,6 +388,77 @@ void TestExport::pageInBrowser() {
     for (const auto& view : state.ViewList)
         expected << QString::fromStdString(state.PathList[state.DupList[view.Index].DirIndex]);
     QCOMPARE(folders, expected);
+}
+
+// The whole road in the running window: a search, then the export button,
+// the dialog, and the file in both formats; refusals leave no file behind.
+void TestExport::exportFromTheWindow() {
+    QTemporaryDir config, files;
+    QVERIFY(config.isValid() && files.isValid());
+    qputenv("QUORVEL_CONFIG_DIR", QFile::encodeName(config.path()));
+    WriteFile(files.filePath("a.bin"), QByteArray(1000, 'x'));
+    WriteFile(files.filePath("b <i>&amp;.bin"), QByteArray(1000, 'x'));
+    WriteFile(files.filePath("c.bin"), QByteArray(1000, 'x'));
+    WriteFile(files.filePath("d.bin"), QByteArray(20, 'y'));
+    WriteFile(files.filePath("e.bin"), QByteArray(20, 'y'));
+
+    CreateAppForms();
+    TMainForm* w = AppForms().MainForm;
+    QVERIFY(AppForms().ExportForm);
+    w->show();
+    w->AddFolder(QFile::encodeName(files.path()).toStdString());
+    auto outcome = AnswerBox();
+    w->findChild<QPushButton*>("StartButton")->click();
+    QVERIFY(outcome->startsWith("Search finished."));
+    QCOMPARE(w->SearchState().DupList.size(), size_t(5));
+
+    auto* exportButton = w->findChild<QPushButton*>("ExportListButton");
+    // Types `name` into the export dialog and accepts it; returns the box text.
+    const auto exportTo = [&](const QString& name) {
+        WhenModal<TExportForm>([name](TExportForm* form) {
+            form->findChild<QLineEdit*>("FileEdit")->setText(name);
+            form->findChild<QPushButton*>("OKButton")->click();
+        });
+        auto box = AnswerBox();
+        exportButton->click();
+        return *box;
+    };
+
+    // The rows as the list shows them, to compare the file against.
+    QAbstractItemModel* model = w->findChild<QTableView*>("AdvListView1")->model();
+    QByteArray expectedText;
+    for (int r = 0; r < model->rowCount(); ++r)
+        expectedText += QFile::encodeName(model->index(r, 1).data().toString() + model->index(r, 0).data().toString()) +
+                        "\r\n";
+
+    QCOMPARE(exportTo(files.filePath("out/list.txt")), QStringLiteral("Directory \"%1/out/\" is not exist.").arg(files.path()));
+    QVERIFY(!QFile::exists(files.filePath("out/list.txt")));
+    QCOMPARE(exportTo(QStringLiteral("list.html")), QStringLiteral("Directory \"\" is not exist."));
+
+    QVERIFY(QDir(files.path()).mkdir("out"));
+    QCOMPARE(exportTo(files.filePath("out/list.txt")), QStringLiteral("Export complete."));
+    QCOMPARE(ReadAll(files.filePath("out/list.txt")), expectedText);
+
+    QCOMPARE(exportTo(files.filePath("out/list.html")), QStringLiteral("Export complete."));
+    const QByteArray page = ReadAll(files.filePath("out/list.html"));
+    QVERIFY(page.startsWith("<!DOCTYPE HTML PUBLIC"));
+    QCOMPARE(page.count("    <TR bgcolor=\"#"), 1 + 5);
+    QVERIFY(page.contains("<TD>b &lt;i&gt;&amp;amp;.bin</TD>"));
+    QVERIFY(page.contains("<b>Number of original files and duplicates:</b> 2 + 3<br>"));
+    QVERIFY(page.contains("<li>" + QFile::encodeName(files.path()) + "</li>"));
+
+    // A name that is a folder: the error, and no "Export complete.".
+    const QString error = exportTo(files.filePath("out"));
+    QVERIFY2(error.startsWith("Cannot write") && error.contains("out"), qPrintable(error));
+
+    // Cancel writes nothing.
+    WhenModal<TExportForm>([](TExportForm* form) { form->findChild<QPushButton*>("CancelButton")->click(); });
+    QFile::remove(files.filePath("out/list.html"));
+    exportButton->click();
+    QVERIFY(!QFile::exists(files.filePath("out/list.html")));
+
+    ReleaseAppForms();
+    qunsetenv("QUORVEL_CONFIG_DIR");
 }
 
 QTEST_MAIN(TestExport)
