@@ -5,6 +5,8 @@
 #include "settings/EditMaskUnit.h"
 #include "settings/MaskUnit.h"
 #include "settings/Masks.h"
+#include "ui/AppForms.h"
+#include "ui/BrennaMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -157,6 +160,7 @@ private slots:
     void roundTripAndEncodings_data();
     void roundTripAndEncodings();
     void unwritableMaskFile();
+    void masksDriveTheNextSearch();
 };
 
 void TestMasks::firstShowingHasTwoEntriesAndCreatesTheFile() {
@@ -383,6 +387,65 @@ void TestMasks::unwritableMaskFile() {
     QCOMPARE(error, QStringLiteral("Cannot create file ") + d.iniPath());
     QCOMPARE(d.fileTypes.text(), QStringLiteral("*.jpg"));  // OK still applies
     QVERIFY(QFileInfo(d.iniPath()).isDir());
+}
+
+// In the running window: masks ticked and added in the dialog become the
+// mask text, and the next search finds only files that match them.
+void TestMasks::masksDriveTheNextSearch() {
+    QTemporaryDir config, files;
+    QVERIFY(config.isValid() && files.isValid());
+    qputenv("QUORVEL_CONFIG_DIR", QFile::encodeName(config.path()));
+    for (const char* name : {"a.jpg", "b.jpg", "a.png", "b.png", "a.txt", "b.txt"}) {
+        QFile f(files.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, name[2]));
+    }
+    CreateAppForms();
+    TMainForm* w = AppForms().MainForm;
+    TMaskForm* form = AppForms().MaskForm;
+    w->show();
+    w->AddFolder(QFile::encodeName(files.path()).toStdString());
+    auto* fileTypes = w->findChild<QLineEdit*>("FileTypesEdit");
+    QCOMPARE(fileTypes->text(), QStringLiteral("*.*"));
+
+    const auto search = [&] {
+        QString outcome;
+        AnswerMessageBox(&outcome);
+        w->findChild<QPushButton*>("StartButton")->click();
+        QStringList names;
+        QAbstractItemModel* model = w->findChild<QTableView*>("AdvListView1")->model();
+        for (int r = 0; r < model->rowCount(); ++r) names << model->index(r, 0).data().toString();
+        names.sort();
+        return names;
+    };
+    const auto entry = [&](const QString& text) { return form->CheckList()->findItems(text, Qt::MatchExactly).value(0); };
+
+    WhenModalAppears([&](QWidget*) {
+        entry("JPEG Images | *.jpg")->setCheckState(Qt::Checked);
+        QTest::mouseClick(form->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    });
+    w->findChild<QPushButton*>("DefineMasksButton")->click();
+    QCOMPARE(fileTypes->text(), QStringLiteral("*.jpg"));
+    QCOMPARE(search(), (QStringList{"a.jpg", "b.jpg"}));
+
+    // Add a mask through the edit dialog and tick it beside the first.
+    WhenModalAppears([&](QWidget*) {
+        QCOMPARE(entry("JPEG Images | *.jpg")->checkState(), Qt::Checked);
+        WhenModalAppears([&](QWidget* edit) {
+            edit->findChild<QLineEdit*>("MaskEdit")->setText("*.png");
+            edit->findChild<QLineEdit*>("DescriptionEdit")->setText("PNG");
+            edit->findChild<QPushButton*>("OKButton")->click();
+        });
+        form->findChild<QPushButton*>("AddMaskButton")->click();
+        entry("PNG | *.png")->setCheckState(Qt::Checked);
+        QTest::mouseClick(form->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    });
+    w->findChild<QPushButton*>("DefineMasksButton")->click();
+    QCOMPARE(fileTypes->text(), QStringLiteral("*.jpg|*.png"));
+    QCOMPARE(search(), (QStringList{"a.jpg", "a.png", "b.jpg", "b.png"}));
+
+    ReleaseAppForms();
+    qunsetenv("QUORVEL_CONFIG_DIR");
 }
 
 QTEST_MAIN(TestMasks)
