@@ -3,12 +3,9 @@
 #include "export/ExportUnit.h"
 #include "settings/EditMaskUnit.h"
 #include "settings/MaskUnit.h"
+#include "settings/SettingsUnit.h"
 #include "ui/AboutUnit.h"
 #include "ui/BrennaMain.h"
-#if __has_include("settings/SettingsUnit.h")
-#include "settings/SettingsUnit.h"
-#define QUORVEL_HAVE_SETTINGS_FORM 1
-#endif
 
 namespace quorvel {
 
@@ -27,9 +24,7 @@ void CreateAppForms()
     forms.AboutForm = new TAboutForm();
     forms.MaskForm = new TMaskForm(forms.Globals);
     forms.EditMaskForm = new TEditMaskForm(forms.Globals, *forms.MaskForm);
-#ifdef QUORVEL_HAVE_SETTINGS_FORM
     forms.SettingsForm = new TSettingsForm(forms.Globals);
-#endif
 }
 
 void ReleaseAppForms()

@@ -112,7 +112,7 @@ void TMainForm::SetupLook()
                                                   "transparent; border-radius: 2px; padding: 2px; }"
                                                   "#Step1Header QPushButton:hover { border-color: white; }"
                                                   "#Step1Header QPushButton:focus { border-color: #E0E8F8; }"
-                                                  "#Step1Header QPushButton:disabled { color: #B8C8E0; }"));
+                                                  "#Step1Header QPushButton:disabled { color: #6F86A8; }"));
     ui->Step2Header->setStyleSheet(GradientSheet("Step2Header", "#96BCE2", "#033893") + headerSheet);
     ui->Step3Header->setStyleSheet(GradientSheet("Step3Header", "#96BCE2", "#033893") + headerSheet);
     ui->OptionsPanel->setStyleSheet(GradientSheet("OptionsPanel", "#E0DED8", "#D8D5CD"));
@@ -127,6 +127,10 @@ void TMainForm::SetupLook()
     ui->HTMLabel5->setText(QStringLiteral("If you like this program, you can support this work with a "
                                           "<a href=\"donation\" style=\"color: navy;\"><u>donation</u></a>"));
     ui->HTMLabel5->installEventFilter(this);
+    // Two lines must fit the note's 43 pixels.
+    QFont noteFont = ui->HTMLabel5->font();
+    noteFont.setPixelSize(11);
+    ui->HTMLabel5->setFont(noteFont);
 
     QStyle* style = this->style();
     ui->AddDirButton->setIcon(style->standardIcon(QStyle::SP_FileDialogNewFolder));

@@ -15,18 +15,37 @@ void WindowSearchObserver::Yield()
 {
     if (sinceYield_.isValid() && sinceYield_.elapsed() < YieldIntervalMs)
         return;
+    Flush();
     QCoreApplication::processEvents();
     sinceYield_.start();
 }
 
+void WindowSearchObserver::Flush()
+{
+    Ui::TMainForm* ui = form_.Form();
+    if (statisticsPending_) {
+        statisticsPending_ = false;
+        ui->TotalFilesTextout->setText(QString::fromStdString(totalFiles_));
+        ui->DuplicateTextout->setText(QString::fromStdString(duplicates_));
+        ui->DiskUsingTextout->setText(QString::fromStdString(diskUsing_));
+    }
+    if (progress_ >= 0) {
+        ui->ProgressBar->setValue(progress_);
+        progress_ = -1;
+    }
+}
+
 void WindowSearchObserver::PrepareToStart()
 {
+    statisticsPending_ = false;
+    progress_ = -1;
     form_.PrepareToStart();
     sinceYield_.invalidate();
 }
 
 void WindowSearchObserver::PrepareToStop()
 {
+    Flush();
     form_.PrepareToStop();
 }
 
@@ -41,15 +60,15 @@ void WindowSearchObserver::SetTimerEnabled(bool enabled)
 void WindowSearchObserver::SetStatistics(const std::string& totalFiles, const std::string& duplicates,
                                          const std::string& diskUsing)
 {
-    Ui::TMainForm* ui = form_.Form();
-    ui->TotalFilesTextout->setText(QString::fromStdString(totalFiles));
-    ui->DuplicateTextout->setText(QString::fromStdString(duplicates));
-    ui->DiskUsingTextout->setText(QString::fromStdString(diskUsing));
+    totalFiles_ = totalFiles;
+    duplicates_ = duplicates;
+    diskUsing_ = diskUsing;
+    statisticsPending_ = true;
 }
 
 void WindowSearchObserver::SetProgress(int percent)
 {
-    form_.Form()->ProgressBar->setValue(percent);
+    progress_ = percent;
 }
 
 void WindowSearchObserver::SetStatus(const std::string& text)
@@ -66,17 +85,20 @@ void WindowSearchObserver::ClearResults()
 
 void WindowSearchObserver::ShowResults(int rowCount)
 {
+    Flush();
     form_.model_->SetRowCount(rowCount);
     form_.Form()->AdvListView1->setUpdatesEnabled(true);
 }
 
 void WindowSearchObserver::ShowRefusal(const std::string& message)
 {
+    Flush();
     ShowErrorBox(&form_, QString::fromStdString(message));
 }
 
 void WindowSearchObserver::ShowOutcome(const std::string& message)
 {
+    Flush();
     // The user has asked to close: the outcome would only hold the close up.
     if (form_.closePending_)
         return;

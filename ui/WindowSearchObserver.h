@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 
+#include <string>
+
 namespace quorvel {
 
 class TMainForm;
@@ -33,8 +35,15 @@ public:
     void ShowOutcome(const std::string& message) override;
 
 private:
+    // The labels are painted only when events are processed, so the engine's
+    // many updates are kept here and written once per yield (and at the end).
+    void Flush();
+
     TMainForm& form_;
     QElapsedTimer sinceYield_;
+    bool statisticsPending_ = false;
+    std::string totalFiles_, duplicates_, diskUsing_;
+    int progress_ = -1;
 };
 
 }  // namespace quorvel

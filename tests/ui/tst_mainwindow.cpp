@@ -4,6 +4,7 @@
 // Modal boxes are answered from timers; none is ever left open.
 #include "results/DupListModel.h"
 #include "ui/BrennaMain.h"
+#include "ui/HelpPage.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -259,6 +260,19 @@ private slots:
         QCOMPARE(total->text(QAccessible::Value), QStringLiteral("0"));
         QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w->StatusPanel(2));
         QCOMPARE(status->text(QAccessible::Name), QStringLiteral(" 状态： 等待"));
+    }
+
+    // The help button's page ships inside the program and opens as a file.
+    void helpPageIsThere()
+    {
+        qputenv("XDG_CACHE_HOME", files_->path().toUtf8());
+        const QString path = HelpPagePath();
+        QVERIFY(!path.isEmpty());
+        QFile page(path);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(page.readAll());
+        QVERIFY(text.contains(QStringLiteral("Quorvel")));
+        QVERIFY(text.contains(QStringLiteral("开始")));
     }
 
     void sizeCheckBoxesEnableTheirInputs()
