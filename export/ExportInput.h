@@ -18,7 +18,7 @@ namespace quorvel {
 // A local wall-clock moment.
 struct TExportClock {
     int Year = 2000;
-    int Month = 1;  // 1..12
+    int Month = 1; // 1..12
     int Day = 1;
     int Hour = 0;
     int Minute = 0;
@@ -26,8 +26,8 @@ struct TExportClock {
 };
 
 struct TExportLocale {
-    std::array<std::string, 12> MonthNames;  // full names, January first
-    std::array<std::string, 7> DayNames;     // full names, Monday first
+    std::array<std::string, 12> MonthNames; // full names, January first
+    std::array<std::string, 7> DayNames;    // full names, Monday first
     // The locale's long time format, seconds included, no time zone.
     std::function<std::string(const TExportClock&)> TimeText;
     // The results list's date cell for a packed DOS date-time; nullopt when
@@ -36,9 +36,9 @@ struct TExportLocale {
 };
 
 struct TExportInput {
-    std::string DuplicateText;         // the duplicates-count panel, unchanged
-    std::vector<std::string> Folders;  // entries of the folder list, native bytes
+    std::string DuplicateText;        // the duplicates-count panel, unchanged
+    std::vector<std::string> Folders; // entries of the folder list, native bytes
     TExportClock Now;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

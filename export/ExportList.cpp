@@ -19,7 +19,9 @@ std::string ExportExtension(std::string_view path) {
     return std::string(path.substr(dot));
 }
 
-bool IsTextExport(std::string_view path) { return ExportExtension(path) == ".txt"; }
+bool IsTextExport(std::string_view path) {
+    return ExportExtension(path) == ".txt";
+}
 
 std::string MissingFolderMessage(std::string_view folder) {
     return "Directory \"" + std::string(folder) + "\" is not exist.";
@@ -36,4 +38,4 @@ TExportResult ExportListToFile(const std::string& path, const TSearchState& stat
     return {};
 }
 
-}  // namespace quorvel
+} // namespace quorvel

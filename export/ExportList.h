@@ -30,7 +30,7 @@ enum class TExportOutcome { Written, MissingFolder, WriteFailed };
 
 struct TExportResult {
     TExportOutcome Outcome = TExportOutcome::Written;
-    std::string Message;  // the text to show for MissingFolder and WriteFailed
+    std::string Message; // the text to show for MissingFolder and WriteFailed
 };
 
 // Checks the folder of `path`, builds the page or the text and writes it,
@@ -38,4 +38,4 @@ struct TExportResult {
 TExportResult ExportListToFile(const std::string& path, const TSearchState& state, const TExportInput& input,
                                const TExportLocale& locale);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -15,4 +15,4 @@ TExportLocale ExportLocaleOf(const QLocale& locale);
 // The current local wall-clock time.
 TExportClock CurrentExportClock();
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -16,7 +16,8 @@ TExportForm::TExportForm(TGlobalState& globals, QWidget* parent)
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilters({QStringLiteral("HTML files (*.htm*)"), QStringLiteral("Text files (*.txt)")});
+    SaveDialog1->setNameFilters(
+        {QStringLiteral("HTML files (*.htm*)"), QStringLiteral("Text files (*.txt)")});
     SaveDialog1->setDefaultSuffix(QStringLiteral("html"));
 
     connect(ui->SelectFileButton, &QPushButton::clicked, this, &TExportForm::SelectFileButtonClick);
@@ -24,7 +25,9 @@ TExportForm::TExportForm(TGlobalState& globals, QWidget* parent)
     connect(ui->CancelButton, &QPushButton::clicked, this, &TExportForm::CancelButtonClick);
 }
 
-TExportForm::~TExportForm() { delete ui; }
+TExportForm::~TExportForm() {
+    delete ui;
+}
 
 void TExportForm::SelectFileButtonClick() {
     if (SaveDialog1->exec() != QDialog::Accepted) return;
@@ -43,4 +46,4 @@ void TExportForm::CancelButtonClick() {
     reject();
 }
 
-}  // namespace quorvel
+} // namespace quorvel

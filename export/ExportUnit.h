@@ -17,21 +17,21 @@ namespace quorvel {
 class TExportForm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TExportForm(TGlobalState& globals, QWidget* parent = nullptr);
     ~TExportForm() override;
 
     // Kept between showings; it starts from its own last file name.
     QFileDialog* SaveDialog1 = nullptr;
 
-private slots:
+  private slots:
     void SelectFileButtonClick();
     void OKButtonClick();
     void CancelButtonClick();
 
-private:
+  private:
     TGlobalState& globals_;
     Ui::TExportForm* ui;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -20,7 +20,8 @@ void Line(std::string& page, std::string_view text) {
 // calendar date of that moment is used.
 std::chrono::year_month_day ShiftedDate(const TExportClock& now) {
     using namespace std::chrono;
-    const sys_days day = year{now.Year} / month{static_cast<unsigned>(now.Month)} / static_cast<unsigned>(now.Day);
+    const sys_days day =
+        year{now.Year} / month{static_cast<unsigned>(now.Month)} / static_cast<unsigned>(now.Day);
     const auto moment = day + hours{now.Hour} + minutes{now.Minute} + seconds{now.Second} + hours{3};
     return year_month_day{floor<days>(moment)};
 }
@@ -78,18 +79,27 @@ constexpr std::string_view kTail[] = {
     "</html>",
 };
 
-}  // namespace
+} // namespace
 
 std::string HtmlEscaped(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -132,15 +142,20 @@ std::string HtmlListText(const TSearchState& state, const TExportInput& input, c
     Line(page, "<head>");
     Line(page, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">");
     Line(page, "\t<title>List of Duplicate Files - " + HeaderDateText(input.Now, locale) + time + "</title>");
-    for (const auto line : kHead) Line(page, line);
+    for (const auto line : kHead)
+        Line(page, line);
     Line(page, "<p><b>Date of search:</b> " + SearchDateText(input.Now, locale) + time + "<br>");
     Line(page, "<b>Number of original files and duplicates:</b> " + input.DuplicateText + "<br>");
-    Line(page, "<b>Total size of original files:</b> " + SizeToStr(state.OriginalsSize, state.Format) + "<br>");
-    Line(page, "<b>Total size of duplicate files:</b> " + SizeToStr(state.DuplicatesSize, state.Format) + "<br>");
+    Line(page,
+         "<b>Total size of original files:</b> " + SizeToStr(state.OriginalsSize, state.Format) + "<br>");
+    Line(page,
+         "<b>Total size of duplicate files:</b> " + SizeToStr(state.DuplicatesSize, state.Format) + "<br>");
     Line(page, "<ul>");
     Line(page, "<b>Search duplicates in:</b>");
-    for (const auto& folder : input.Folders) Line(page, "<li>" + HtmlEscaped(folder) + "</li>");
-    for (const auto line : kTableHead) Line(page, line);
+    for (const auto& folder : input.Folders)
+        Line(page, "<li>" + HtmlEscaped(folder) + "</li>");
+    for (const auto line : kTableHead)
+        Line(page, line);
 
     const size_t rows = std::min(state.ViewList.size(), state.DupList.size());
     for (size_t q = 0; q < rows; ++q) {
@@ -154,12 +169,14 @@ std::string HtmlListText(const TSearchState& state, const TExportInput& input, c
         Line(page, "      <TD>" + std::to_string(record.Group) + "</TD>");
         Line(page, "      <TD>" + std::to_string(record.Size) + "</TD>");
         if (locale.FileDateText) {
-            if (const auto date = locale.FileDateText(record.FileDate)) Line(page, "      <TD>" + *date + "</TD>");
+            if (const auto date = locale.FileDateText(record.FileDate))
+                Line(page, "      <TD>" + *date + "</TD>");
         }
         Line(page, "    </TR>");
     }
-    for (const auto line : kTail) Line(page, line);
+    for (const auto line : kTail)
+        Line(page, line);
     return page;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -27,4 +27,4 @@ std::string FileUrl(std::string_view path);
 std::string HeaderDateText(const TExportClock& now, const TExportLocale& locale);
 std::string SearchDateText(const TExportClock& now, const TExportLocale& locale);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -15,4 +15,4 @@ std::string TextListText(const TSearchState& state) {
     return text;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

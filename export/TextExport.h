@@ -10,4 +10,4 @@ namespace quorvel {
 
 std::string TextListText(const TSearchState& state);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -1,10 +1,9 @@
 #include "platform/WholeFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorvel::platform {
 
@@ -36,4 +35,4 @@ std::string ErrorText(int error) {
     return text;
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -16,4 +16,4 @@ int WriteWholeFile(const std::string& path, std::string_view data);
 // The system's text for an errno value.
 std::string ErrorText(int error);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -22,7 +22,7 @@ void ShowError(QWidget* parent, const QString& message) {
     QMessageBox::critical(parent, QStringLiteral("Error"), message, QMessageBox::Ok);
 }
 
-}  // namespace
+} // namespace
 
 TEditMaskForm::TEditMaskForm(TGlobalState& globals, TMaskForm& maskForm, QWidget* parent)
     : QDialog(parent), globals_(globals), maskForm_(maskForm), ui(new Ui::TEditMaskForm) {
@@ -33,7 +33,9 @@ TEditMaskForm::TEditMaskForm(TGlobalState& globals, TMaskForm& maskForm, QWidget
     maskForm_.SetEditMaskForm(this);
 }
 
-TEditMaskForm::~TEditMaskForm() { delete ui; }
+TEditMaskForm::~TEditMaskForm() {
+    delete ui;
+}
 
 void TEditMaskForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
@@ -75,6 +77,8 @@ void TEditMaskForm::OKButtonClick() {
     accept();
 }
 
-void TEditMaskForm::CancelButtonClick() { reject(); }
+void TEditMaskForm::CancelButtonClick() {
+    reject();
+}
 
-}  // namespace quorvel
+} // namespace quorvel

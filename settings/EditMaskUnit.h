@@ -17,7 +17,7 @@ class TMaskForm;
 class TEditMaskForm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // Registers itself with `maskForm` as the dialog of its Add and Edit buttons.
     TEditMaskForm(TGlobalState& globals, TMaskForm& maskForm, QWidget* parent = nullptr);
     ~TEditMaskForm() override;
@@ -26,13 +26,13 @@ public:
     void OKButtonClick();
     void CancelButtonClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     TGlobalState& globals_;
     TMaskForm& maskForm_;
     Ui::TEditMaskForm* ui;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -15,11 +15,15 @@ namespace quorvel {
 
 namespace {
 
-void SetTicked(QListWidgetItem* item, bool ticked) { item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked); }
+void SetTicked(QListWidgetItem* item, bool ticked) {
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
 
-bool IsTicked(const QListWidgetItem* item) { return item->checkState() == Qt::Checked; }
+bool IsTicked(const QListWidgetItem* item) {
+    return item->checkState() == Qt::Checked;
+}
 
-}  // namespace
+} // namespace
 
 TMaskForm::TMaskForm(TGlobalState& globals, QWidget* parent)
     : QDialog(parent), globals_(globals), ui(new Ui::TMaskForm) {
@@ -32,18 +36,25 @@ TMaskForm::TMaskForm(TGlobalState& globals, QWidget* parent)
     connect(ui->AddMaskButton, &QPushButton::clicked, this, &TMaskForm::AddMaskButtonClick);
     connect(ui->EditMaskButton, &QPushButton::clicked, this, &TMaskForm::EditMaskButtonClick);
     connect(ui->DeleteMaskButton, &QPushButton::clicked, this, &TMaskForm::DeleteMaskButtonClick);
-    connect(ui->TntCheckListBox1, &QListWidget::itemSelectionChanged, this, &TMaskForm::TntCheckListBox1Click);
+    connect(ui->TntCheckListBox1, &QListWidget::itemSelectionChanged, this,
+            &TMaskForm::TntCheckListBox1Click);
     connect(ui->TntCheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (!settingChecks_) TntCheckListBox1ClickCheck(item);
     });
     TntCheckListBox1Click();
 }
 
-TMaskForm::~TMaskForm() { delete ui; }
+TMaskForm::~TMaskForm() {
+    delete ui;
+}
 
-QListWidget* TMaskForm::CheckList() const { return ui->TntCheckListBox1; }
+QListWidget* TMaskForm::CheckList() const {
+    return ui->TntCheckListBox1;
+}
 
-std::string TMaskForm::MaskFilePath() { return SettingsFilePath(MaskFileName); }
+std::string TMaskForm::MaskFilePath() {
+    return SettingsFilePath(MaskFileName);
+}
 
 int TMaskForm::AddEntry(const QString& text) {
     QListWidget* list = ui->TntCheckListBox1;
@@ -70,7 +81,8 @@ void TMaskForm::SetEntryText(QListWidgetItem* item, const QString& text) {
 
 QStringList TMaskForm::Entries() const {
     QStringList entries;
-    for (int i = 0; i < ui->TntCheckListBox1->count(); ++i) entries << ui->TntCheckListBox1->item(i)->text();
+    for (int i = 0; i < ui->TntCheckListBox1->count(); ++i)
+        entries << ui->TntCheckListBox1->item(i)->text();
     return entries;
 }
 
@@ -93,7 +105,8 @@ void TMaskForm::FormShow() {
     QStringList lines;
     if (ReadMaskFile(MaskFilePath(), lines)) {
         list->clear();
-        for (const QString& entry : UsableMaskEntries(lines)) AddEntry(entry);
+        for (const QString& entry : UsableMaskEntries(lines))
+            AddEntry(entry);
         AddEntry(AnyFileEntry.toString());
     }
     TntCheckListBox1Click();
@@ -117,7 +130,9 @@ void TMaskForm::FormShow() {
     settingChecks_ = false;
 }
 
-bool TMaskForm::FormClose() { return WriteMaskFile(MaskFilePath(), Entries()) == 0; }
+bool TMaskForm::FormClose() {
+    return WriteMaskFile(MaskFilePath(), Entries()) == 0;
+}
 
 void TMaskForm::done(int result) {
     const bool written = FormClose();
@@ -153,14 +168,18 @@ void TMaskForm::ShowEditMaskForm(uint8_t mode) {
     TntCheckListBox1Click();
 }
 
-void TMaskForm::AddMaskButtonClick() { ShowEditMaskForm(0); }
+void TMaskForm::AddMaskButtonClick() {
+    ShowEditMaskForm(0);
+}
 
-void TMaskForm::EditMaskButtonClick() { ShowEditMaskForm(1); }
+void TMaskForm::EditMaskButtonClick() {
+    ShowEditMaskForm(1);
+}
 
 void TMaskForm::DeleteMaskButtonClick() {
-    const auto answer =
-        QMessageBox::question(this, QStringLiteral("Confirm"), QStringLiteral("Please let me remove this ugly mask, Master?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto answer = QMessageBox::question(this, QStringLiteral("Confirm"),
+                                              QStringLiteral("Please let me remove this ugly mask, Master?"),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
         const QList<QListWidgetItem*> selected = ui->TntCheckListBox1->selectedItems();
         if (!selected.isEmpty()) delete selected.first();
@@ -171,12 +190,12 @@ void TMaskForm::DeleteMaskButtonClick() {
 void TMaskForm::OKButtonClick() {
     const QString maskText = TickedMasks().join(u'|');
     if (maskText.isEmpty()) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Please select at least one file mask"),
-                              QMessageBox::Ok);
+        QMessageBox::critical(this, QStringLiteral("Error"),
+                              QStringLiteral("Please select at least one file mask"), QMessageBox::Ok);
         return;
     }
     if (fileTypesEdit_) fileTypesEdit_->setText(maskText);
     accept();
 }
 
-}  // namespace quorvel
+} // namespace quorvel

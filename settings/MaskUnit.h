@@ -24,7 +24,7 @@ class TEditMaskForm;
 class TMaskForm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TMaskForm(TGlobalState& globals, QWidget* parent = nullptr);
     ~TMaskForm() override;
 
@@ -55,11 +55,11 @@ public:
     void TntCheckListBox1Click();
     void TntCheckListBox1ClickCheck(QListWidgetItem* item);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
-private:
+  private:
     void ShowEditMaskForm(uint8_t mode);
 
     TGlobalState& globals_;
@@ -69,4 +69,4 @@ private:
     bool settingChecks_ = false;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -13,11 +13,15 @@ namespace {
 
 constexpr QStringView kForbiddenMaskChars = u"\\/:\"<>|";
 
-QString Trim(const QString& text) { return QString::fromStdString(Trimmed(text.toStdString())); }
+QString Trim(const QString& text) {
+    return QString::fromStdString(Trimmed(text.toStdString()));
+}
 
-}  // namespace
+} // namespace
 
-QString MaskOf(const QString& entry) { return QString::fromStdString(ExtractMask(entry.toStdString())); }
+QString MaskOf(const QString& entry) {
+    return QString::fromStdString(ExtractMask(entry.toStdString()));
+}
 
 QString DescriptionOf(const QString& entry) {
     return QString::fromStdString(ExtractDescription(entry.toStdString()));
@@ -87,7 +91,8 @@ std::string EncodeMaskFile(const QStringList& entries) {
         bytes += static_cast<char>(unit >> 8);
     };
     for (const QString& entry : entries) {
-        for (const QChar c : entry) put(c.unicode());
+        for (const QChar c : entry)
+            put(c.unicode());
         put(u'\r');
         put(u'\n');
     }
@@ -120,4 +125,4 @@ QString CannotCreateMessage(const std::string& path) {
     return QStringLiteral("Cannot create file %1").arg(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
-}  // namespace quorvel
+} // namespace quorvel

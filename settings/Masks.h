@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <string>
 #include <string_view>
 
@@ -51,4 +50,4 @@ int WriteMaskFile(const std::string& path, const QStringList& entries);
 // "Cannot create file <path>"
 QString CannotCreateMessage(const std::string& path);
 
-}  // namespace quorvel
+} // namespace quorvel

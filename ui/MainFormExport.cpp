@@ -13,18 +13,14 @@
 
 namespace quorvel {
 
-void TMainForm::ExportListButtonClick()
-{
-    if (State.DupHigh() <= 0)
-        return;
+void TMainForm::ExportListButtonClick() {
+    if (State.DupHigh() <= 0) return;
     TExportForm* form = AppForms().ExportForm;
-    if (!form)
-        return;
+    if (!form) return;
     globals_.DialogAccepted = 0;
     globals_.DialogPath.clear();
     form->exec();
-    if (globals_.DialogAccepted == 0)
-        return;
+    if (globals_.DialogAccepted == 0) return;
 
     TExportInput input;
     input.DuplicateText = ui->DuplicateTextout->text().toStdString();
@@ -46,4 +42,4 @@ void TMainForm::ExportListButtonClick()
     }
 }
 
-}  // namespace quorvel
+} // namespace quorvel

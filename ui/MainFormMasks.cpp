@@ -6,13 +6,11 @@
 
 namespace quorvel {
 
-void TMainForm::DefineMasksButtonClick()
-{
+void TMainForm::DefineMasksButtonClick() {
     TMaskForm* form = AppForms().MaskForm;
-    if (!form)
-        return;
+    if (!form) return;
     form->SetFileTypesEdit(ui->FileTypesEdit);
     form->exec();
 }
 
-}  // namespace quorvel
+} // namespace quorvel

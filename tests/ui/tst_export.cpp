@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
-
 #include <functional>
 #include <memory>
 
@@ -120,12 +119,12 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-}  // namespace
+} // namespace
 
 class TestExport : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void htmlPageMatchesHandWrittenFile();
     void folderListIsEscaped();
     void headerDatesShiftByThreeHours_data();
@@ -175,13 +174,16 @@ void TestExport::headerDatesShiftByThreeHours_data() {
     QTest::addColumn<int>("minute");
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("search");
-    QTest::newRow("before 21:00") << 2024 << 3 << 5 << 20 << 59 << "March 5, 2024,  " << "Tuesday, March 5, 2024,  ";
-    QTest::newRow("at 21:00") << 2024 << 3 << 5 << 21 << 0 << "March 6, 2024,  " << "Wednesday, March 6, 2024,  ";
+    QTest::newRow("before 21:00") << 2024 << 3 << 5 << 20 << 59 << "March 5, 2024,  "
+                                  << "Tuesday, March 5, 2024,  ";
+    QTest::newRow("at 21:00") << 2024 << 3 << 5 << 21 << 0 << "March 6, 2024,  "
+                              << "Wednesday, March 6, 2024,  ";
     QTest::newRow("end of February") << 2023 << 2 << 28 << 22 << 15 << "March 1, 2023,  "
                                      << "Wednesday, March 1, 2023,  ";
     QTest::newRow("end of year") << 2024 << 12 << 31 << 23 << 59 << "January 1, 2025,  "
                                  << "Wednesday, January 1, 2025,  ";
-    QTest::newRow("morning") << 2024 << 1 << 7 << 0 << 0 << "January 7, 2024,  " << "Sunday, January 7, 2024,  ";
+    QTest::newRow("morning") << 2024 << 1 << 7 << 0 << 0 << "January 7, 2024,  "
+                             << "Sunday, January 7, 2024,  ";
 }
 
 void TestExport::headerDatesShiftByThreeHours() {
@@ -202,12 +204,11 @@ void TestExport::headerDatesShiftByThreeHours() {
 
 void TestExport::textListIsOnePathPerRow() {
     TSearchState s = SampleState();
-    s.DupList[3].Name = "not utf8 \xFF\xFE.bin";  // bytes pass through unchanged
-    const std::string expected =
-        "/data/x y#%\xC3\xBC/<script>alert(1)</script>.txt\r\n"
-        "/data/photos/img.jpg\r\n"
-        "/data/photos/not utf8 \xFF\xFE.bin\r\n"
-        "/data/a&b <c>/img <copy> & more.jpg\r\n";
+    s.DupList[3].Name = "not utf8 \xFF\xFE.bin"; // bytes pass through unchanged
+    const std::string expected = "/data/x y#%\xC3\xBC/<script>alert(1)</script>.txt\r\n"
+                                 "/data/photos/img.jpg\r\n"
+                                 "/data/photos/not utf8 \xFF\xFE.bin\r\n"
+                                 "/data/a&b <c>/img <copy> & more.jpg\r\n";
     QCOMPARE(QByteArray::fromStdString(TextListText(s)), QByteArray::fromStdString(expected));
 }
 
@@ -243,15 +244,18 @@ void TestExport::formatFollowsExtension() {
         QVERIFY(written.startsWith("<!DOCTYPE HTML PUBLIC"));
 
     // A second export replaces the file rather than adding to it.
-    QCOMPARE(int(ExportListToFile(path, state, SampleInput(), CLocale()).Outcome), int(TExportOutcome::Written));
+    QCOMPARE(int(ExportListToFile(path, state, SampleInput(), CLocale()).Outcome),
+             int(TExportOutcome::Written));
     QCOMPARE(ReadAll(dir.filePath(name)), written);
 }
 
 void TestExport::missingFolderIsRefused_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("bare name") << "quorvel-export-test.html" << "Directory \"\" is not exist.";
-    QTest::newRow("empty") << "" << "Directory \"\" is not exist.";
+    QTest::newRow("bare name") << "quorvel-export-test.html"
+                               << "Directory \"\" is not exist.";
+    QTest::newRow("empty") << ""
+                           << "Directory \"\" is not exist.";
     QTest::newRow("missing folder") << "/nonexistent-quorvel/x.html"
                                     << "Directory \"/nonexistent-quorvel/\" is not exist.";
 }
@@ -268,7 +272,7 @@ void TestExport::missingFolderIsRefused() {
     QDir::setCurrent(previous);
     QCOMPARE(int(result.Outcome), int(TExportOutcome::MissingFolder));
     QCOMPARE(QString::fromStdString(result.Message), message);
-    QVERIFY(QDir(dir.path()).isEmpty());  // nothing written
+    QVERIFY(QDir(dir.path()).isEmpty()); // nothing written
 }
 
 void TestExport::writeErrorIsReported() {
@@ -428,10 +432,12 @@ void TestExport::exportFromTheWindow() {
     QAbstractItemModel* model = w->findChild<QTableView*>("AdvListView1")->model();
     QByteArray expectedText;
     for (int r = 0; r < model->rowCount(); ++r)
-        expectedText += QFile::encodeName(model->index(r, 1).data().toString() + model->index(r, 0).data().toString()) +
-                        "\r\n";
+        expectedText +=
+            QFile::encodeName(model->index(r, 1).data().toString() + model->index(r, 0).data().toString()) +
+            "\r\n";
 
-    QCOMPARE(exportTo(files.filePath("out/list.txt")), QStringLiteral("Directory \"%1/out/\" is not exist.").arg(files.path()));
+    QCOMPARE(exportTo(files.filePath("out/list.txt")),
+             QStringLiteral("Directory \"%1/out/\" is not exist.").arg(files.path()));
     QVERIFY(!QFile::exists(files.filePath("out/list.txt")));
     QCOMPARE(exportTo(QStringLiteral("list.html")), QStringLiteral("Directory \"\" is not exist."));
 

@@ -22,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
 #include <functional>
 #include <memory>
 
@@ -72,8 +71,10 @@ QByteArray Utf16(const QString& text, bool bigEndian) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        if (bigEndian) bytes.append(hi).append(lo);
-        else bytes.append(lo).append(hi);
+        if (bigEndian)
+            bytes.append(hi).append(lo);
+        else
+            bytes.append(lo).append(hi);
     }
     return bytes;
 }
@@ -129,7 +130,7 @@ struct Dialogs {
             w->findChild<QLineEdit*>("DescriptionEdit")->setText(description);
             QPointer<QTimer> answer = AnswerMessageBox(&error);
             w->findChild<QPushButton*>("OKButton")->click();
-            delete answer.data();  // no box appeared
+            delete answer.data(); // no box appeared
             if (edit.isVisible()) {
                 QApplication::processEvents();
                 edit.findChild<QPushButton*>("CancelButton")->click();
@@ -140,12 +141,12 @@ struct Dialogs {
     }
 };
 
-}  // namespace
+} // namespace
 
 class TestMasks : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void firstShowingHasTwoEntriesAndCreatesTheFile();
     void anyFileIsExclusive();
     void loadingDropsAnyFileAndForbiddenMasks();
@@ -169,7 +170,7 @@ void TestMasks::firstShowingHasTwoEntriesAndCreatesTheFile() {
     d.inMaskDialog([&] {
         QCOMPARE(d.mask.windowTitle(), QStringLiteral("File Masks"));
         QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "JPEG Images | *.jpg"}));
-        QCOMPARE(d.ticked(), QStringList{"Any File | *.*"});  // from the mask text "*.*"
+        QCOMPARE(d.ticked(), QStringList{"Any File | *.*"}); // from the mask text "*.*"
         // Nothing selected yet: nothing to edit or delete.
         QVERIFY(!d.mask.findChild<QPushButton*>("EditMaskButton")->isEnabled());
         QVERIFY(!d.mask.findChild<QPushButton*>("DeleteMaskButton")->isEnabled());
@@ -179,7 +180,8 @@ void TestMasks::firstShowingHasTwoEntriesAndCreatesTheFile() {
     });
     QFile f(d.iniPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("\xFF\xFE", 2) + Utf16("Any File | *.*\r\nJPEG Images | *.jpg\r\n", false));
+    QCOMPARE(f.readAll(),
+             QByteArray("\xFF\xFE", 2) + Utf16("Any File | *.*\r\nJPEG Images | *.jpg\r\n", false));
 }
 
 void TestMasks::anyFileIsExclusive() {
@@ -206,8 +208,9 @@ void TestMasks::anyFileIsExclusive() {
 
 void TestMasks::loadingDropsAnyFileAndForbiddenMasks() {
     Dialogs d;
-    d.writeIni(QByteArray("\xFF\xFE", 2) +
-               Utf16("Everything | *.*\r\nzip | *.zip\r\n*.*\r\nBad | a/b\r\nAudio|Video | *.mp?\r\n", false));
+    d.writeIni(
+        QByteArray("\xFF\xFE", 2) +
+        Utf16("Everything | *.*\r\nzip | *.zip\r\n*.*\r\nBad | a/b\r\nAudio|Video | *.mp?\r\n", false));
     d.inMaskDialog([&] {
         QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "Audio|Video | *.mp?", "zip | *.zip"}));
     });
@@ -219,15 +222,39 @@ void TestMasks::editDialogComposesAndRefuses_data() {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("error");
-    QTest::newRow("bar in description") << " *.png " << "My|Pics" << "My_Pics | *.png" << "";
-    QTest::newRow("no description") << "*.txt" << "" << "*.txt" << "";
-    QTest::newRow("blank description") << "*.txt" << "   " << "*.txt" << "";
-    QTest::newRow("question mark") << "?" << "One letter" << "One letter | ?" << "";
-    QTest::newRow("colon") << "c:*.txt" << "" << "" << forbidden;
-    QTest::newRow("slash") << "a/b" << "x" << "" << forbidden;
-    QTest::newRow("bar in mask") << "*.a|*.b" << "x" << "" << forbidden;
-    QTest::newRow("blanks only") << "   " << "x" << "" << "Please add one or more symbols to the mask";
-    QTest::newRow("empty") << "" << "" << "" << "Please add one or more symbols to the mask";
+    QTest::newRow("bar in description") << " *.png "
+                                        << "My|Pics"
+                                        << "My_Pics | *.png"
+                                        << "";
+    QTest::newRow("no description") << "*.txt"
+                                    << ""
+                                    << "*.txt"
+                                    << "";
+    QTest::newRow("blank description") << "*.txt"
+                                       << "   "
+                                       << "*.txt"
+                                       << "";
+    QTest::newRow("question mark") << "?"
+                                   << "One letter"
+                                   << "One letter | ?"
+                                   << "";
+    QTest::newRow("colon") << "c:*.txt"
+                           << ""
+                           << "" << forbidden;
+    QTest::newRow("slash") << "a/b"
+                           << "x"
+                           << "" << forbidden;
+    QTest::newRow("bar in mask") << "*.a|*.b"
+                                 << "x"
+                                 << "" << forbidden;
+    QTest::newRow("blanks only") << "   "
+                                 << "x"
+                                 << ""
+                                 << "Please add one or more symbols to the mask";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << "Please add one or more symbols to the mask";
 }
 
 void TestMasks::editDialogComposesAndRefuses() {
@@ -262,7 +289,8 @@ void TestMasks::editDialogCaptions() {
             });
             d.mask.findChild<QPushButton*>(button)->click();
         }
-        QCOMPARE(seen, (QStringList{"Add File Mask", "Add", "", "", "Edit File Mask", "Edit", "*.jpg", "JPEG Images"}));
+        QCOMPARE(seen, (QStringList{"Add File Mask", "Add", "", "", "Edit File Mask", "Edit", "*.jpg",
+                                    "JPEG Images"}));
         QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "JPEG Images | *.jpg"}));
     });
 }
@@ -275,7 +303,8 @@ void TestMasks::editKeepsPlaceAndMark() {
         QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "JPEG Images | *.jpg", "Movies | *.mkv"}));
         d.list()->setCurrentItem(d.entry("JPEG Images | *.jpg"));
         QCOMPARE(d.typeEntry("EditMaskButton", "*.jpeg", "Zoo pictures"), QString());
-        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "Zoo pictures | *.jpeg", "Movies | *.mkv"}));
+        QCOMPARE(d.mask.Entries(),
+                 (QStringList{"Any File | *.*", "Zoo pictures | *.jpeg", "Movies | *.mkv"}));
         QCOMPARE(d.ticked(), QStringList{"Zoo pictures | *.jpeg"});
     });
 }
@@ -285,8 +314,8 @@ void TestMasks::addedEntriesAreSorted() {
     d.inMaskDialog([&] {
         for (const QString e : {"zebra | *.z", "apple | *.a", "Banana | *.b"})
             QCOMPARE(d.typeEntry("AddMaskButton", e.section(" | ", 1), e.section(" | ", 0, 0)), QString());
-        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "apple | *.a", "Banana | *.b", "JPEG Images | *.jpg",
-                                                "zebra | *.z"}));
+        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "apple | *.a", "Banana | *.b",
+                                                "JPEG Images | *.jpg", "zebra | *.z"}));
     });
 }
 
@@ -311,7 +340,8 @@ void TestMasks::deleteAsksFirst() {
 
 void TestMasks::maskTextTicksEntries() {
     Dialogs d;
-    d.writeIni(QByteArray("\xFF\xFE", 2) + Utf16("JPEG Images | *.jpg\r\nBig JPEG | *.JPG\r\nGIF | *.GIF\r\n", false));
+    d.writeIni(QByteArray("\xFF\xFE", 2) +
+               Utf16("JPEG Images | *.jpg\r\nBig JPEG | *.JPG\r\nGIF | *.GIF\r\n", false));
     d.fileTypes.setText(" *.jpg |*.gif||");
     d.inMaskDialog([&] {
         QCOMPARE(d.ticked(), QStringList{"JPEG Images | *.jpg"});
@@ -352,7 +382,8 @@ void TestMasks::roundTripAndEncodings_data() {
     QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + crlf.toUtf8();
     QTest::newRow("locale text, mixed line ends") << (lines[0] + "\n" + lines[1] + "\r" + lines[2]).toUtf8();
     QTest::newRow("line separator") << QByteArray("\xFF\xFE", 2) +
-                                           Utf16(lines[0] + QChar(0x2028) + lines[1] + "\r\n" + lines[2], false);
+                                           Utf16(lines[0] + QChar(0x2028) + lines[1] + "\r\n" + lines[2],
+                                                 false);
 }
 
 void TestMasks::roundTripAndEncodings() {
@@ -385,7 +416,7 @@ void TestMasks::unwritableMaskFile() {
         QTest::mouseClick(d.mask.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
     });
     QCOMPARE(error, QStringLiteral("Cannot create file ") + d.iniPath());
-    QCOMPARE(d.fileTypes.text(), QStringLiteral("*.jpg"));  // OK still applies
+    QCOMPARE(d.fileTypes.text(), QStringLiteral("*.jpg")); // OK still applies
     QVERIFY(QFileInfo(d.iniPath()).isDir());
 }
 
@@ -414,11 +445,14 @@ void TestMasks::masksDriveTheNextSearch() {
         w->findChild<QPushButton*>("StartButton")->click();
         QStringList names;
         QAbstractItemModel* model = w->findChild<QTableView*>("AdvListView1")->model();
-        for (int r = 0; r < model->rowCount(); ++r) names << model->index(r, 0).data().toString();
+        for (int r = 0; r < model->rowCount(); ++r)
+            names << model->index(r, 0).data().toString();
         names.sort();
         return names;
     };
-    const auto entry = [&](const QString& text) { return form->CheckList()->findItems(text, Qt::MatchExactly).value(0); };
+    const auto entry = [&](const QString& text) {
+        return form->CheckList()->findItems(text, Qt::MatchExactly).value(0);
+    };
 
     WhenModalAppears([&](QWidget*) {
         entry("JPEG Images | *.jpg")->setCheckState(Qt::Checked);
