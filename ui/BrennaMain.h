@@ -44,6 +44,8 @@ public:
 
     // True from the press of Start until SearchStart has returned.
     bool SearchRunning() const { return searching_; }
+    // How often a search lets the window process events (see WindowSearchObserver).
+    void SetYieldInterval(int milliseconds);
 
     // The folder list as native bytes, top to bottom, and adding to it.
     std::vector<std::string> Folders() const;

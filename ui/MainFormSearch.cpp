@@ -36,6 +36,11 @@ void TMainForm::ShowSortIndicator()
     quorvel::ShowSortIndicator(ui->AdvListView1, DupListModel::ColGroup, true);
 }
 
+void TMainForm::SetYieldInterval(int milliseconds)
+{
+    observer_->SetYieldInterval(milliseconds);
+}
+
 TSearchRequest TMainForm::ReadSearchRequest() const
 {
     TSearchRequest request;

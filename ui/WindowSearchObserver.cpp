@@ -13,7 +13,7 @@ namespace quorvel {
 
 void WindowSearchObserver::Yield()
 {
-    if (sinceYield_.isValid() && sinceYield_.elapsed() < YieldIntervalMs)
+    if (sinceYield_.isValid() && sinceYield_.elapsed() < yieldIntervalMs_)
         return;
     Flush();
     QCoreApplication::processEvents();

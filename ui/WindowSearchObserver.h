@@ -17,9 +17,12 @@ class WindowSearchObserver final : public SearchObserver {
 public:
     // Events are processed at most this often; the engine yields after every
     // block it reads, far more often than a person can notice.
-    static constexpr int YieldIntervalMs = 20;
+    static constexpr int DefaultYieldIntervalMs = 20;
 
     explicit WindowSearchObserver(TMainForm& form) : form_(form) {}
+
+    // 0 processes events at every yield (tests that must act at a given point).
+    void SetYieldInterval(int milliseconds) { yieldIntervalMs_ = milliseconds; }
 
     void Yield() override;
     void PrepareToStart() override;
@@ -41,6 +44,7 @@ private:
 
     TMainForm& form_;
     QElapsedTimer sinceYield_;
+    int yieldIntervalMs_ = DefaultYieldIntervalMs;
     bool statisticsPending_ = false;
     std::string totalFiles_, duplicates_, diskUsing_;
     int progress_ = -1;

@@ -597,6 +597,49 @@ private slots:
         QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("7 + 293"));
     }
 
+    // Stopped during the comparison: the groups completed so far stay listed
+    // and the longer interrupted message counts them.
+    void stopDuringTheComparison()
+    {
+        for (int i = 0; i < 60; ++i) {
+            const QByteArray content = QByteArray::number(i).repeated(200 + i);
+            WriteFile(Root() + QStringLiteral("/one/f%1.bin").arg(i), content);
+            WriteFile(Root() + QStringLiteral("/two/f%1.bin").arg(i), content);
+        }
+        auto w = NewWindow();
+        w->SetYieldInterval(0);
+        w->AddFolder(QFile::encodeName(Root()).toStdString());
+        auto* start = Get<QPushButton>(*w, "StartButton");
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [&] {
+            const TSearchState& s = w->SearchState();
+            if (w->SearchRunning() && s.ComparePhase && s.DupHigh() >= 1 && !w->Globals().Stopped) {
+                poll->stop();
+                start->click();
+            }
+        });
+        poll->start(0);
+        auto seen = AnswerNextBox();
+        start->click();
+        poll->stop();
+        poll->deleteLater();
+
+        const int rows = w->ResultsModel()->rowCount();
+        QVERIFY2(rows >= 2 && rows < 120, qPrintable(QString::number(rows)));
+        const int groups = w->SearchState().DupList.back().Group;
+        QCOMPARE(rows, 2 * groups);
+        const QString expected = QStringLiteral("Search interrupted.") + QString(33, u' ') + LineBreak + LineBreak +
+                                 QStringLiteral("Scanned: ") + Get<QLineEdit>(*w, "TotalFilesTextout")->text() +
+                                 QStringLiteral(" files") + LineBreak + QStringLiteral("Selected: %1 files").arg(rows) +
+                                 LineBreak + QStringLiteral(" including: ") + LineBreak +
+                                 QStringLiteral("    Original files: %1").arg(groups) + LineBreak +
+                                 QStringLiteral("    Duplicate files: %1").arg(rows - groups);
+        QCOMPARE(seen->text, expected);
+        QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Search interrupted."));
+        QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(),
+                 QStringLiteral("%1 + %2").arg(groups).arg(rows - groups));
+    }
+
     void closingDuringASearch()
     {
         for (int i = 0; i < 300; ++i)
