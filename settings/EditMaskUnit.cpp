@@ -28,6 +28,8 @@ TEditMaskForm::TEditMaskForm(TGlobalState& globals, TMaskForm& maskForm, QWidget
     : QDialog(parent), globals_(globals), maskForm_(maskForm), ui(new Ui::TEditMaskForm) {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A fixed dialog border; larger only when the font needs it.
+    setFixedSize(sizeHint().expandedTo(QSize(331, 125)));
     connect(ui->OKButton, &QPushButton::clicked, this, &TEditMaskForm::OKButtonClick);
     connect(ui->CancelButton, &QPushButton::clicked, this, &TEditMaskForm::CancelButtonClick);
     maskForm_.SetEditMaskForm(this);

@@ -29,6 +29,8 @@ TMaskForm::TMaskForm(TGlobalState& globals, QWidget* parent)
     : QDialog(parent), globals_(globals), ui(new Ui::TMaskForm) {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A fixed dialog border; larger only when the font needs it.
+    setFixedSize(sizeHint().expandedTo(QSize(434, 297)));
     AddEntry(AnyFileEntry.toString());
     AddEntry(QStringLiteral("JPEG Images | *.jpg"));
 
