@@ -9,6 +9,7 @@
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,6 +83,27 @@ const TExportLocale& CLocale() {
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every control a user can reach has a name a screen reader can read.
+void CheckAccessibleNames(QWidget* dialog) {
+    int checked = 0;
+    for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+        const bool interactive = widget->focusPolicy() != Qt::NoFocus;
+        if (!interactive || widget->window() != dialog ||
+            widget->objectName().startsWith(QLatin1String("qt_")) ||
+            widget->parentWidget()->inherits("QAbstractItemView"))
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(face);
+        QVERIFY2(!face->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(widget->objectName()));
+        ++checked;
+    }
+    QVERIFY(checked >= 3);
+}
+
+QString AccessibleName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 
 // Runs `f` on the first modal widget of type T that shows (inside its exec
@@ -291,6 +313,8 @@ void TestExport::dialogHandsOverTheName() {
     auto* edit = form.findChild<QLineEdit*>("FileEdit");
     QVERIFY(edit);
     QCOMPARE(form.windowTitle(), QStringLiteral("导出重复文件列表"));
+    CheckAccessibleNames(&form);
+    QCOMPARE(AccessibleName(edit), QStringLiteral("导出文件列表到 HTML或TXT文档"));
 
     QTimer::singleShot(0, [&] {
         edit->setText(QStringLiteral("/tmp/列表 1.html"));

@@ -8,6 +8,7 @@
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,6 +65,27 @@ QPointer<QTimer> AnswerMessageBox(QString* text, QMessageBox::StandardButton but
         *text = box->text();
         box->button(button)->click();
     });
+}
+
+// Every control a user can reach has a name a screen reader can read.
+void CheckAccessibleNames(QWidget* dialog) {
+    int checked = 0;
+    for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+        const bool interactive = widget->focusPolicy() != Qt::NoFocus;
+        if (!interactive || widget->window() != dialog ||
+            widget->objectName().startsWith(QLatin1String("qt_")) ||
+            widget->parentWidget()->inherits("QAbstractItemView"))
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(face);
+        QVERIFY2(!face->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(widget->objectName()));
+        ++checked;
+    }
+    QVERIFY(checked >= 3);
+}
+
+QString AccessibleName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 
 QByteArray Utf16(const QString& text, bool bigEndian) {
@@ -162,6 +184,7 @@ class TestMasks : public QObject {
     void roundTripAndEncodings();
     void unwritableMaskFile();
     void masksDriveTheNextSearch();
+    void controlsHaveAccessibleNames();
 };
 
 void TestMasks::firstShowingHasTwoEntriesAndCreatesTheFile() {
@@ -480,6 +503,23 @@ void TestMasks::masksDriveTheNextSearch() {
 
     ReleaseAppForms();
     qunsetenv("QUORVEL_CONFIG_DIR");
+}
+
+void TestMasks::controlsHaveAccessibleNames() {
+    Dialogs d;
+    d.inMaskDialog([&] {
+        CheckAccessibleNames(&d.mask);
+        QCOMPARE(AccessibleName(d.list()), QStringLiteral("File Masks"));
+        QCOMPARE(AccessibleName(d.mask.findChild<QPushButton*>("AddMaskButton")), QStringLiteral("添加类型"));
+        WhenModalAppears([&](QWidget*) {
+            CheckAccessibleNames(&d.edit);
+            QCOMPARE(AccessibleName(d.edit.findChild<QLineEdit*>("MaskEdit")), QStringLiteral("Mask:"));
+            QCOMPARE(AccessibleName(d.edit.findChild<QLineEdit*>("DescriptionEdit")),
+                     QStringLiteral("描述:"));
+            d.edit.findChild<QPushButton*>("CancelButton")->click();
+        });
+        d.mask.findChild<QPushButton*>("AddMaskButton")->click();
+    });
 }
 
 QTEST_MAIN(TestMasks)
