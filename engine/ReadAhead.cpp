@@ -34,13 +34,15 @@ constexpr int64_t FilesAhead = 4096;   // queued beyond the run being consumed
 constexpr int32_t SliceFiles = 32;      // files of one block or less per job
 constexpr int32_t OpenRunLimit = 64;    // runs up to this many files keep their handles between steps
 constexpr size_t LargeRead = 256 * 1024;
+constexpr size_t FoldersHeld = 8192;
 constexpr int64_t HeldRunBytes = 1 << 20;  // byte by byte: small runs up to this are compared in memory
 
 struct Run {
     int32_t first = 0;
     int32_t last = 0;
     int64_t size = 0;
-    std::vector<std::string> paths;
+    std::vector<int32_t> folders;  // DirIndex of each file
+    std::vector<std::string> names;
     std::vector<TReadAheadFile> files;
     int pending = 0;  // jobs not finished; guarded by the queue's mutex
 };
@@ -60,7 +62,8 @@ struct Buffers {
 }  // namespace
 
 struct ReadAhead::Impl {
-    Impl(const TSearchState& s, bool mode, const std::atomic<bool>& st) : state(s), byteByByte(mode), stopped(st) {
+    Impl(const TSearchState& s, bool mode, const std::atomic<bool>& st)
+        : state(s), byteByByte(mode), stopped(st), folders(s.PathList, FoldersHeld) {
         for (int i = 0; i < WorkerCount; ++i) workers.emplace_back([this] { Work(); });
     }
 
@@ -90,10 +93,14 @@ struct ReadAhead::Impl {
             run->first = first;
             run->last = last;
             run->size = list[first].Size;
-            run->paths.reserve(static_cast<size_t>(last - first + 1));
-            for (int32_t k = first; k <= last; ++k) run->paths.push_back(state.FullPath(list[k]));
-            run->files.resize(run->paths.size());
-            const auto count = static_cast<int32_t>(run->paths.size());
+            const auto count = last - first + 1;
+            run->folders.reserve(static_cast<size_t>(count));
+            run->names.reserve(static_cast<size_t>(count));
+            for (int32_t k = first; k <= last; ++k) {
+                run->folders.push_back(list[k].DirIndex);
+                run->names.push_back(list[k].Name);
+            }
+            run->files.resize(static_cast<size_t>(count));
             const int32_t step = (!byteByByte && run->size <= ReadBlockSize) ? SliceFiles : count;
             for (int32_t b = 0; b < count; b += step) {
                 fresh.push_back(Job{run.get(), b, std::min(count, b + step)});
@@ -168,14 +175,15 @@ struct ReadAhead::Impl {
                 for (int32_t i = job.begin; i < job.end && !Stopped(); ++i) ReadSmall(run, i, buffers);
             return;
         }
-        const bool keepOpen = !byteByByte && run.paths.size() <= static_cast<size_t>(OpenRunLimit);
-        std::vector<platform::FileReader> open(keepOpen ? run.paths.size() : 0);
-        std::vector<uint32_t> running(run.paths.size(), 0xFFFFFFFFu);
-        for (size_t i = 0; i < run.paths.size() && !Stopped(); ++i) {
+        const size_t count = run.files.size();
+        const bool keepOpen = !byteByByte && count <= static_cast<size_t>(OpenRunLimit);
+        std::vector<platform::FileReader> open(keepOpen ? count : 0);
+        std::vector<uint32_t> running(count, 0xFFFFFFFFu);
+        for (size_t i = 0; i < count && !Stopped(); ++i) {
             platform::FileReader local;
             platform::FileReader& file = keepOpen ? open[i] : local;
             TReadAheadFile& r = run.files[i];
-            if (!file.Open(run.paths[i]) || file.OpenedSize() != run.size) {
+            if (!OpenFile(file, run, i) || file.OpenedSize() != run.size) {
                 file.Close();
                 continue;
             }
@@ -195,7 +203,7 @@ struct ReadAhead::Impl {
             CompareCandidates(run);
             return;
         }
-        for (size_t i = 0; i < run.paths.size() && !Stopped(); ++i) {
+        for (size_t i = 0; i < count && !Stopped(); ++i) {
             TReadAheadFile& r = run.files[i];
             if (!r.Candidate) {
                 if (keepOpen) open[i].Close();
@@ -203,19 +211,24 @@ struct ReadAhead::Impl {
             }
             platform::FileReader local;
             platform::FileReader& file = keepOpen ? open[i] : local;
-            if (!keepOpen && (!file.Open(run.paths[i]) || file.OpenedSize() != run.size || !file.Seek(ReadBlockSize)))
+            if (!keepOpen && (!OpenFile(file, run, i) || file.OpenedSize() != run.size || !file.Seek(ReadBlockSize)))
                 continue;
             ReadRest(file, r, running[i], run.size, buffers);
             file.Close();
         }
     }
 
+    bool OpenFile(platform::FileReader& file, const Run& run, size_t i) {
+        return folders.Open(file, static_cast<size_t>(run.folders[i]), run.names[i]);
+    }
+
     // A file of one block or less, read whole in one go into `to` (room for
     // size + 1 bytes); one byte more is asked for so that a file grown since
     // the walk is noticed. False when it cannot be read or its length changed.
-    static bool ReadWhole(const std::string& path, int64_t size, unsigned char* to) {
+    bool ReadWhole(Run& run, size_t i, unsigned char* to) {
+        const int64_t size = run.size;
         platform::FileReader file;
-        if (!file.Open(path) || file.OpenedSize() != size) return false;
+        if (!OpenFile(file, run, i) || file.OpenedSize() != size) return false;
         const size_t want = static_cast<size_t>(size) + 1;
         int64_t n = file.ReadOnce(to, want);
         if (n > 0 && n < size) {
@@ -228,7 +241,7 @@ struct ReadAhead::Impl {
 
     void ReadSmall(Run& run, int32_t i, Buffers& buffers) {
         TReadAheadFile& r = run.files[static_cast<size_t>(i)];
-        if (!ReadWhole(run.paths[static_cast<size_t>(i)], run.size, buffers.block.data())) return;
+        if (!ReadWhole(run, static_cast<size_t>(i), buffers.block.data())) return;
         r.Crc = Crc32Of(buffers.block.data(), static_cast<size_t>(run.size));
         r.Read = true;
     }
@@ -247,7 +260,7 @@ struct ReadAhead::Impl {
             // Only a file that grew writes its spare byte into the next slot,
             // and it does not count as read.
             unsigned char* at = buffers.held.data() + i * size;
-            read[i] = ReadWhole(run.paths[i], run.size, at);
+            read[i] = ReadWhole(run, i, at);
             if (read[i]) keys.emplace_back(Crc32Of(at, size), i);
         }
         std::sort(keys.begin(), keys.end());
@@ -313,7 +326,9 @@ struct ReadAhead::Impl {
     void CompareCandidates(Run& run) {
         TFileCompareArr set;
         for (size_t i = 0; i < run.files.size(); ++i)
-            if (run.files[i].Candidate) set.push_back(TFileCompare{static_cast<int32_t>(i), 0, run.paths[i]});
+            if (run.files[i].Candidate)
+                set.push_back(TFileCompare{static_cast<int32_t>(i), 0,
+                                           folders.Path(static_cast<size_t>(run.folders[i]), run.names[i])});
         if (set.empty()) return;
         SearchObserver quiet;
         CompareFilesByContent(set, run.size, stopped, quiet);
@@ -323,6 +338,7 @@ struct ReadAhead::Impl {
     const TSearchState& state;
     const bool byteByByte;
     const std::atomic<bool>& stopped;
+    platform::FolderHandles folders;  // a copy of PathList, for the workers
 
     // Calling thread only.
     int32_t scanned = 0;

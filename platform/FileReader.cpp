@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -12,16 +13,16 @@ namespace quorvel::platform {
 
 namespace {
 
-int OpenReadOnly(const char* path)
+int OpenReadOnly(int folder, const char* path)
 {
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 #ifdef O_NOATIME
     // O_NOATIME is refused with EPERM for files the caller does not own.
-    int fd = ::open(path, flags | O_NOATIME);
+    int fd = ::openat(folder, path, flags | O_NOATIME);
     if (fd >= 0 || errno != EPERM)
         return fd;
 #endif
-    return ::open(path, flags);
+    return ::openat(folder, path, flags);
 }
 
 }  // namespace
@@ -45,11 +46,16 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept
 
 bool FileReader::Open(const std::string& path)
 {
+    return OpenAt(AT_FDCWD, path.c_str());
+}
+
+bool FileReader::OpenAt(int folder, const char* path)
+{
     Close();
-    int fd = OpenReadOnly(path.c_str());
+    int fd = OpenReadOnly(folder, path);
     if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
         RaiseOpenFileLimit();
-        fd = OpenReadOnly(path.c_str());
+        fd = OpenReadOnly(folder, path);
     }
     if (fd < 0) {
         openError_ = errno;
@@ -138,6 +144,49 @@ void FileReader::AdviseWillNeed(int64_t offset, int64_t length)
 {
     if (fd_ >= 0)
         ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+}
+
+FolderHandles::FolderHandles(std::vector<std::string> folders, size_t limit)
+    : folders_(std::move(folders)), handles_(new std::atomic<int>[folders_.size()]), limit_(limit)
+{
+    // Never more than a quarter of what the process may hold: the files
+    // themselves must still open.
+    struct rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        limit_ = std::min<size_t>(limit_, static_cast<size_t>(files.rlim_cur / 4));
+    for (size_t i = 0; i < folders_.size(); ++i)
+        handles_[i].store(Unopened, std::memory_order_relaxed);
+}
+
+FolderHandles::~FolderHandles()
+{
+    for (size_t i = 0; i < folders_.size(); ++i) {
+        const int fd = handles_[i].load(std::memory_order_relaxed);
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+bool FolderHandles::Open(FileReader& file, size_t index, const std::string& name)
+{
+    int fd = handles_[index].load(std::memory_order_acquire);
+    if (fd == Unopened) {
+        fd = NotHeld;
+        if (opened_.fetch_add(1, std::memory_order_relaxed) < limit_) {
+            fd = ::open(folders_[index].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                fd = NotHeld;
+        }
+        int expected = Unopened;
+        if (!handles_[index].compare_exchange_strong(expected, fd, std::memory_order_acq_rel)) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = expected;
+        }
+    }
+    if (fd >= 0)
+        return file.OpenAt(fd, name.c_str());
+    return file.Open(Path(index, name));
 }
 
 void RaiseOpenFileLimit()

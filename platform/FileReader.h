@@ -3,9 +3,12 @@
 // search) and without updating its access time where allowed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvel::platform {
 
@@ -50,9 +53,39 @@ public:
     void AdviseWillNeed(int64_t offset, int64_t length);
 
 private:
+    friend class FolderHandles;
+    bool OpenAt(int folder, const char* path);
+
     int fd_ = -1;
     int openError_ = 0;
     int64_t openedSize_ = -1;
+};
+
+// Files opened relative to their folder, which is opened once on first use,
+// instead of resolving the folder's whole path for every file. At most
+// `limit` folders (and never more than a quarter of the process's open-file
+// limit) are held open; files in others are opened by their path.
+// Open may be called from several threads at once.
+class FolderHandles {
+public:
+    // `folders` end with the separator.
+    FolderHandles(std::vector<std::string> folders, size_t limit);
+    ~FolderHandles();
+    FolderHandles(const FolderHandles&) = delete;
+    FolderHandles& operator=(const FolderHandles&) = delete;
+
+    // As file.Open(Path(index, name)).
+    bool Open(FileReader& file, size_t index, const std::string& name);
+    std::string Path(size_t index, const std::string& name) const { return folders_[index] + name; }
+
+private:
+    static constexpr int Unopened = -2;
+    static constexpr int NotHeld = -1;
+
+    std::vector<std::string> folders_;
+    std::unique_ptr<std::atomic<int>[]> handles_;
+    std::atomic<size_t> opened_{0};
+    size_t limit_;
 };
 
 // Raises the soft limit of open files to the hard limit (once, at start).
