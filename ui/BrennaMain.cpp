@@ -165,6 +165,11 @@ void TMainForm::SetupLook()
     ui->SelectedTextout->setAccessibleDescription(ui->SelectedLabel->text());
     ui->DiskUsingTextout->setAccessibleDescription(ui->DiskUsingLabel->text());
     ui->AdvListView1->setAccessibleName(QStringLiteral("搜索重复文件:"));
+    // A screen reader names a drop-down list by its current item; the
+    // description says what the unit belongs to.
+    ui->MinSizeBox->setAccessibleDescription(ui->MinSizeCheck->text());
+    ui->MaxSizeBox->setAccessibleDescription(ui->MaxSizeCheck->text());
+    ui->TreeView1->setHeaderLabel(ui->TreeView1->accessibleName());
 }
 
 void TMainForm::SetupStatusBar()
