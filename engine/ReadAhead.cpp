@@ -15,6 +15,7 @@
 #include "engine/ContentCompare.h"
 #include "engine/Crc32.h"
 #include "platform/FileReader.h"
+#include "platform/Memory.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -33,9 +34,13 @@ constexpr int WorkerCount = 4;
 constexpr int64_t FilesAhead = 4096;   // queued beyond the run being consumed
 constexpr int32_t SliceFiles = 32;      // files of one block or less per job
 constexpr int32_t OpenRunLimit = 64;    // runs up to this many files keep their handles between steps
-constexpr size_t LargeRead = 256 * 1024;
+constexpr size_t LargeRead = 128 * 1024;
 constexpr size_t FoldersHeld = 8192;
-constexpr int64_t HeldRunBytes = 1 << 20;  // byte by byte: small runs up to this are compared in memory
+// Byte by byte keeps a block of every file of a set in memory; the sets
+// compared at once by all workers together stay within this, unless a single
+// set needs more (then it runs alone).
+constexpr int64_t CompareMemory = 1 << 20;
+constexpr int64_t HeldRunBytes = 512 * 1024;  // byte by byte: small runs up to this are compared in memory
 
 struct Run {
     int32_t first = 0;
@@ -64,6 +69,7 @@ struct Buffers {
 struct ReadAhead::Impl {
     Impl(const TSearchState& s, bool mode, const std::atomic<bool>& st)
         : state(s), byteByByte(mode), stopped(st), folders(s.PathList, FoldersHeld) {
+        platform::ShareOneHeapAcrossThreads();
         for (int i = 0; i < WorkerCount; ++i) workers.emplace_back([this] { Work(); });
     }
 
@@ -73,6 +79,7 @@ struct ReadAhead::Impl {
             quit = true;
         }
         wake.notify_all();
+        memoryFree.notify_all();
         for (std::thread& t : workers) t.join();
     }
 
@@ -222,6 +229,33 @@ struct ReadAhead::Impl {
         return folders.Open(file, static_cast<size_t>(run.folders[i]), run.names[i]);
     }
 
+    // Memory for one byte-by-byte set, waited for while other workers hold
+    // too much of the budget.
+    class MemoryLease {
+    public:
+        MemoryLease(Impl& impl, int64_t bytes) : impl_(impl), bytes_(bytes) {
+            std::unique_lock lock(impl_.mutex);
+            impl_.memoryFree.wait(lock, [this] {
+                return impl_.quit || impl_.Stopped() || impl_.comparing == 0 ||
+                       impl_.comparing + bytes_ <= CompareMemory;
+            });
+            impl_.comparing += bytes_;
+        }
+        ~MemoryLease() {
+            {
+                std::lock_guard lock(impl_.mutex);
+                impl_.comparing -= bytes_;
+            }
+            impl_.memoryFree.notify_all();
+        }
+        MemoryLease(const MemoryLease&) = delete;
+        MemoryLease& operator=(const MemoryLease&) = delete;
+
+    private:
+        Impl& impl_;
+        const int64_t bytes_;
+    };
+
     // A file of one block or less, read whole in one go into `to` (room for
     // size + 1 bytes); one byte more is asked for so that a file grown since
     // the walk is noticed. False when it cannot be read or its length changed.
@@ -253,6 +287,7 @@ struct ReadAhead::Impl {
     void CompareHeld(Run& run, Buffers& buffers) {
         const auto size = static_cast<size_t>(run.size);
         const size_t count = run.files.size();
+        const MemoryLease lease(*this, run.size * static_cast<int64_t>(count));
         buffers.held.resize(size * count + 1);
         std::vector<bool> read(count, false);
         std::vector<std::pair<uint32_t, size_t>> keys;
@@ -284,7 +319,7 @@ struct ReadAhead::Impl {
         }
         for (size_t i = 0; i < count; ++i)
             if (read[i] && members[label[i] - 1] > 1) run.files[i].Class = static_cast<int32_t>(label[i]);
-        if (buffers.held.capacity() > static_cast<size_t>(ReadBlockSize) * 4) std::vector<unsigned char>().swap(buffers.held);
+        if (buffers.held.capacity() > LargeRead) std::vector<unsigned char>().swap(buffers.held);
     }
 
     // Continues a checksum after the first block, to the end of the file.
@@ -330,6 +365,7 @@ struct ReadAhead::Impl {
                 set.push_back(TFileCompare{static_cast<int32_t>(i), 0,
                                            folders.Path(static_cast<size_t>(run.folders[i]), run.names[i])});
         if (set.empty()) return;
+        const MemoryLease lease(*this, std::min<int64_t>(run.size, ReadBlockSize) * static_cast<int64_t>(set.size()));
         SearchObserver quiet;
         CompareFilesByContent(set, run.size, stopped, quiet);
         for (const TFileCompare& e : set) run.files[static_cast<size_t>(e.Index)].Class = e.Group;
@@ -351,6 +387,8 @@ struct ReadAhead::Impl {
     std::condition_variable finished;  // calling thread: a job is done
     std::deque<Job> jobs;
     Run* awaited = nullptr;  // the run the calling thread waits for
+    std::condition_variable memoryFree;
+    int64_t comparing = 0;  // bytes held by byte-by-byte sets being compared
     bool quit = false;
     std::vector<std::thread> workers;
 };
