@@ -15,7 +15,9 @@ namespace quorvel {
 
 void TMainForm::StartButtonClick()
 {
-    if (globals_.Stopped.load()) {
+    // A click that arrives while a stopped search is still winding down must
+    // not start a second search inside the first one.
+    if (globals_.Stopped.load() && !searching_) {
         globals_.Stopped = false;
         SearchStart();
     } else {

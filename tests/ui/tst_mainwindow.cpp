@@ -5,6 +5,7 @@
 #include "results/DupListModel.h"
 #include "ui/BrennaMain.h"
 #include "ui/HelpPage.h"
+#include "ui/WindowSearchObserver.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -41,6 +42,7 @@ namespace {
 // What a modal box showed before the test closed it.
 struct BoxSeen {
     bool shown = false;
+    int count = 0;  // boxes answered (AnswerBoxes keeps answering)
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;
@@ -48,7 +50,7 @@ struct BoxSeen {
 
 // Arms a poll that answers the next modal message box with OK and records it.
 // Arm before the call that opens the box.
-std::shared_ptr<BoxSeen> AnswerNextBox(int timeoutMs = 20000)
+std::shared_ptr<BoxSeen> AnswerNextBox(int timeoutMs = 20000, bool keepAnswering = false)
 {
     auto seen = std::make_shared<BoxSeen>();
     auto* timer = new QTimer(qApp);
@@ -60,8 +62,11 @@ std::shared_ptr<BoxSeen> AnswerNextBox(int timeoutMs = 20000)
             timer->stop();
             timer->deleteLater();
         } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
+            if (!keepAnswering) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            ++seen->count;
             seen->shown = true;
             seen->icon = box->icon();
             seen->title = box->windowTitle();
@@ -587,6 +592,30 @@ private slots:
         QCOMPARE(Get<QTableView>(*w, "AdvListView1")->model()->rowCount(), 0);
         QCOMPARE(start->text(), QStringLiteral("Start"));
         QVERIFY(Get<QPushButton>(*w, "AddDirButton")->isEnabled());
+
+        // Clicks while a stopped search winds down start no second search
+        // inside it: one search, one box.
+        w->SetYieldInterval(0);
+        int clicks = 0;
+        auto* clicker = new QTimer(qApp);
+        QObject::connect(clicker, &QTimer::timeout, [&] {
+            if (w->SearchRunning() && clicks < 5) {
+                ++clicks;
+                start->click();
+            }
+        });
+        clicker->start(0);
+        auto boxes = AnswerNextBox(20000, true);
+        start->click();
+        clicker->stop();
+        clicker->deleteLater();
+        QVERIFY(clicks >= 2);
+        QCOMPARE(boxes->count, 1);
+        QVERIFY(boxes->text.startsWith(QStringLiteral("Search interrupted.")));
+        QVERIFY(!w->SearchRunning());
+        QVERIFY(w->Globals().Stopped);
+        boxes.reset();
+        w->SetYieldInterval(WindowSearchObserver::DefaultYieldIntervalMs);
 
         // A second search starts from scratch and finishes.
         seen = AnswerNextBox();
