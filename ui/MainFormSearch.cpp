@@ -65,7 +65,6 @@ void TMainForm::SearchStart()
     const TSearchRequest request = ReadSearchRequest();
     quorvel::SearchStart(State, globals_.Stopped, request, *observer_);
     AsyncTimer->stop();
-    ui->AdvListView1->setUpdatesEnabled(true);
     searching_ = false;
 }
 

@@ -79,15 +79,14 @@ void WindowSearchObserver::SetStatus(const std::string& text)
 void WindowSearchObserver::ClearResults()
 {
     // The rows must be gone before the engine empties the lists they read.
+    // With no rows there is nothing to redraw until ShowResults gives them back.
     form_.model_->SetRowCount(0);
-    form_.Form()->AdvListView1->setUpdatesEnabled(false);
 }
 
 void WindowSearchObserver::ShowResults(int rowCount)
 {
     Flush();
     form_.model_->SetRowCount(rowCount);
-    form_.Form()->AdvListView1->setUpdatesEnabled(true);
 }
 
 void WindowSearchObserver::ShowRefusal(const std::string& message)
