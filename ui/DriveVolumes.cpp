@@ -74,6 +74,11 @@ std::vector<TDriveVolume> DriveVolumes()
         if (!seen)
             volumes.push_back({mount, DriveImage(type, device, mount)});
     }
+    // Without a mount table (no /proc in a chroot) the root is still there to pick from.
+    const bool hasRoot = std::any_of(volumes.begin(), volumes.end(),
+                                     [](const TDriveVolume& v) { return v.MountPath == "/"; });
+    if (!hasRoot && platform::FolderExists("/"))
+        volumes.push_back({QByteArrayLiteral("/"), ImageFixedDisk});
     std::sort(volumes.begin(), volumes.end(), [](const TDriveVolume& a, const TDriveVolume& b) {
         if ((a.MountPath == "/") != (b.MountPath == "/"))
             return a.MountPath == "/";
