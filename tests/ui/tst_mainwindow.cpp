@@ -4,6 +4,7 @@
 // Modal boxes are answered from timers; none is ever left open.
 #include "results/DupListModel.h"
 #include "ui/BrennaMain.h"
+#include "ui/DriveVolumes.h"
 #include "ui/HelpPage.h"
 #include "ui/WindowSearchObserver.h"
 
@@ -265,6 +266,40 @@ private slots:
         QCOMPARE(total->text(QAccessible::Value), QStringLiteral("0"));
         QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w->StatusPanel(2));
         QCOMPARE(status->text(QAccessible::Name), QStringLiteral(" 状态： 等待"));
+    }
+
+    // Which mounts the tree offers, and with which picture.
+    void volumeKindsAndPictures()
+    {
+        const struct {
+            const char* type;
+            const char* device;
+            const char* mount;
+            bool offered;
+            int image;
+        } cases[] = {
+            {"ext4", "/dev/sda2", "/", true, ImageFixedDisk},
+            {"overlay", "overlay", "/", true, ImageFixedDisk},
+            {"ext4", "/dev/sda3", "/home", true, ImageFixedDisk},
+            {"vfat", "/dev/sdb1", "/media/ann/STICK", true, ImageRemovable},
+            {"exfat", "/dev/sdc1", "/run/media/ann/CARD", true, ImageRemovable},
+            {"iso9660", "/dev/sr0", "/media/ann/DISC", true, ImageCdRom},
+            {"nfs4", "server:/export", "/net/share", true, ImageNetwork},
+            {"fuse.sshfs", "ann@host:", "/home/ann/remote", true, ImageNetwork},
+            {"tmpfs", "tmpfs", "/tmp", true, ImageRemovable},
+            {"proc", "proc", "/proc", false, 0},
+            {"sysfs", "sysfs", "/sys", false, 0},
+            {"tmpfs", "tmpfs", "/run/user/1000", false, 0},
+            {"tmpfs", "tmpfs", "/dev/shm", false, 0},
+            {"squashfs", "/dev/loop3", "/snap/core/1", false, 0},
+            {"ext4", "/dev/loop7", "/mnt/image", false, 0},
+            {"cgroup2", "cgroup2", "/sys/fs/cgroup", false, 0},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(IsUserVolume(c.type, c.device, c.mount), c.offered);
+            if (c.offered)
+                QCOMPARE(DriveImage(c.type, c.device, c.mount), c.image);
+        }
     }
 
     // The help button's page ships inside the program and opens as a file.
