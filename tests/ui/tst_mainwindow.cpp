@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -611,7 +612,12 @@ private slots:
         auto* start = Get<QPushButton>(*w, "StartButton");
 
         QStringList seenWhileRunning;
+        QString elapsedPanel, statusPanel;
         DuringSearch(*w, [&] {
+            // What the status timer writes at its next tick.
+            w->AsyncTimerTimer();
+            elapsedPanel = w->StatusPanel(1)->text();
+            statusPanel = w->StatusPanel(2)->text();
             seenWhileRunning << start->text();
             seenWhileRunning << (Get<QPushButton>(*w, "AddDirButton")->isEnabled() ? "enabled" : "disabled");
             seenWhileRunning << (Get<QWidget>(*w, "TreeView1")->isEnabled() ? "enabled" : "disabled");
@@ -620,6 +626,10 @@ private slots:
         auto seen = AnswerNextBox();
         start->click();
         QCOMPARE(seenWhileRunning, (QStringList{"Stop", "disabled", "enabled"}));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(elapsedPanel).hasMatch(),
+                 qPrintable(elapsedPanel));
+        QVERIFY2(statusPanel.startsWith(QStringLiteral(" Status: Scan \"")) && statusPanel.endsWith(" Files"),
+                 qPrintable(statusPanel));
         QVERIFY(seen->shown);
         QCOMPARE(seen->icon, QMessageBox::Information);
         QCOMPARE(seen->text, QStringLiteral("Search interrupted.") + QString(22, u' '));
