@@ -91,6 +91,9 @@ def tools(cli, keep_zero):
         # --size 0 it also counts zero-byte files as duplicates.
         Tool("rmlint", ["rmlint", "-T", "df", "-r", "-f"] + (["--size", "0"] if z else []) +
              ["-o", "fdupes:OUT", "TREE"], blank_line_groups, output_file=True),
+        # Not a duplicate finder: the cost of walking the tree and sizing
+        # every file, the floor under every tool's figure.
+        Tool("find -printf %s (walk only)", ["find", "-L", "TREE", "-printf", "%s\n"], None),
     ]
 
 
@@ -144,7 +147,8 @@ def main():
     ap.add_argument("--cli", required=True)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--cold-runs", type=int, default=3)
-    ap.add_argument("--tools", default="quorvel-cli,quorvel-cli --byte-by-byte,jdupes,rdfind,fdupes,rmlint")
+    ap.add_argument("--tools", default="quorvel-cli,quorvel-cli --byte-by-byte,jdupes,rdfind,fdupes,rmlint,"
+                                       "find -printf %s (walk only)")
     ap.add_argument("--keep-zero", action="store_true")
     ap.add_argument("--no-check", action="store_true", help="skip the comparison of groups")
     args = ap.parse_args()
@@ -166,7 +170,7 @@ def main():
         r = run_once(t, tree, cold=False, keep_output=not args.no_check)
         if r["rc"] != 0:
             notes.append(f"{t.name} exited with {r['rc']} in the warm-up")
-        if not args.no_check:
+        if not args.no_check and t.parse:
             groups[t.name] = canonical(t.parse(r["data"]))
 
     for _ in range(args.runs):
