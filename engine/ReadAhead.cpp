@@ -18,6 +18,8 @@
 #include "platform/Memory.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -225,8 +227,15 @@ struct ReadAhead::Impl {
         }
     }
 
+    // Out of handles is not unreadable: another worker's byte-by-byte set may
+    // hold most of them for a moment, so wait for one rather than drop the file.
     bool OpenFile(platform::FileReader& file, const Run& run, size_t i) {
-        return folders.Open(file, static_cast<size_t>(run.folders[i]), run.names[i]);
+        for (int attempt = 0;; ++attempt) {
+            if (folders.Open(file, static_cast<size_t>(run.folders[i]), run.names[i])) return true;
+            const int error = file.OpenError();
+            if ((error != EMFILE && error != ENFILE) || attempt == 5000 || Stopped()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     // Memory for one byte-by-byte set, waited for while other workers hold
