@@ -25,6 +25,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -72,7 +73,12 @@ struct ReadAhead::Impl {
     Impl(const TSearchState& s, bool mode, const std::atomic<bool>& st)
         : state(s), byteByByte(mode), stopped(st), folders(s.PathList, FoldersHeld) {
         platform::ShareOneHeapAcrossThreads();
-        for (int i = 0; i < WorkerCount; ++i) workers.emplace_back([this] { Work(); });
+        // Without any worker (the system refused threads) every run is read
+        // by the grouping itself, as Await then has nothing to give.
+        try {
+            for (int i = 0; i < WorkerCount; ++i) workers.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+        }
     }
 
     ~Impl() {
@@ -128,6 +134,7 @@ struct ReadAhead::Impl {
 
     const std::vector<TReadAheadFile>* Await(int32_t first, int32_t last, SearchObserver& observer) {
         current.reset();
+        if (workers.empty()) return nullptr;
         Feed();
         if (runs.empty() || runs.front()->first != first || runs.front()->last != last) return nullptr;
         Run* run = runs.front().get();

@@ -50,7 +50,9 @@ public:
     // The results for the run ScanList[first..last], one per file in the
     // order the run had when the grouping reached it. Runs must be asked for
     // in list order; zero-byte runs are not read and must not be asked for.
-    // Yields to `observer` while waiting. nullptr when `stopped` was set.
+    // Yields to `observer` while waiting. nullptr when `stopped` was set, or
+    // when nothing was read ahead (no worker could be started): the caller
+    // then reads for itself.
     const std::vector<TReadAheadFile>* Await(int32_t first, int32_t last, SearchObserver& observer);
 
 private:
