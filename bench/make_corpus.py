@@ -57,7 +57,6 @@ class Corpus:
         self.p = p
         self.pool = random.Random(7331).randbytes(POOL_SIZE)
         self.next_key = 1
-        self.entries = []  # (folder index, name bytes, size, content spec) in write order
 
     def new_key(self):
         k = self.next_key
@@ -74,10 +73,10 @@ class Corpus:
             return log_uniform(self.rng, BLOCK + 16, 512 << 10)
         return log_uniform(self.rng, 512 << 10, p["large_max"])
 
-    # A content spec is (head key, tail key): bytes [0, BLOCK) come from the
+    # A content recipe is (head key, tail key): bytes [0, BLOCK) come from the
     # head key, bytes [BLOCK, size) from the tail key (None = same as head).
-    def content(self, spec, size):
-        head, tail = spec
+    def content(self, recipe, size):
+        head, tail = recipe
         parts = [self._slice(head, 0, min(size, BLOCK))]
         if size > BLOCK:
             parts.append(self._slice(tail if tail is not None else head, BLOCK, size - BLOCK))
@@ -114,15 +113,15 @@ class Corpus:
                 return b".hidden %06d" % i + ext.encode()
             return b"f%06d%s" % (i, ext.encode())
 
-        files = []  # (folder, name, size, spec)
+        files = []  # (folder, name, size, recipe)
         i = 0
         # Duplicate groups: 2..6 copies, mostly in different folders.
         for _ in range(p["groups"]):
             size = self.size_for_class()
-            spec = (self.new_key(), None)
+            recipe = (self.new_key(), None)
             copies = 2 + min(4, int(rng.expovariate(1.2)))
             for _ in range(copies):
-                files.append((rng.randrange(nfold), name(i), size, spec))
+                files.append((rng.randrange(nfold), name(i), size, recipe))
                 i += 1
         # Same size, equal first block, different tails (differ only after it);
         # one set in three also holds a pair of true copies.
@@ -132,8 +131,8 @@ class Corpus:
             members = [(head, self.new_key()) for _ in range(2 + s % 3)]
             if s % 3 == 0:
                 members.append(members[0])
-            for spec in members:
-                files.append((rng.randrange(nfold), name(i), size, spec))
+            for recipe in members:
+                files.append((rng.randrange(nfold), name(i), size, recipe))
                 i += 1
         # Same size, different first blocks.
         for _ in range(p["headsets"]):
@@ -185,12 +184,12 @@ class Corpus:
         os.makedirs(self.folder_path(root, -2), exist_ok=True)
         total = 0
         paths = []
-        for folder, fname, size, spec in self.files:
+        for folder, fname, size, recipe in self.files:
             path = os.path.join(self.folder_path(root, folder), fname)
             fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
             try:
                 if size:
-                    for body, stamp in self.content(spec, size):
+                    for body, stamp in self.content(recipe, size):
                         os.write(fd, stamp)
                         os.write(fd, body)
             finally:
