@@ -14,8 +14,8 @@ using namespace quorvel;
 
 namespace {
 
-double GigabytesPerSecond(uint32_t (*update)(const void*, size_t, uint32_t), const std::vector<unsigned char>& data,
-                          size_t piece, uint32_t& sink) {
+double GigabytesPerSecond(uint32_t (*update)(const void*, size_t, uint32_t),
+                          const std::vector<unsigned char>& data, size_t piece, uint32_t& sink) {
     using Clock = std::chrono::steady_clock;
     double best = 0;
     for (int round = 0; round < 5; ++round) {
@@ -23,7 +23,8 @@ double GigabytesPerSecond(uint32_t (*update)(const void*, size_t, uint32_t), con
         size_t bytes = 0;
         uint32_t crc = 0xFFFFFFFFu;
         while (bytes < (size_t{1} << 30)) {
-            for (size_t at = 0; at + piece <= data.size(); at += piece) crc = update(data.data() + at, piece, crc);
+            for (size_t at = 0; at + piece <= data.size(); at += piece)
+                crc = update(data.data() + at, piece, crc);
             bytes += data.size() / piece * piece;
         }
         sink ^= crc;
@@ -33,12 +34,13 @@ double GigabytesPerSecond(uint32_t (*update)(const void*, size_t, uint32_t), con
     return best;
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     std::mt19937_64 gen(1);
     std::vector<unsigned char> big(64u << 20);
-    for (auto& b : big) b = static_cast<unsigned char>(gen());
+    for (auto& b : big)
+        b = static_cast<unsigned char>(gen());
     const std::vector<unsigned char> block(big.begin(), big.begin() + 65521);
     struct Row {
         const char* name;

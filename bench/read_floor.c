@@ -19,7 +19,8 @@ int main(void) {
         if (fd < 0) fd = open(line, O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
         ssize_t n;
-        while ((n = read(fd, buf, sizeof buf)) > 0) bytes += n;
+        while ((n = read(fd, buf, sizeof buf)) > 0)
+            bytes += n;
         close(fd);
         ++files;
     }

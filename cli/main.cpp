@@ -7,13 +7,12 @@
 #include "platform/FileReader.h"
 #include "platform/FileSystem.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <locale>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace quorvel;
@@ -60,7 +59,8 @@ LocaleFormat EnvironmentFormat() {
         const std::locale locale("");
         const auto& punct = std::use_facet<std::numpunct<char>>(locale);
         format.DecimalSeparator = std::string(1, punct.decimal_point());
-        format.ThousandSeparator = punct.grouping().empty() ? std::string() : std::string(1, punct.thousands_sep());
+        format.ThousandSeparator =
+            punct.grouping().empty() ? std::string() : std::string(1, punct.thousands_sep());
     } catch (const std::exception&) {
         // An unknown locale in the environment: keep the defaults.
     }
@@ -105,7 +105,7 @@ bool ParseSize(std::string text, const LocaleFormat& format, TSizeBound& bound) 
 
 // Shows the status text in place on a terminal, about twice a second.
 class CliObserver : public SearchObserver {
-public:
+  public:
     CliObserver(const TSearchState& state, bool showStatus) : state_(state), showStatus_(showStatus) {}
 
     void Yield() override {
@@ -127,7 +127,7 @@ public:
     }
     const std::string& Outcome() const { return outcome_; }
 
-private:
+  private:
     void ClearStatus() {
         if (shown_) std::fprintf(stderr, "\r\033[K");
         shown_ = false;
@@ -143,11 +143,12 @@ private:
 // Messages break lines with a line feed and a carriage return; a terminal
 // wants the line feed alone.
 std::string TerminalText(std::string text) {
-    for (size_t p; (p = text.find("\n\r")) != std::string::npos;) text.replace(p, 2, "\n");
+    for (size_t p; (p = text.find("\n\r")) != std::string::npos;)
+        text.replace(p, 2, "\n");
     return text;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     TSearchState state;
@@ -184,7 +185,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--summary") {
             summary = true;
         } else if (arg == "--") {
-            for (++i; i < argc; ++i) request.Folders.emplace_back(argv[i]);
+            for (++i; i < argc; ++i)
+                request.Folders.emplace_back(argv[i]);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option " + arg);
         } else {

@@ -41,61 +41,50 @@ namespace {
 
 // What one read asks for: a whole block, or the whole file when it is
 // smaller. Never 0 bytes, so that a read at the end still notices growth.
-size_t ReadSizeFor(int64_t expectedSize)
-{
+size_t ReadSizeFor(int64_t expectedSize) {
     return static_cast<size_t>(std::clamp<int64_t>(expectedSize, 1, ReadBlockSize));
 }
 
-bool OutOfHandles(const platform::FileReader& file)
-{
+bool OutOfHandles(const platform::FileReader& file) {
     return file.OpenError() == EMFILE || file.OpenError() == ENFILE;
 }
 
-}  // namespace
+} // namespace
 
 bool FileCrc32(const std::string& path, int64_t expectedSize, uint32_t& crc, const std::atomic<bool>& stopped,
-               SearchObserver& observer)
-{
+               SearchObserver& observer) {
     crc = 0;
     platform::FileReader file;
-    if (expectedSize < 0 || !file.Open(path) || file.Size() != expectedSize)
-        return false;
+    if (expectedSize < 0 || !file.Open(path) || file.Size() != expectedSize) return false;
     file.AdviseSequential();
     std::vector<unsigned char> buffer(ReadSizeFor(expectedSize));
     uint32_t running = 0xFFFFFFFFu;
     int64_t total = 0;
     for (;;) {
         const int64_t n = file.Read(buffer.data(), buffer.size());
-        if (n < 0)
-            return false;
+        if (n < 0) return false;
         running = UpdateCrc32(buffer.data(), static_cast<size_t>(n), running);
         total += n;
         observer.Yield();
-        if (stopped.load() || total > expectedSize)
-            return false;
+        if (stopped.load() || total > expectedSize) return false;
         // A short count means the end of the file was reached.
-        if (static_cast<size_t>(n) < buffer.size())
-            break;
+        if (static_cast<size_t>(n) < buffer.size()) break;
     }
-    if (total != expectedSize)
-        return false;
+    if (total != expectedSize) return false;
     crc = ~running;
     return true;
 }
 
 bool FirstBlockCrc32(const std::string& path, int64_t expectedSize, uint32_t& crc,
-                     const std::atomic<bool>& stopped, SearchObserver& observer)
-{
+                     const std::atomic<bool>& stopped, SearchObserver& observer) {
     crc = 0;
     platform::FileReader file;
-    if (expectedSize < 0 || !file.Open(path) || file.Size() != expectedSize)
-        return false;
+    if (expectedSize < 0 || !file.Open(path) || file.Size() != expectedSize) return false;
     const size_t want = static_cast<size_t>(std::min<int64_t>(expectedSize, ReadBlockSize));
     std::vector<unsigned char> buffer(ReadSizeFor(expectedSize));
     const int64_t n = file.Read(buffer.data(), want);
     file.Close();
-    if (n != static_cast<int64_t>(want))
-        return false;
+    if (n != static_cast<int64_t>(want)) return false;
     crc = ~UpdateCrc32(buffer.data(), want, 0xFFFFFFFFu);
     observer.Yield();
     return !stopped.load();
@@ -105,28 +94,25 @@ namespace {
 
 // Working record of one file of a byte-by-byte set.
 struct Member {
-    int32_t cls = 0;   // this pass: 0 = unmatched, k >= 1 = class k, -1 = finished
-    int32_t prev = 0;  // class after the previous pass; -1 = takes no part
+    int32_t cls = 0;  // this pass: 0 = unmatched, k >= 1 = class k, -1 = finished
+    int32_t prev = 0; // class after the previous pass; -1 = takes no part
     platform::FileReader file;
-    bool reopen = false;  // has no handle of its own; opened for each block
+    bool reopen = false; // has no handle of its own; opened for each block
     std::vector<unsigned char> buffer;
 
-    void Finish()
-    {
+    void Finish() {
         file.Close();
         std::vector<unsigned char>().swap(buffer);
     }
 };
 
 class ContentComparison {
-public:
+  public:
     ContentComparison(TFileCompareArr& set, int64_t expectedSize)
-        : set_(set), members_(set.size()), expectedSize_(expectedSize), readSize_(ReadSizeFor(expectedSize))
-    {
+        : set_(set), members_(set.size()), expectedSize_(expectedSize), readSize_(ReadSizeFor(expectedSize)) {
     }
 
-    void Prepare()
-    {
+    void Prepare() {
         for (size_t i = 0; i < members_.size(); ++i) {
             Member& m = members_[i];
             const bool opened = expectedSize_ >= 0 && Acquire(m, set_[i].Path);
@@ -144,9 +130,9 @@ public:
     }
 
     // One pass; false when no further pass is wanted (ignoring a stop).
-    bool Pass()
-    {
-        const auto passLength = static_cast<size_t>(std::min<int64_t>(expectedSize_ - offset_, ReadBlockSize));
+    bool Pass() {
+        const auto passLength =
+            static_cast<size_t>(std::min<int64_t>(expectedSize_ - offset_, ReadBlockSize));
         for (size_t i = 0; i < members_.size(); ++i) {
             Member& m = members_[i];
             m.prev = m.cls;
@@ -163,36 +149,31 @@ public:
         }
         const int32_t handedOut = AssignClasses(passLength);
         for (Member& m : members_) {
-            if (m.prev >= 0 && m.cls == 0)
-                m.cls = -1;
+            if (m.prev >= 0 && m.cls == 0) m.cls = -1;
         }
         offset_ += static_cast<int64_t>(passLength);
         return handedOut > 0 && passLength != 0;
     }
 
-    void Finish()
-    {
+    void Finish() {
         for (size_t i = 0; i < members_.size(); ++i) {
             set_[i].Group = members_[i].cls > 0 ? members_[i].cls : 0;
             members_[i].Finish();
         }
     }
 
-private:
+  private:
     // Opens the member's file and checks its length. When the process is out
     // of handles, files kept open give theirs back one by one until this one
     // can be opened; the member then reads by reopening.
-    bool Acquire(Member& m, const std::string& path)
-    {
+    bool Acquire(Member& m, const std::string& path) {
         for (;;) {
             if (m.file.Open(path)) {
-                if (m.file.Size() == expectedSize_)
-                    return true;
+                if (m.file.Size() == expectedSize_) return true;
                 m.file.Close();
                 return false;
             }
-            if (!OutOfHandles(m.file))
-                return false;
+            if (!OutOfHandles(m.file)) return false;
             m.reopen = true;
             if (!shortOfHandles_) {
                 // Leave a few handles to the rest of the process as well.
@@ -200,13 +181,11 @@ private:
                 for (int k = 0; k < 16; ++k)
                     ReleaseKept();
             }
-            if (!ReleaseKept())
-                return false;
+            if (!ReleaseKept()) return false;
         }
     }
 
-    bool ReleaseKept()
-    {
+    bool ReleaseKept() {
         while (!kept_.empty()) {
             Member& k = members_[kept_.back()];
             kept_.pop_back();
@@ -220,14 +199,10 @@ private:
     }
 
     // Reads the block at the pass's offset; -1 when it cannot be read.
-    int64_t ReadBlock(Member& m, const std::string& path)
-    {
-        if (m.buffer.empty())
-            m.buffer.resize(readSize_);
-        if (!m.reopen)
-            return m.file.Read(m.buffer.data(), m.buffer.size());
-        if (!Acquire(m, path))
-            return -1;
+    int64_t ReadBlock(Member& m, const std::string& path) {
+        if (m.buffer.empty()) m.buffer.resize(readSize_);
+        if (!m.reopen) return m.file.Read(m.buffer.data(), m.buffer.size());
+        if (!Acquire(m, path)) return -1;
         const int64_t n = m.file.Seek(offset_) ? m.file.Read(m.buffer.data(), m.buffer.size()) : -1;
         m.file.Close();
         return n;
@@ -235,8 +210,7 @@ private:
 
     // Gives every file that agrees with another file of its previous class
     // the class number of that content; returns how many numbers were used.
-    int32_t AssignClasses(size_t length)
-    {
+    int32_t AssignClasses(size_t length) {
         std::vector<int32_t> classSize;
         for (const Member& m : members_) {
             if (m.prev >= 0 && m.cls == 0) {
@@ -253,15 +227,16 @@ private:
             bool operator==(const Key&) const = default;
         };
         struct KeyHash {
-            size_t operator()(const Key& k) const { return k.hash ^ (static_cast<size_t>(k.prev) * 0x9E3779B97F4A7C15u); }
+            size_t operator()(const Key& k) const {
+                return k.hash ^ (static_cast<size_t>(k.prev) * 0x9E3779B97F4A7C15u);
+            }
         };
         std::unordered_map<Key, std::vector<size_t>, KeyHash> buckets;
-        std::vector<size_t> first(members_.size());     // first file of the same content
-        std::vector<int32_t> matches(members_.size(), 0);  // files sharing that content
+        std::vector<size_t> first(members_.size());       // first file of the same content
+        std::vector<int32_t> matches(members_.size(), 0); // files sharing that content
         for (size_t i = 0; i < members_.size(); ++i) {
             const Member& m = members_[i];
-            if (m.prev < 0 || m.cls != 0)
-                continue;
+            if (m.prev < 0 || m.cls != 0) continue;
             size_t hash = 0;
             if (classSize[static_cast<size_t>(m.prev)] > 8)
                 hash = std::hash<std::string_view>{}(
@@ -274,15 +249,13 @@ private:
                     break;
                 }
             }
-            if (first[i] == i)
-                distinct.push_back(i);
+            if (first[i] == i) distinct.push_back(i);
             ++matches[first[i]];
         }
         int32_t next = 1;
         for (size_t i = 0; i < members_.size(); ++i) {
             Member& m = members_[i];
-            if (m.prev < 0 || m.cls != 0)
-                continue;
+            if (m.prev < 0 || m.cls != 0) continue;
             if (first[i] != i)
                 m.cls = members_[first[i]].cls;
             else if (matches[i] > 1)
@@ -296,24 +269,22 @@ private:
     int64_t expectedSize_;
     size_t readSize_;
     int64_t offset_ = 0;
-    std::vector<size_t> kept_;  // members holding a handle, in the order opened
+    std::vector<size_t> kept_; // members holding a handle, in the order opened
     bool shortOfHandles_ = false;
 };
 
-}  // namespace
+} // namespace
 
 void CompareFilesByContent(TFileCompareArr& set, int64_t expectedSize, const std::atomic<bool>& stopped,
-                           SearchObserver& observer)
-{
+                           SearchObserver& observer) {
     ContentComparison comparison(set, expectedSize);
     comparison.Prepare();
     for (;;) {
         const bool more = comparison.Pass();
         observer.Yield();
-        if (stopped.load() || !more)
-            break;
+        if (stopped.load() || !more) break;
     }
     comparison.Finish();
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -36,4 +36,4 @@ bool FirstBlockCrc32(const std::string& path, int64_t expectedSize, uint32_t& cr
 void CompareFilesByContent(TFileCompareArr& set, int64_t expectedSize, const std::atomic<bool>& stopped,
                            SearchObserver& observer);
 
-}  // namespace quorvel
+} // namespace quorvel

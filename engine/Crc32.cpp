@@ -17,8 +17,7 @@ namespace {
 
 using Crc32Tables = std::array<std::array<uint32_t, 256>, 8>;
 
-constexpr Crc32Tables MakeTables()
-{
+constexpr Crc32Tables MakeTables() {
     Crc32Tables t{};
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t c = n;
@@ -35,23 +34,22 @@ constexpr Crc32Tables MakeTables()
 
 constexpr Crc32Tables Tables = MakeTables();
 
-inline uint32_t FoldByte(uint32_t crc, unsigned char b) { return Tables[0][(crc ^ b) & 0xFFu] ^ (crc >> 8); }
+inline uint32_t FoldByte(uint32_t crc, unsigned char b) {
+    return Tables[0][(crc ^ b) & 0xFFu] ^ (crc >> 8);
+}
 
 using Crc32Routine = uint32_t (*)(const void* buffer, size_t count, uint32_t crc);
 
 // The one place where a faster routine would be chosen for this processor;
 // every routine must give the table version's results bit for bit.
-Crc32Routine PickCrc32Routine()
-{
-    if (Crc32Routine clmul = Crc32ClmulRoutine())
-        return clmul;
+Crc32Routine PickCrc32Routine() {
+    if (Crc32Routine clmul = Crc32ClmulRoutine()) return clmul;
     return UpdateCrc32Table;
 }
 
-}  // namespace
+} // namespace
 
-uint32_t UpdateCrc32Table(const void* buffer, size_t count, uint32_t crc)
-{
+uint32_t UpdateCrc32Table(const void* buffer, size_t count, uint32_t crc) {
     const auto* p = static_cast<const unsigned char*>(buffer);
     if constexpr (std::endian::native == std::endian::little) {
         while (count > 0 && (reinterpret_cast<uintptr_t>(p) & 7u) != 0) {
@@ -78,10 +76,9 @@ uint32_t UpdateCrc32Table(const void* buffer, size_t count, uint32_t crc)
     return crc;
 }
 
-uint32_t UpdateCrc32(const void* buffer, size_t count, uint32_t crc)
-{
+uint32_t UpdateCrc32(const void* buffer, size_t count, uint32_t crc) {
     static const Crc32Routine routine = PickCrc32Routine();
     return routine(buffer, count, crc);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -16,6 +16,8 @@ uint32_t UpdateCrc32(const void* buffer, size_t count, uint32_t crc);
 uint32_t UpdateCrc32Table(const void* buffer, size_t count, uint32_t crc);
 
 // CRC-32 of a whole buffer (initial value and final NOT applied).
-inline uint32_t Crc32Of(const void* buffer, size_t count) { return ~UpdateCrc32(buffer, count, 0xFFFFFFFFu); }
+inline uint32_t Crc32Of(const void* buffer, size_t count) {
+    return ~UpdateCrc32(buffer, count, 0xFFFFFFFFu);
+}
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -45,7 +45,9 @@ constexpr uint64_t Reflect32(uint64_t v) {
 }
 
 // The multiplier for a reflected 64-bit half that is to move `n` bits forward.
-constexpr uint64_t FoldConstant(int n) { return Reflect32(XPowModP(n)) << 1; }
+constexpr uint64_t FoldConstant(int n) {
+    return Reflect32(XPowModP(n)) << 1;
+}
 
 // Fold distances: 4 x 128 bits (one SSE round), 128 bits (one lane), 4 x 512
 // bits (one AVX-512 round); k5 takes 64 bits to 32.
@@ -58,7 +60,7 @@ constexpr uint64_t PolyP = 0x1DB710641ull, PolyU = 0x1F7011641ull;
 static_assert(K1 == 0x154442BD4ull && K2 == 0x1C6E41596ull && K3 == 0x1751997D0ull && K4 == 0x0CCAA009Eull &&
               K5 == 0x163CD6124ull);
 
-}  // namespace
+} // namespace
 
 #ifdef QUORVEL_HAVE_CLMUL
 
@@ -124,7 +126,9 @@ QUORVEL_SSE_TARGET uint32_t FoldSse(const unsigned char* p, size_t count, uint32
     return FinishLanes(x1, p, count);
 }
 
-QUORVEL_AVX512_TARGET inline __m512i Load512(const unsigned char* p) { return _mm512_loadu_si512(p); }
+QUORVEL_AVX512_TARGET inline __m512i Load512(const unsigned char* p) {
+    return _mm512_loadu_si512(p);
+}
 
 // {lo, hi} in every 128-bit lane.
 QUORVEL_AVX512_TARGET inline __m512i Broadcast512(uint64_t lo, uint64_t hi) {
@@ -135,12 +139,13 @@ QUORVEL_AVX512_TARGET inline __m512i Broadcast512(uint64_t lo, uint64_t hi) {
 QUORVEL_AVX512_TARGET inline __m512i Fold512(__m512i x, __m512i k, __m512i next) {
     const __m512i lo = _mm512_clmulepi64_epi128(x, k, 0x00);
     const __m512i hi = _mm512_clmulepi64_epi128(x, k, 0x11);
-    return _mm512_ternarylogic_epi64(lo, hi, next, 0x96);  // lo ^ hi ^ next
+    return _mm512_ternarylogic_epi64(lo, hi, next, 0x96); // lo ^ hi ^ next
 }
 
 // `count` >= 256 and a multiple of 16.
 QUORVEL_AVX512_TARGET uint32_t FoldAvx512(const unsigned char* p, size_t count, uint32_t crc) {
-    __m512i x0 = _mm512_xor_si512(Load512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m512i x0 =
+        _mm512_xor_si512(Load512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
     __m512i x1 = Load512(p + 64);
     __m512i x2 = Load512(p + 128);
     __m512i x3 = Load512(p + 192);
@@ -157,7 +162,8 @@ QUORVEL_AVX512_TARGET uint32_t FoldAvx512(const unsigned char* p, size_t count, 
     x0 = Fold512(x0, k512, x1);
     x0 = Fold512(x0, k512, x2);
     x0 = Fold512(x0, k512, x3);
-    for (; count >= 64; p += 64, count -= 64) x0 = Fold512(x0, k512, Load512(p));
+    for (; count >= 64; p += 64, count -= 64)
+        x0 = Fold512(x0, k512, Load512(p));
 
     const __m128i k3k4 = _mm_set_epi64x(static_cast<long long>(K4), static_cast<long long>(K3));
     alignas(64) unsigned char lanes[64];
@@ -169,7 +175,7 @@ QUORVEL_AVX512_TARGET uint32_t FoldAvx512(const unsigned char* p, size_t count, 
     return FinishLanes(x, p, count);
 }
 
-}  // namespace
+} // namespace
 
 bool HasCrc32Pclmul() {
     static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
@@ -204,18 +210,24 @@ Crc32ClmulFunc Crc32ClmulRoutine() {
     return nullptr;
 }
 
-#else  // no carry-less multiply on this architecture
+#else // no carry-less multiply on this architecture
 
-bool HasCrc32Pclmul() { return false; }
-bool HasCrc32Vpclmul() { return false; }
+bool HasCrc32Pclmul() {
+    return false;
+}
+bool HasCrc32Vpclmul() {
+    return false;
+}
 uint32_t UpdateCrc32Pclmul(const void* buffer, size_t count, uint32_t crc) {
     return UpdateCrc32Table(buffer, count, crc);
 }
 uint32_t UpdateCrc32Vpclmul(const void* buffer, size_t count, uint32_t crc) {
     return UpdateCrc32Table(buffer, count, crc);
 }
-Crc32ClmulFunc Crc32ClmulRoutine() { return nullptr; }
+Crc32ClmulFunc Crc32ClmulRoutine() {
+    return nullptr;
+}
 
 #endif
 
-}  // namespace quorvel
+} // namespace quorvel

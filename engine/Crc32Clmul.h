@@ -21,4 +21,4 @@ bool HasCrc32Vpclmul();
 uint32_t UpdateCrc32Pclmul(const void* buffer, size_t count, uint32_t crc);
 uint32_t UpdateCrc32Vpclmul(const void* buffer, size_t count, uint32_t crc);
 
-}  // namespace quorvel
+} // namespace quorvel

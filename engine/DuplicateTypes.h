@@ -14,29 +14,29 @@ namespace quorvel {
 
 // One file found by the walk.
 struct TFileInfoType {
-    int32_t FileDate = 0;     // DOS date-time in local time: date word high, time word low; 0 = unknown
-    int64_t Size = 0;         // bytes
-    uint32_t Attributes = 0;  // faReadOnly, faHidden, ... as the walk saw them
-    uint32_t Crc = 0;         // working field of the comparison
-    std::string Name;         // file name without folder, native bytes
-    int32_t DirIndex = 0;     // index into PathList
-    int32_t Group = 0;        // 1-based group number once in DupList
+    int32_t FileDate = 0;    // DOS date-time in local time: date word high, time word low; 0 = unknown
+    int64_t Size = 0;        // bytes
+    uint32_t Attributes = 0; // faReadOnly, faHidden, ... as the walk saw them
+    uint32_t Crc = 0;        // working field of the comparison
+    std::string Name;        // file name without folder, native bytes
+    int32_t DirIndex = 0;    // index into PathList
+    int32_t Group = 0;       // 1-based group number once in DupList
     bool Checked = false;
     bool Deleted = false;
     bool Candidate = false;
-    bool Unreadable = false;  // working flag of the comparison: could not be read whole, never listed
+    bool Unreadable = false; // working flag of the comparison: could not be read whole, never listed
 };
 
 // One file of a set compared byte by byte.
 struct TFileCompare {
-    int32_t Index = 0;  // index in ScanList
-    int32_t Group = 0;  // 0 = no twin or unreadable; k >= 1 = content class k
+    int32_t Index = 0; // index in ScanList
+    int32_t Group = 0; // 0 = no twin or unreadable; k >= 1 = content class k
     std::string Path;
 };
 
 struct TSortEntry {
-    int32_t Index = 0;  // DupList index shown in this row
-    int32_t Band = 0;   // parity selects the row background
+    int32_t Index = 0; // DupList index shown in this row
+    int32_t Band = 0;  // parity selects the row background
 };
 
 using TStringArr = std::vector<std::string>;
@@ -53,7 +53,9 @@ inline constexpr uint32_t faVolumeId = 0x08;
 inline constexpr uint32_t faDirectory = 0x10;
 
 // High index of a list: its size minus one, -1 when empty.
-template <class V> inline int32_t HighOf(const V& list) { return static_cast<int32_t>(list.size()) - 1; }
+template <class V> inline int32_t HighOf(const V& list) {
+    return static_cast<int32_t>(list.size()) - 1;
+}
 
 // Digit grouping and separators used for every count shown as "#,##0" and for
 // the decimals of size texts. The window fills it from the system locale.
@@ -65,7 +67,7 @@ struct LocaleFormat {
 // Global state shared by the windows and dialogs.
 struct TGlobalState {
     std::atomic<bool> Stopped{true};
-    bool CompareMode = false;  // false = CRC-32 plus size, true = byte by byte
+    bool CompareMode = false; // false = CRC-32 plus size, true = byte by byte
     bool SaveProgramState = true;
     uint8_t MaskEditMode = 0;   // 0 = add, 1 = edit
     uint8_t DialogAccepted = 0; // 0 = cancelled, otherwise the dialog's choice
@@ -78,24 +80,24 @@ struct TGlobalState {
 // changed in place by the results list, the file actions and the export.
 struct TSearchState {
     TFileList ScanList;
-    TStringArr PathList;  // every entry ends with the path separator
+    TStringArr PathList; // every entry ends with the path separator
     TFileList DupList;
     TStringArr MaskList;
     TSortList ViewList;
 
-    int32_t DupCount = 0;  // room reserved in DupList during a search
+    int32_t DupCount = 0; // room reserved in DupList during a search
 
     int64_t OriginalsSize = 0;
     int64_t DuplicatesSize = 0;
     int64_t MinSize = 0;
-    int64_t MaxSize = -1;  // negative = no upper bound
+    int64_t MaxSize = -1; // negative = no upper bound
 
     // Read by the status timer while the search yields.
-    std::string TotalFilesText = "0";  // what the files-collected label shows
+    std::string TotalFilesText = "0"; // what the files-collected label shows
     bool ComparePhase = false;
     std::string CompareFile;
     std::string CurrentItem;
-    int64_t StartTick = 0;  // milliseconds, TickCount()
+    int64_t StartTick = 0; // milliseconds, TickCount()
 
     // Folders the protect-folders switch keeps the walk out of, each ending
     // with the separator.
@@ -110,4 +112,4 @@ struct TSearchState {
     std::string FullPath(const TFileInfoType& f) const { return PathList[f.DirIndex] + f.Name; }
 };
 
-}  // namespace quorvel
+} // namespace quorvel

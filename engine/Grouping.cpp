@@ -34,14 +34,14 @@ namespace {
 constexpr int32_t DupListGrowth = 10000;
 
 class Grouper {
-public:
+  public:
     Grouper(TSearchState& state, bool compareMode, const std::atomic<bool>& stopped, SearchObserver& observer)
         : s_(state), list_(state.ScanList), compareMode_(compareMode), stopped_(stopped), observer_(observer),
           ahead_(state, compareMode, stopped) {}
 
     void Run();
 
-private:
+  private:
     bool HandleRun(int32_t first, int32_t last);
     void ZeroSizeRun(int32_t first, int32_t last);
     bool NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<TReadAheadFile>* ahead);
@@ -65,7 +65,8 @@ void Grouper::Run() {
     int32_t i = 0;
     while (i <= scanHigh) {
         int32_t last = i;
-        while (last < scanHigh && list_[last + 1].Size == list_[i].Size) ++last;
+        while (last < scanHigh && list_[last + 1].Size == list_[i].Size)
+            ++last;
         if (last > i) {
             if (!HandleRun(i, last)) return;
             if (list_[i].Size != 0) ReportProgress(last < scanHigh ? last + 1 : last);
@@ -93,14 +94,17 @@ bool Grouper::HandleRun(int32_t first, int32_t last) {
     // nullptr (never short of a stop) would mean reading here, as before.
     const std::vector<TReadAheadFile>* ahead = ahead_.Await(first, last, observer_);
     if (stopped_) return false;
-    for (int32_t k = first; k <= last; ++k) list_[k].Group = k - first + 1;
+    for (int32_t k = first; k <= last; ++k)
+        list_[k].Group = k - first + 1;
     if (size > ReadBlockSize) {
         if (!NarrowByFirstBlock(first, last, ahead)) return false;
     } else {
-        for (int32_t k = first; k <= last; ++k) list_[k].Candidate = true;
+        for (int32_t k = first; k <= last; ++k)
+            list_[k].Candidate = true;
     }
     if (!CompareCandidates(first, last, ahead)) return false;
-    for (int32_t k = first; k <= last; ++k) list_[k].Group = 0;
+    for (int32_t k = first; k <= last; ++k)
+        list_[k].Group = 0;
 
     int32_t dropped = 0;
     for (int32_t k = first; k <= last; ++k)
@@ -149,11 +153,13 @@ bool Grouper::NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<
     // first-block checksum; unreadable files never count as partners.
     for (int32_t a = first; a <= last;) {
         int32_t b = a;
-        while (b < last && list_[b + 1].Crc == list_[a].Crc) ++b;
+        while (b < last && list_[b + 1].Crc == list_[a].Crc)
+            ++b;
         int32_t readable = 0;
         for (int32_t k = a; k <= b; ++k)
             if (!list_[k].Unreadable) ++readable;
-        for (int32_t k = a; k <= b; ++k) list_[k].Candidate = readable >= 2 && !list_[k].Unreadable;
+        for (int32_t k = a; k <= b; ++k)
+            list_[k].Candidate = readable >= 2 && !list_[k].Unreadable;
         a = b + 1;
     }
     return true;
@@ -207,7 +213,8 @@ bool Grouper::CompareCandidates(int32_t first, int32_t last, const std::vector<T
 // order of each class's first file in the set. False when they are not there.
 bool Grouper::TakeClassesReadAhead(TFileCompareArr& set, const std::vector<TReadAheadFile>* ahead) {
     if (!ahead) return false;
-    const auto candidates = std::count_if(ahead->begin(), ahead->end(), [](const TReadAheadFile& a) { return a.Candidate; });
+    const auto candidates =
+        std::count_if(ahead->begin(), ahead->end(), [](const TReadAheadFile& a) { return a.Candidate; });
     if (static_cast<size_t>(candidates) != set.size()) return false;
     for (const TFileCompare& e : set)
         if (!(*ahead)[static_cast<size_t>(list_[e.Index].Group - 1)].Candidate) return false;
@@ -244,25 +251,27 @@ void Grouper::ListGroups(int32_t first, int32_t last) {
 
 // A run never writes past the room reserved for it: grow first.
 void Grouper::EnsureRoom(int32_t records) {
-    while (s_.DupHigh() + records >= s_.DupCount) s_.DupCount += DupListGrowth;
-    if (s_.DupList.capacity() < static_cast<size_t>(s_.DupCount)) s_.DupList.reserve(static_cast<size_t>(s_.DupCount));
+    while (s_.DupHigh() + records >= s_.DupCount)
+        s_.DupCount += DupListGrowth;
+    if (s_.DupList.capacity() < static_cast<size_t>(s_.DupCount))
+        s_.DupList.reserve(static_cast<size_t>(s_.DupCount));
 }
 
 // `reached` < 0 leaves the files-collected text as it is.
 void Grouper::ReportProgress(int32_t reached) {
     if (reached >= 0) s_.TotalFilesText = FormatCount(int64_t{reached} + 1, s_.Format);
     const int32_t listed = s_.DupHigh() + 1;
-    observer_.SetStatistics(s_.TotalFilesText,
-                            FormatCount(groups_, s_.Format) + " + " + FormatCount(listed - groups_, s_.Format),
-                            SizeToStr(s_.OriginalsSize, s_.Format) + " + " + SizeToStr(s_.DuplicatesSize, s_.Format));
+    observer_.SetStatistics(
+        s_.TotalFilesText, FormatCount(groups_, s_.Format) + " + " + FormatCount(listed - groups_, s_.Format),
+        SizeToStr(s_.OriginalsSize, s_.Format) + " + " + SizeToStr(s_.DuplicatesSize, s_.Format));
     if (reached >= 0) observer_.SetProgress(static_cast<int>(int64_t{reached} * 100 / s_.ScanHigh()));
 }
 
-}  // namespace
+} // namespace
 
 void FindDuplicates(TSearchState& state, bool compareMode, const std::atomic<bool>& stopped,
                     SearchObserver& observer) {
     Grouper(state, compareMode, stopped, observer).Run();
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -16,4 +16,4 @@ namespace quorvel {
 void FindDuplicates(TSearchState& state, bool compareMode, const std::atomic<bool>& stopped,
                     SearchObserver& observer);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -34,40 +34,40 @@ namespace quorvel {
 namespace {
 
 constexpr int WorkerCount = 4;
-constexpr int64_t FilesAhead = 4096;   // queued beyond the run being consumed
-constexpr int32_t SliceFiles = 32;      // files of one block or less per job
-constexpr int32_t OpenRunLimit = 64;    // runs up to this many files keep their handles between steps
+constexpr int64_t FilesAhead = 4096; // queued beyond the run being consumed
+constexpr int32_t SliceFiles = 32;   // files of one block or less per job
+constexpr int32_t OpenRunLimit = 64; // runs up to this many files keep their handles between steps
 constexpr size_t LargeRead = 128 * 1024;
 constexpr size_t FoldersHeld = 8192;
 // Byte by byte keeps a block of every file of a set in memory; the sets
 // compared at once by all workers together stay within this, unless a single
 // set needs more (then it runs alone).
 constexpr int64_t CompareMemory = 1 << 20;
-constexpr int64_t HeldRunBytes = 512 * 1024;  // byte by byte: small runs up to this are compared in memory
+constexpr int64_t HeldRunBytes = 512 * 1024; // byte by byte: small runs up to this are compared in memory
 
 struct Run {
     int32_t first = 0;
     int32_t last = 0;
     int64_t size = 0;
-    std::vector<int32_t> folders;  // DirIndex of each file
+    std::vector<int32_t> folders; // DirIndex of each file
     std::vector<std::string> names;
     std::vector<TReadAheadFile> files;
-    int pending = 0;  // jobs not finished; guarded by the queue's mutex
+    int pending = 0; // jobs not finished; guarded by the queue's mutex
 };
 
 struct Job {
     Run* run = nullptr;
-    int32_t begin = 0;  // files [begin, end) of the run
+    int32_t begin = 0; // files [begin, end) of the run
     int32_t end = 0;
 };
 
 struct Buffers {
     std::vector<unsigned char> block = std::vector<unsigned char>(static_cast<size_t>(ReadBlockSize) + 1);
     std::vector<unsigned char> large = std::vector<unsigned char>(LargeRead);
-    std::vector<unsigned char> held;  // a small run's contents, one after the other
+    std::vector<unsigned char> held; // a small run's contents, one after the other
 };
 
-}  // namespace
+} // namespace
 
 struct ReadAhead::Impl {
     Impl(const TSearchState& s, bool mode, const std::atomic<bool>& st)
@@ -76,7 +76,8 @@ struct ReadAhead::Impl {
         // Without any worker (the system refused threads) every run is read
         // by the grouping itself, as Await then has nothing to give.
         try {
-            for (int i = 0; i < WorkerCount; ++i) workers.emplace_back([this] { Work(); });
+            for (int i = 0; i < WorkerCount; ++i)
+                workers.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
         }
     }
@@ -88,7 +89,8 @@ struct ReadAhead::Impl {
         }
         wake.notify_all();
         memoryFree.notify_all();
-        for (std::thread& t : workers) t.join();
+        for (std::thread& t : workers)
+            t.join();
     }
 
     bool Stopped() const { return stopped.load(std::memory_order_relaxed); }
@@ -101,7 +103,8 @@ struct ReadAhead::Impl {
         while (queuedFiles < FilesAhead && scanned <= high) {
             const int32_t first = scanned;
             int32_t last = first;
-            while (last < high && list[last + 1].Size == list[first].Size) ++last;
+            while (last < high && list[last + 1].Size == list[first].Size)
+                ++last;
             scanned = last + 1;
             if (last == first || list[first].Size == 0) continue;
             auto run = std::make_unique<Run>();
@@ -127,9 +130,11 @@ struct ReadAhead::Impl {
         if (fresh.empty()) return;
         {
             std::lock_guard lock(mutex);
-            for (const Job& j : fresh) jobs.push_back(j);
+            for (const Job& j : fresh)
+                jobs.push_back(j);
         }
-        for (size_t i = 0; i < fresh.size() && i < workers.size(); ++i) wake.notify_one();
+        for (size_t i = 0; i < fresh.size() && i < workers.size(); ++i)
+            wake.notify_one();
     }
 
     const std::vector<TReadAheadFile>* Await(int32_t first, int32_t last, SearchObserver& observer) {
@@ -182,13 +187,15 @@ struct ReadAhead::Impl {
     void Process(const Job& job, Buffers& buffers) {
         Run& run = *job.run;
         if (run.size <= ReadBlockSize) {
-            for (int32_t i = job.begin; i < job.end; ++i) run.files[static_cast<size_t>(i)].Candidate = true;
+            for (int32_t i = job.begin; i < job.end; ++i)
+                run.files[static_cast<size_t>(i)].Candidate = true;
             if (byteByByte && run.size * static_cast<int64_t>(run.files.size()) <= HeldRunBytes)
                 CompareHeld(run, buffers);
             else if (byteByByte)
                 CompareCandidates(run);
             else
-                for (int32_t i = job.begin; i < job.end && !Stopped(); ++i) ReadSmall(run, i, buffers);
+                for (int32_t i = job.begin; i < job.end && !Stopped(); ++i)
+                    ReadSmall(run, i, buffers);
             return;
         }
         const size_t count = run.files.size();
@@ -227,7 +234,8 @@ struct ReadAhead::Impl {
             }
             platform::FileReader local;
             platform::FileReader& file = keepOpen ? open[i] : local;
-            if (!keepOpen && (!OpenFile(file, run, i) || file.OpenedSize() != run.size || !file.Seek(ReadBlockSize)))
+            if (!keepOpen &&
+                (!OpenFile(file, run, i) || file.OpenedSize() != run.size || !file.Seek(ReadBlockSize)))
                 continue;
             ReadRest(file, r, running[i], run.size, buffers);
             file.Close();
@@ -248,7 +256,7 @@ struct ReadAhead::Impl {
     // Memory for one byte-by-byte set, waited for while other workers hold
     // too much of the budget.
     class MemoryLease {
-    public:
+      public:
         MemoryLease(Impl& impl, int64_t bytes) : impl_(impl), bytes_(bytes) {
             std::unique_lock lock(impl_.mutex);
             impl_.memoryFree.wait(lock, [this] {
@@ -267,7 +275,7 @@ struct ReadAhead::Impl {
         MemoryLease(const MemoryLease&) = delete;
         MemoryLease& operator=(const MemoryLease&) = delete;
 
-    private:
+      private:
         Impl& impl_;
         const int64_t bytes_;
     };
@@ -315,17 +323,18 @@ struct ReadAhead::Impl {
             if (read[i]) keys.emplace_back(Crc32Of(at, size), i);
         }
         std::sort(keys.begin(), keys.end());
-        std::vector<size_t> label(count, 0);  // first file of the same content + 1
+        std::vector<size_t> label(count, 0); // first file of the same content + 1
         std::vector<int32_t> members(count, 0);
         for (size_t a = 0; a < keys.size();) {
             size_t b = a;
-            while (b + 1 < keys.size() && keys[b + 1].first == keys[a].first) ++b;
+            while (b + 1 < keys.size() && keys[b + 1].first == keys[a].first)
+                ++b;
             for (size_t k = a; k <= b; ++k) {
                 const size_t i = keys[k].second;
                 for (size_t m = a; m < k && label[i] == 0; ++m) {
                     const size_t j = keys[m].second;
-                    if (label[j] == j + 1 &&
-                        std::memcmp(buffers.held.data() + j * size, buffers.held.data() + i * size, size) == 0)
+                    if (label[j] == j + 1 && std::memcmp(buffers.held.data() + j * size,
+                                                         buffers.held.data() + i * size, size) == 0)
                         label[i] = j + 1;
                 }
                 if (label[i] == 0) label[i] = i + 1;
@@ -339,7 +348,8 @@ struct ReadAhead::Impl {
     }
 
     // Continues a checksum after the first block, to the end of the file.
-    void ReadRest(platform::FileReader& file, TReadAheadFile& r, uint32_t running, int64_t size, Buffers& buffers) {
+    void ReadRest(platform::FileReader& file, TReadAheadFile& r, uint32_t running, int64_t size,
+                  Buffers& buffers) {
         file.AdviseSequential();
         file.AdviseWillNeed(ReadBlockSize, size - ReadBlockSize);
         int64_t total = ReadBlockSize;
@@ -365,9 +375,11 @@ struct ReadAhead::Impl {
         std::sort(readable.begin(), readable.end());
         for (size_t a = 0; a < readable.size();) {
             size_t b = a;
-            while (b + 1 < readable.size() && readable[b + 1].first == readable[a].first) ++b;
+            while (b + 1 < readable.size() && readable[b + 1].first == readable[a].first)
+                ++b;
             if (b > a)
-                for (size_t k = a; k <= b; ++k) run.files[readable[k].second].Candidate = true;
+                for (size_t k = a; k <= b; ++k)
+                    run.files[readable[k].second].Candidate = true;
             a = b + 1;
         }
     }
@@ -381,16 +393,18 @@ struct ReadAhead::Impl {
                 set.push_back(TFileCompare{static_cast<int32_t>(i), 0,
                                            folders.Path(static_cast<size_t>(run.folders[i]), run.names[i])});
         if (set.empty()) return;
-        const MemoryLease lease(*this, std::min<int64_t>(run.size, ReadBlockSize) * static_cast<int64_t>(set.size()));
+        const MemoryLease lease(*this, std::min<int64_t>(run.size, ReadBlockSize) *
+                                           static_cast<int64_t>(set.size()));
         SearchObserver quiet;
         CompareFilesByContent(set, run.size, stopped, quiet);
-        for (const TFileCompare& e : set) run.files[static_cast<size_t>(e.Index)].Class = e.Group;
+        for (const TFileCompare& e : set)
+            run.files[static_cast<size_t>(e.Index)].Class = e.Group;
     }
 
     const TSearchState& state;
     const bool byteByByte;
     const std::atomic<bool>& stopped;
-    platform::FolderHandles folders;  // a copy of PathList, for the workers
+    platform::FolderHandles folders; // a copy of PathList, for the workers
 
     // Calling thread only.
     int32_t scanned = 0;
@@ -399,12 +413,12 @@ struct ReadAhead::Impl {
     std::unique_ptr<Run> current;
 
     std::mutex mutex;
-    std::condition_variable wake;      // workers: a job or quit
-    std::condition_variable finished;  // calling thread: a job is done
+    std::condition_variable wake;     // workers: a job or quit
+    std::condition_variable finished; // calling thread: a job is done
     std::deque<Job> jobs;
-    Run* awaited = nullptr;  // the run the calling thread waits for
+    Run* awaited = nullptr; // the run the calling thread waits for
     std::condition_variable memoryFree;
-    int64_t comparing = 0;  // bytes held by byte-by-byte sets being compared
+    int64_t comparing = 0; // bytes held by byte-by-byte sets being compared
     bool quit = false;
     std::vector<std::thread> workers;
 };
@@ -418,4 +432,4 @@ const std::vector<TReadAheadFile>* ReadAhead::Await(int32_t first, int32_t last,
     return impl_->Await(first, last, observer);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -29,16 +29,16 @@ namespace quorvel {
 
 // What the workers found for one file of a run.
 struct TReadAheadFile {
-    uint32_t FirstCrc = 0;   // first-block checksum (files above one block)
-    bool FirstRead = false;  // the first block was read whole
-    bool Candidate = false;  // shares its first-block checksum with another readable file
-    uint32_t Crc = 0;        // CRC mode: whole-file checksum of a candidate
-    bool Read = false;       // CRC mode: the whole file was read and had the expected length
-    int32_t Class = 0;       // byte-by-byte mode: content class (arbitrary numbering), 0 = none
+    uint32_t FirstCrc = 0;  // first-block checksum (files above one block)
+    bool FirstRead = false; // the first block was read whole
+    bool Candidate = false; // shares its first-block checksum with another readable file
+    uint32_t Crc = 0;       // CRC mode: whole-file checksum of a candidate
+    bool Read = false;      // CRC mode: the whole file was read and had the expected length
+    int32_t Class = 0;      // byte-by-byte mode: content class (arbitrary numbering), 0 = none
 };
 
 class ReadAhead {
-public:
+  public:
     // Reads ScanList (sorted by size, largest first) on the calling thread as
     // it goes; ScanList must not change order except inside runs already
     // taken with Await.
@@ -55,9 +55,9 @@ public:
     // then reads for itself.
     const std::vector<TReadAheadFile>* Await(int32_t first, int32_t last, SearchObserver& observer);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -38,7 +38,9 @@ template <class V> void ReserveBig(V& list) {
     }
 }
 
-template <class V> void Release(V& list) { V().swap(list); }
+template <class V> void Release(V& list) {
+    V().swap(list);
+}
 
 // A folder entry as whole path components: one separator at the end, no empty
 // or "." components. Lexical only: the walk itself never visits a folder twice.
@@ -80,8 +82,8 @@ std::string OutcomeMessage(const TSearchState& s, bool interrupted) {
     std::string text = interrupted ? "Search interrupted." : "Search finished.";
     if (s.DupHigh() < 1) {
         if (interrupted) return text + std::string(22, ' ');
-        return text + std::string(36, ' ') + LineBreak + LineBreak + "Scanned: " + s.TotalFilesText + " files" +
-               LineBreak + "Duplicates Found: 0 ";
+        return text + std::string(36, ' ') + LineBreak + LineBreak + "Scanned: " + s.TotalFilesText +
+               " files" + LineBreak + "Duplicates Found: 0 ";
     }
     const int32_t groups = s.DupList.back().Group;
     text += std::string(interrupted ? 33 : 36, ' ');
@@ -102,16 +104,17 @@ void ShowTotals(const TSearchState& s, SearchObserver& observer) {
         duplicates = FormatCount(groups, s.Format) + " + " + FormatCount(s.DupHigh() + 1 - groups, s.Format);
     }
     observer.SetStatistics(s.TotalFilesText, duplicates,
-                           SizeToStr(s.OriginalsSize, s.Format) + " + " + SizeToStr(s.DuplicatesSize, s.Format));
+                           SizeToStr(s.OriginalsSize, s.Format) + " + " +
+                               SizeToStr(s.DuplicatesSize, s.Format));
 }
 
-}  // namespace
+} // namespace
 
 int64_t SizeBoundBytes(const TSizeBound& bound, const LocaleFormat& format, int64_t fallback) {
     if (!bound.Checked || bound.Text.empty()) return fallback;
     std::string text = Trimmed(bound.Text);
     if (!format.DecimalSeparator.empty() && format.DecimalSeparator != ".") {
-        if (text.find('.') != std::string::npos) text.clear();  // not a number in this locale
+        if (text.find('.') != std::string::npos) text.clear(); // not a number in this locale
         for (size_t p; (p = text.find(format.DecimalSeparator)) != std::string::npos;)
             text.replace(p, format.DecimalSeparator.size(), ".");
     }
@@ -124,7 +127,7 @@ int64_t SizeBoundBytes(const TSizeBound& bound, const LocaleFormat& format, int6
     }
     if (bound.UnitIndex == 1) value *= 1024;
     if (bound.UnitIndex == 2) value *= 1048576;
-    constexpr double Limit = 9.2e18;  // within int64, so the truncation is defined
+    constexpr double Limit = 9.2e18; // within int64, so the truncation is defined
     if (value >= Limit) return std::numeric_limits<int64_t>::max();
     if (value <= -Limit) return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(value);
@@ -141,7 +144,8 @@ std::string FormatElapsed(int64_t milliseconds) {
 
 std::string StatusTimerText(const TSearchState& state) {
     if (state.ComparePhase) return " Status: Comparing \"" + state.CompareFile + "\"";
-    return " Status: Scan \"" + state.CurrentItem + "\"...  " + std::to_string(state.ScanHigh() + 1) + " Files";
+    return " Status: Scan \"" + state.CurrentItem + "\"...  " + std::to_string(state.ScanHigh() + 1) +
+           " Files";
 }
 
 TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TSearchRequest& request,
@@ -199,7 +203,8 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
 
     std::vector<std::string> normalized;
     normalized.reserve(request.Folders.size());
-    for (const std::string& f : request.Folders) normalized.push_back(NormalizedFolder(f));
+    for (const std::string& f : request.Folders)
+        normalized.push_back(NormalizedFolder(f));
     {
         Walker walker(s, request.Walk, stopped, observer);
         for (size_t k = 0; k < request.Folders.size(); ++k) {
@@ -254,4 +259,4 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
     return interrupted || outOfMemory ? TSearchOutcome::Interrupted : TSearchOutcome::Finished;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

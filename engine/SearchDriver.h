@@ -30,10 +30,10 @@ struct TWalkOptions {
 struct TSearchRequest {
     TSizeBound Min;
     TSizeBound Max;
-    std::string MaskText = "*.*";          // masks separated by "|"
-    std::vector<std::string> Folders;      // the folder list, top to bottom
+    std::string MaskText = "*.*";     // masks separated by "|"
+    std::vector<std::string> Folders; // the folder list, top to bottom
     TWalkOptions Walk;
-    bool CompareMode = false;              // true = byte by byte
+    bool CompareMode = false; // true = byte by byte
 };
 
 enum class TSearchOutcome { Refused, Finished, Interrupted };
@@ -63,6 +63,6 @@ inline constexpr const char* StatusWaiting = " Status: Waiting";
 inline constexpr const char* StatusPrepare = " Status: Prepare filelist..";
 inline constexpr const char* StatusInterrupted = " Status: Search interrupted.";
 inline constexpr const char* StatusFinished = " Status: Search finished.";
-}  // namespace SearchTexts
+} // namespace SearchTexts
 
-}  // namespace quorvel
+} // namespace quorvel

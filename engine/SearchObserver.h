@@ -8,7 +8,7 @@
 namespace quorvel {
 
 class SearchObserver {
-public:
+  public:
     virtual ~SearchObserver() = default;
 
     // Lets the caller process pending events (Stop button, status timer,
@@ -39,4 +39,4 @@ public:
     virtual void ShowOutcome(const std::string& /*message*/) {}
 };
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -21,55 +21,53 @@ namespace quorvel {
 
 namespace {
 
-int32_t Signed(int32_t ascending, bool reverse) { return reverse ? -ascending : ascending; }
+int32_t Signed(int32_t ascending, bool reverse) {
+    return reverse ? -ascending : ascending;
+}
 
-template <class T> int32_t ThreeWay(T a, T b) { return (a > b) - (a < b); }
+template <class T> int32_t ThreeWay(T a, T b) {
+    return (a > b) - (a < b);
+}
 
-const std::string& FolderOf(const TFileInfoType& item, const TStringArr& paths)
-{
+const std::string& FolderOf(const TFileInfoType& item, const TStringArr& paths) {
     static const std::string none;
-    if (item.DirIndex < 0 || static_cast<size_t>(item.DirIndex) >= paths.size())
-        return none;
+    if (item.DirIndex < 0 || static_cast<size_t>(item.DirIndex) >= paths.size()) return none;
     return paths[static_cast<size_t>(item.DirIndex)];
 }
 
-const TStringArr& NoPaths()
-{
+const TStringArr& NoPaths() {
     static const TStringArr none;
     return none;
 }
 
 // (lo + hi) div 2 without overflowing 32 bits.
-int32_t Middle(int32_t lo, int32_t hi) { return static_cast<int32_t>((static_cast<int64_t>(lo) + hi) / 2); }
+int32_t Middle(int32_t lo, int32_t hi) {
+    return static_cast<int32_t>((static_cast<int64_t>(lo) + hi) / 2);
+}
 
 // The pending ranges of one partitioning pass.
 class RangeStack {
-public:
-    void Push(int32_t lo, int32_t hi)
-    {
+  public:
+    void Push(int32_t lo, int32_t hi) {
         items_[count_++] = lo;
         items_[count_++] = hi;
     }
-    bool Pop(int32_t& lo, int32_t& hi)
-    {
-        if (count_ == 0)
-            return false;
+    bool Pop(int32_t& lo, int32_t& hi) {
+        if (count_ == 0) return false;
         hi = items_[--count_];
         lo = items_[--count_];
         return true;
     }
 
-private:
+  private:
     int32_t items_[64];
     int count_ = 0;
 };
 
 // The partitioning pass over e[l..r]. `Ops` supplies Compare(i, j),
 // ComparePivot(i) against the pivot taken by TakePivot(mid), and Swap(i, j).
-template <class Ops> void PartitionPass(Ops& ops, int32_t l, int32_t r)
-{
-    if (r <= l)
-        return;
+template <class Ops> void PartitionPass(Ops& ops, int32_t l, int32_t r) {
+    if (r <= l) return;
     RangeStack stack;
     stack.Push(l, r);
     int32_t lo = 0;
@@ -77,12 +75,9 @@ template <class Ops> void PartitionPass(Ops& ops, int32_t l, int32_t r)
     while (stack.Pop(lo, hi)) {
         while (hi - lo > 15) {
             const int32_t mid = Middle(lo, hi);
-            if (ops.Compare(lo, mid) > 0)
-                ops.Swap(lo, mid);
-            if (ops.Compare(lo, hi) > 0)
-                ops.Swap(lo, hi);
-            if (ops.Compare(mid, hi) > 0)
-                ops.Swap(mid, hi);
+            if (ops.Compare(lo, mid) > 0) ops.Swap(lo, mid);
+            if (ops.Compare(lo, hi) > 0) ops.Swap(lo, hi);
+            if (ops.Compare(mid, hi) > 0) ops.Swap(mid, hi);
             ops.TakePivot(mid);
             int32_t i = lo;
             int32_t j = hi;
@@ -93,8 +88,7 @@ template <class Ops> void PartitionPass(Ops& ops, int32_t l, int32_t r)
                 do
                     ++i;
                 while (ops.ComparePivot(i) < 0);
-                if (j <= i)
-                    break;
+                if (j <= i) break;
                 ops.Swap(i, j);
             }
             if (j - lo < hi - j) {
@@ -111,18 +105,14 @@ template <class Ops> void PartitionPass(Ops& ops, int32_t l, int32_t r)
 // The insertion pass over e[l..r]. `Ops` supplies Compare(i, j), Swap(i, j),
 // Hold(k) (take e[k] aside), CompareHeld(i), ShiftUp(i) (e[i + 1] = e[i]) and
 // PutHeld(i).
-template <class Ops> void InsertionPass(Ops& ops, int32_t l, int32_t r)
-{
-    if (r <= l)
-        return;
+template <class Ops> void InsertionPass(Ops& ops, int32_t l, int32_t r) {
+    if (r <= l) return;
     int32_t least = l;
     const int32_t last = std::min(l + 15, r);
     for (int32_t k = l + 1; k <= last; ++k) {
-        if (ops.Compare(k, least) < 0)
-            least = k;
+        if (ops.Compare(k, least) < 0) least = k;
     }
-    if (least != l)
-        ops.Swap(l, least);
+    if (least != l) ops.Swap(l, least);
     for (int32_t k = l + 2; k <= r; ++k) {
         ops.Hold(k);
         int32_t p = k;
@@ -137,10 +127,9 @@ template <class Ops> void InsertionPass(Ops& ops, int32_t l, int32_t r)
 }
 
 class FileListOps {
-public:
-    FileListOps(TFileList& list, TCompareFunc compare, bool reverse) : list_(list), compare_(compare), reverse_(reverse)
-    {
-    }
+  public:
+    FileListOps(TFileList& list, TCompareFunc compare, bool reverse)
+        : list_(list), compare_(compare), reverse_(reverse) {}
     int32_t Compare(int32_t i, int32_t j) const { return compare_(At(i), At(j), reverse_, NoPaths()); }
     void Swap(int32_t i, int32_t j) { std::swap(At(i), At(j)); }
     void TakePivot(int32_t mid) { pivot_ = At(mid); }
@@ -150,7 +139,7 @@ public:
     void ShiftUp(int32_t i) { At(i + 1) = std::move(At(i)); }
     void PutHeld(int32_t i) { At(i) = std::move(held_); }
 
-private:
+  private:
     TFileInfoType& At(int32_t i) { return list_[static_cast<size_t>(i)]; }
     const TFileInfoType& At(int32_t i) const { return list_[static_cast<size_t>(i)]; }
 
@@ -164,12 +153,13 @@ private:
 // Moves 8-byte entries only; records are compared where they lie, which is
 // the same as comparing copies because `list` does not change meanwhile.
 class SortListOps {
-public:
-    SortListOps(const TFileList& list, TSortList& keys, const TStringArr& paths, TCompareFunc compare, bool reverse)
-        : list_(list), keys_(keys), paths_(paths), compare_(compare), reverse_(reverse)
-    {
+  public:
+    SortListOps(const TFileList& list, TSortList& keys, const TStringArr& paths, TCompareFunc compare,
+                bool reverse)
+        : list_(list), keys_(keys), paths_(paths), compare_(compare), reverse_(reverse) {}
+    int32_t Compare(int32_t i, int32_t j) const {
+        return compare_(Record(Key(i)), Record(Key(j)), reverse_, paths_);
     }
-    int32_t Compare(int32_t i, int32_t j) const { return compare_(Record(Key(i)), Record(Key(j)), reverse_, paths_); }
     void Swap(int32_t i, int32_t j) { std::swap(Key(i), Key(j)); }
     void TakePivot(int32_t mid) { pivot_ = &Record(Key(mid)); }
     int32_t ComparePivot(int32_t i) const { return compare_(Record(Key(i)), *pivot_, reverse_, paths_); }
@@ -178,7 +168,7 @@ public:
     void ShiftUp(int32_t i) { Key(i + 1) = Key(i); }
     void PutHeld(int32_t i) { Key(i) = held_; }
 
-private:
+  private:
     TSortEntry& Key(int32_t i) { return keys_[static_cast<size_t>(i)]; }
     const TSortEntry& Key(int32_t i) const { return keys_[static_cast<size_t>(i)]; }
     const TFileInfoType& Record(const TSortEntry& e) const { return list_[static_cast<size_t>(e.Index)]; }
@@ -192,79 +182,72 @@ private:
     TSortEntry held_;
 };
 
-}  // namespace
+} // namespace
 
-int32_t CompareByDate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr&)
-{
+int32_t CompareByDate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                      const TStringArr&) {
     return Signed(ThreeWay(item1.FileDate, item2.FileDate), reverse);
 }
 
-int32_t CompareByPath(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr& paths)
-{
+int32_t CompareByPath(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                      const TStringArr& paths) {
     return Signed(platform::CompareTextIgnoreCase(FolderOf(item1, paths), FolderOf(item2, paths)), reverse);
 }
 
-int32_t CompareByName(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr&)
-{
+int32_t CompareByName(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                      const TStringArr&) {
     return Signed(platform::CompareTextIgnoreCase(item1.Name, item2.Name), reverse);
 }
 
-int32_t CompareBySize(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr&)
-{
+int32_t CompareBySize(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                      const TStringArr&) {
     return Signed(ThreeWay(item1.Size, item2.Size), reverse);
 }
 
-int32_t CompareByCandidate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr&)
-{
+int32_t CompareByCandidate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                           const TStringArr&) {
     return Signed(ThreeWay(static_cast<int>(item1.Candidate), static_cast<int>(item2.Candidate)), reverse);
 }
 
-int32_t CompareByCrc(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr&)
-{
+int32_t CompareByCrc(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                     const TStringArr&) {
     return Signed(ThreeWay(item1.Crc, item2.Crc), reverse);
 }
 
-void QuickSortFileList(TFileList& list, int32_t l, int32_t r, TCompareFunc compare, bool reverse)
-{
+void QuickSortFileList(TFileList& list, int32_t l, int32_t r, TCompareFunc compare, bool reverse) {
     FileListOps ops(list, compare, reverse);
     PartitionPass(ops, l, r);
 }
 
-void InsertionSortFileList(TFileList& list, int32_t l, int32_t r, TCompareFunc compare, bool reverse)
-{
+void InsertionSortFileList(TFileList& list, int32_t l, int32_t r, TCompareFunc compare, bool reverse) {
     FileListOps ops(list, compare, reverse);
     InsertionPass(ops, l, r);
 }
 
 void SortFileList(TFileList& list, int32_t l, int32_t r, TCompareFunc compare, bool reverse,
-                  const std::atomic<bool>& stopped, SearchObserver& observer)
-{
+                  const std::atomic<bool>& stopped, SearchObserver& observer) {
     QuickSortFileList(list, l, r, compare, reverse);
     observer.Yield();
-    if (!stopped.load())
-        InsertionSortFileList(list, l, r, compare, reverse);
+    if (!stopped.load()) InsertionSortFileList(list, l, r, compare, reverse);
 }
 
 void QuickSortSortList(const TFileList& list, TSortList& keys, const TStringArr& paths, int32_t l, int32_t r,
-                       TCompareFunc compare, bool reverse)
-{
+                       TCompareFunc compare, bool reverse) {
     SortListOps ops(list, keys, paths, compare, reverse);
     PartitionPass(ops, l, r);
 }
 
-void InsertionSortSortList(const TFileList& list, TSortList& keys, const TStringArr& paths, int32_t l, int32_t r,
-                           TCompareFunc compare, bool reverse)
-{
+void InsertionSortSortList(const TFileList& list, TSortList& keys, const TStringArr& paths, int32_t l,
+                           int32_t r, TCompareFunc compare, bool reverse) {
     SortListOps ops(list, keys, paths, compare, reverse);
     InsertionPass(ops, l, r);
 }
 
 void SortSortList(const TFileList& list, TSortList& keys, const TStringArr& paths, int32_t l, int32_t r,
-                  TCompareFunc compare, bool reverse, SearchObserver& observer)
-{
+                  TCompareFunc compare, bool reverse, SearchObserver& observer) {
     QuickSortSortList(list, keys, paths, l, r, compare, reverse);
     observer.Yield();
     InsertionSortSortList(list, keys, paths, l, r, compare, reverse);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -19,13 +19,18 @@ namespace quorvel {
 using TCompareFunc = int32_t (*)(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
                                  const TStringArr& paths);
 
-int32_t CompareByDate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr& paths);
-int32_t CompareByPath(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr& paths);
-int32_t CompareByName(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr& paths);
-int32_t CompareBySize(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr& paths);
+int32_t CompareByDate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                      const TStringArr& paths);
+int32_t CompareByPath(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                      const TStringArr& paths);
+int32_t CompareByName(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                      const TStringArr& paths);
+int32_t CompareBySize(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                      const TStringArr& paths);
 int32_t CompareByCandidate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
                            const TStringArr& paths);
-int32_t CompareByCrc(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse, const TStringArr& paths);
+int32_t CompareByCrc(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
+                     const TStringArr& paths);
 
 // Sorts list[l..r] (inclusive) in place: partitioning pass, one observer.Yield(),
 // then the insertion pass unless `stopped` became true during the yield.
@@ -40,7 +45,7 @@ void SortSortList(const TFileList& list, TSortList& keys, const TStringArr& path
                   TCompareFunc compare, bool reverse, SearchObserver& observer);
 void QuickSortSortList(const TFileList& list, TSortList& keys, const TStringArr& paths, int32_t l, int32_t r,
                        TCompareFunc compare, bool reverse);
-void InsertionSortSortList(const TFileList& list, TSortList& keys, const TStringArr& paths, int32_t l, int32_t r,
-                           TCompareFunc compare, bool reverse);
+void InsertionSortSortList(const TFileList& list, TSortList& keys, const TStringArr& paths, int32_t l,
+                           int32_t r, TCompareFunc compare, bool reverse);
 
-}  // namespace quorvel
+} // namespace quorvel

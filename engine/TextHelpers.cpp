@@ -10,8 +10,10 @@ std::string Trimmed(std::string_view text) {
     auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     size_t first = 0;
     size_t last = text.size();
-    while (first < last && isBlank(text[first])) ++first;
-    while (last > first && isBlank(text[last - 1])) --last;
+    while (first < last && isBlank(text[first]))
+        ++first;
+    while (last > first && isBlank(text[last - 1]))
+        --last;
     return std::string(text.substr(first, last - first));
 }
 
@@ -48,7 +50,7 @@ std::string Fixed(double value, int decimals, const LocaleFormat& format) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::string SizeToStr(int64_t bytes, const LocaleFormat& format) {
     const auto value = static_cast<double>(bytes);
@@ -72,4 +74,4 @@ std::string FormatCount(int64_t value, const LocaleFormat& format) {
     return negative ? "-" + text : text;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -27,4 +27,4 @@ std::string SizeToStr(int64_t bytes, const LocaleFormat& format);
 // A count with the pattern "#,##0".
 std::string FormatCount(int64_t value, const LocaleFormat& format);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -31,15 +31,13 @@ using platform::EntryKind;
 using platform::EntryStatus;
 using platform::FileIdentity;
 
-char FoldAscii(char c)
-{
+char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // "*" any run, "?" exactly one character, ASCII letters without case.
 // Greedy with a single back-track point: linear for one star, O(n*m) at worst.
-bool MatchWildcards(std::string_view name, std::string_view mask)
-{
+bool MatchWildcards(std::string_view name, std::string_view mask) {
     size_t n = 0, m = 0;
     size_t starMask = std::string_view::npos, starName = 0;
     while (n < name.size()) {
@@ -66,19 +64,15 @@ bool MatchWildcards(std::string_view name, std::string_view mask)
 // an open-addressing table (about 16 bytes a folder); anything else goes to a
 // plain set, so nothing is ever confused with something else.
 class IdentitySet {
-public:
+  public:
     // True when the identity was not there yet.
-    bool Insert(const FileIdentity& id)
-    {
+    bool Insert(const FileIdentity& id) {
         const uint64_t key = Pack(id);
-        if (key == 0)
-            return overflow_.insert(id).second;
-        if ((used_ + 1) * 2 > slots_.size())
-            Grow();
+        if (key == 0) return overflow_.insert(id).second;
+        if ((used_ + 1) * 2 > slots_.size()) Grow();
         size_t i = Slot(key);
         while (slots_[i] != 0) {
-            if (slots_[i] == key)
-                return false;
+            if (slots_[i] == key) return false;
             i = (i + 1) & (slots_.size() - 1);
         }
         slots_[i] = key;
@@ -86,16 +80,17 @@ public:
         return true;
     }
 
-private:
+  private:
     static constexpr uint64_t InodeBits = 48;
     static constexpr size_t MaxDevices = 0xffff;
 
     struct Hash {
-        size_t operator()(const FileIdentity& id) const noexcept { return static_cast<size_t>(Mix(id.Inode ^ (id.Device << 1))); }
+        size_t operator()(const FileIdentity& id) const noexcept {
+            return static_cast<size_t>(Mix(id.Inode ^ (id.Device << 1)));
+        }
     };
 
-    static uint64_t Mix(uint64_t x)
-    {
+    static uint64_t Mix(uint64_t x) {
         x ^= x >> 30;
         x *= 0xbf58476d1ce4e5b9ull;
         x ^= x >> 27;
@@ -106,18 +101,15 @@ private:
     size_t Slot(uint64_t key) const { return static_cast<size_t>(Mix(key)) & (slots_.size() - 1); }
 
     // 0 when the identity does not pack.
-    uint64_t Pack(const FileIdentity& id)
-    {
-        if (id.Inode >> InodeBits)
-            return 0;
+    uint64_t Pack(const FileIdentity& id) {
+        if (id.Inode >> InodeBits) return 0;
         size_t index = lastDevice_;
         if (index >= devices_.size() || devices_[index] != id.Device) {
             index = 0;
             while (index < devices_.size() && devices_[index] != id.Device)
                 ++index;
             if (index == devices_.size()) {
-                if (devices_.size() >= MaxDevices)
-                    return 0;
+                if (devices_.size() >= MaxDevices) return 0;
                 devices_.push_back(id.Device);
             }
             lastDevice_ = index;
@@ -125,13 +117,11 @@ private:
         return (static_cast<uint64_t>(index + 1) << InodeBits) | id.Inode;
     }
 
-    void Grow()
-    {
+    void Grow() {
         std::vector<uint64_t> old = std::move(slots_);
         slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
         for (uint64_t key : old) {
-            if (key == 0)
-                continue;
+            if (key == 0) continue;
             size_t i = Slot(key);
             while (slots_[i] != 0)
                 i = (i + 1) & (slots_.size() - 1);
@@ -146,17 +136,14 @@ private:
     std::unordered_set<FileIdentity, Hash> overflow_;
 };
 
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
+bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-}  // namespace
+} // namespace
 
-bool MatchesMask(std::string_view name, std::string_view mask)
-{
-    if (MatchWildcards(name, mask))
-        return true;
+bool MatchesMask(std::string_view name, std::string_view mask) {
+    if (MatchWildcards(name, mask)) return true;
     // A closing ".*" also stands for "no extension at all", which is what makes
     // "*.*" match every name, dotted or not.
     if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*")
@@ -167,20 +154,17 @@ bool MatchesMask(std::string_view name, std::string_view mask)
 struct Walker::Impl {
     // What the current listing has learnt about one entry.
     struct EntryState {
-        bool Judged = false;  // a mask matched it and the filters have spoken
+        bool Judged = false; // a mask matched it and the filters have spoken
         bool Examined = false;
         bool Examinable = false;
         EntryStatus Status;
     };
 
     Impl(TSearchState& s, const TWalkOptions& o, const std::atomic<bool>& st, SearchObserver& obs)
-        : state(s), options(o), stopped(st), observer(obs)
-    {
+        : state(s), options(o), stopped(st), observer(obs) {
         for (std::string folder : state.SystemFolders) {
-            if (folder.empty())
-                continue;
-            if (folder.back() != platform::PathSeparator)
-                folder.push_back(platform::PathSeparator);
+            if (folder.empty()) continue;
+            if (folder.back() != platform::PathSeparator) folder.push_back(platform::PathSeparator);
             protectedFolders.push_back(std::move(folder));
         }
     }
@@ -190,28 +174,22 @@ struct Walker::Impl {
     // Whole path components: every protected text ends with the separator.
     // The resolved path is tested too, so a link or a ".." cannot lead the
     // search into a protected folder under another name.
-    bool IsProtected() const
-    {
-        if (!options.ProtectSysFolders)
-            return false;
+    bool IsProtected() const {
+        if (!options.ProtectSysFolders) return false;
         for (const std::string& folder : protectedFolders)
-            if (StartsWith(path, folder) || (!realPath.empty() && StartsWith(realPath, folder)))
-                return true;
+            if (StartsWith(path, folder) || (!realPath.empty() && StartsWith(realPath, folder))) return true;
         return false;
     }
 
-    bool IsPseudoDevice(uint64_t device)
-    {
+    bool IsPseudoDevice(uint64_t device) {
         for (const auto& [dev, pseudo] : pseudoDevices)
-            if (dev == device)
-                return pseudo;
+            if (dev == device) return pseudo;
         const bool pseudo = dir.OnKernelPseudoFileSystem();
         pseudoDevices.emplace_back(device, pseudo);
         return pseudo;
     }
 
-    const EntryStatus* Examine(size_t index)
-    {
+    const EntryStatus* Examine(size_t index) {
         EntryState& e = entries[index];
         if (!e.Examined) {
             e.Examined = true;
@@ -220,36 +198,26 @@ struct Walker::Impl {
         return e.Examinable ? &e.Status : nullptr;
     }
 
-    bool PassesFilters(std::string_view name, const EntryStatus& st) const
-    {
-        if (options.ExcludeZero && st.Size == 0)
-            return false;
-        if (st.Size < state.MinSize)
-            return false;
-        if (state.MaxSize >= 0 && st.Size > state.MaxSize)
-            return false;
+    bool PassesFilters(std::string_view name, const EntryStatus& st) const {
+        if (options.ExcludeZero && st.Size == 0) return false;
+        if (st.Size < state.MinSize) return false;
+        if (state.MaxSize >= 0 && st.Size > state.MaxSize) return false;
         if (options.ProtectSysFiles)
             for (const char* ext : {"*.dll", "*.sys", "*.ocx", "*.drv"})
-                if (MatchesMask(name, ext))
-                    return false;
+                if (MatchesMask(name, ext)) return false;
         return true;
     }
 
-    void Judge(size_t index, bool& recorded)
-    {
+    void Judge(size_t index, bool& recorded) {
         entries[index].Judged = true;
         const EntryKind listed = dir.ListedKind(index);
-        if (listed != EntryKind::File && listed != EntryKind::Unknown)
-            return;
+        if (listed != EntryKind::File && listed != EntryKind::Unknown) return;
         const EntryStatus* st = Examine(index);
-        if (!st || st->Kind != EntryKind::File)
-            return;
+        if (!st || st->Kind != EntryKind::File) return;
         const std::string_view name = dir.Name(index);
-        if (!PassesFilters(name, *st))
-            return;
+        if (!PassesFilters(name, *st)) return;
         // Only a file with several names can be met again under another one.
-        if (st->LinkCount > 1 && !collectedFiles.Insert(st->Identity))
-            return;
+        if (st->LinkCount > 1 && !collectedFiles.Insert(st->Identity)) return;
 
         if (!recorded) {
             state.PathList.push_back(path);
@@ -266,29 +234,22 @@ struct Walker::Impl {
 
     // One folder, then everything below it. `root` is a chosen folder or a
     // followed link: only then may the path's last component be a link.
-    void Visit(uint64_t parentDevice, bool root)
-    {
-        if (Stopped() || IsProtected())
-            return;
+    void Visit(uint64_t parentDevice, bool root) {
+        if (Stopped() || IsProtected()) return;
         observer.Yield();
-        if (Stopped())
-            return;
-        if (!dir.Open(path, root))
-            return;
+        if (Stopped()) return;
+        if (!dir.Open(path, root)) return;
         EntryStatus self;
-        if (!dir.Status(self) || !visitedFolders.Insert(self.Identity))
-            return;
-        if ((root || self.Identity.Device != parentDevice) && IsPseudoDevice(self.Identity.Device))
-            return;
-        dir.ReadEntries();  // a listing cut short by an error still yields what it read
+        if (!dir.Status(self) || !visitedFolders.Insert(self.Identity)) return;
+        if ((root || self.Identity.Device != parentDevice) && IsPseudoDevice(self.Identity.Device)) return;
+        dir.ReadEntries(); // a listing cut short by an error still yields what it read
 
         const size_t count = dir.Count();
         entries.assign(count, EntryState{});
         bool recorded = false;
         for (const std::string& mask : state.MaskList) {
             for (size_t i = 0; i < count; ++i) {
-                if (!entries[i].Judged && MatchesMask(dir.Name(i), mask))
-                    Judge(i, recorded);
+                if (!entries[i].Judged && MatchesMask(dir.Name(i), mask)) Judge(i, recorded);
                 if (Stopped()) {
                     dir.Close();
                     return;
@@ -323,22 +284,17 @@ struct Walker::Impl {
             const std::string_view name(folders.data() + at, end - at);
             at = end + 1;
             path.append(name).push_back(platform::PathSeparator);
-            if (realLength != 0)
-                realPath.append(name).push_back(platform::PathSeparator);
+            if (realLength != 0) realPath.append(name).push_back(platform::PathSeparator);
             Visit(self.Identity.Device, false);
             path.resize(pathLength);
             realPath.resize(realLength);
-            if (Stopped())
-                return;
+            if (Stopped()) return;
         }
     }
 
-    void VisitRoot(std::string folder)
-    {
-        if (folder.empty())
-            return;
-        if (folder.back() != platform::PathSeparator)
-            folder.push_back(platform::PathSeparator);
+    void VisitRoot(std::string folder) {
+        if (folder.empty()) return;
+        if (folder.back() != platform::PathSeparator) folder.push_back(platform::PathSeparator);
         path = std::move(folder);
         realPath = platform::RealFolderPath(path);
         Visit(0, true);
@@ -352,13 +308,13 @@ struct Walker::Impl {
     SearchObserver& observer;
     std::vector<std::string> protectedFolders;
 
-    std::string path;      // the folder being visited, ending with the separator
-    std::string realPath;  // the same with links resolved; empty when unknown
+    std::string path;     // the folder being visited, ending with the separator
+    std::string realPath; // the same with links resolved; empty when unknown
     platform::Directory dir;
     std::vector<EntryState> entries;
 
     IdentitySet visitedFolders;
-    IdentitySet collectedFiles;  // files with more than one link only
+    IdentitySet collectedFiles; // files with more than one link only
     std::vector<std::pair<uint64_t, bool>> pseudoDevices;
     std::vector<std::string> linksMet;
     size_t nextLink = 0;
@@ -366,19 +322,15 @@ struct Walker::Impl {
 
 Walker::Walker(TSearchState& state, const TWalkOptions& options, const std::atomic<bool>& stopped,
                SearchObserver& observer)
-    : impl_(std::make_unique<Impl>(state, options, stopped, observer))
-{
-}
+    : impl_(std::make_unique<Impl>(state, options, stopped, observer)) {}
 
 Walker::~Walker() = default;
 
-void Walker::SearchDirectory(const std::string& folder)
-{
+void Walker::SearchDirectory(const std::string& folder) {
     impl_->VisitRoot(folder.empty() ? platform::GetDriveFolder(0) : folder);
 }
 
-void Walker::FollowLinks()
-{
+void Walker::FollowLinks() {
     Impl& w = *impl_;
     while (w.nextLink < w.linksMet.size() && !w.Stopped()) {
         std::string link = std::move(w.linksMet[w.nextLink++]);
@@ -390,4 +342,4 @@ void Walker::FollowLinks()
     }
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -24,7 +24,7 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 // folders: SearchDirectory covers a chosen folder without entering links, and
 // FollowLinks then enters the linked folders met so far, in the order met.
 class Walker {
-public:
+  public:
     Walker(TSearchState& state, const TWalkOptions& options, const std::atomic<bool>& stopped,
            SearchObserver& observer);
     ~Walker();
@@ -36,9 +36,9 @@ public:
     void SearchDirectory(const std::string& folder);
     void FollowLinks();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

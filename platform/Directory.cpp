@@ -1,5 +1,9 @@
 #include "platform/Directory.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,38 +11,32 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 namespace quorvel::platform {
 namespace {
 
-EntryKind KindOfMode(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return EntryKind::File;
-    if (S_ISDIR(mode))
-        return EntryKind::Folder;
-    if (S_ISLNK(mode))
-        return EntryKind::Link;
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::Link;
     return EntryKind::Other;
 }
 
-EntryKind KindOfListing(unsigned char type)
-{
+EntryKind KindOfListing(unsigned char type) {
     switch (type) {
-    case DT_REG: return EntryKind::File;
-    case DT_DIR: return EntryKind::Folder;
-    case DT_LNK: return EntryKind::Link;
-    case DT_UNKNOWN: return EntryKind::Unknown;
-    default: return EntryKind::Other;
+    case DT_REG:
+        return EntryKind::File;
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_LNK:
+        return EntryKind::Link;
+    case DT_UNKNOWN:
+        return EntryKind::Unknown;
+    default:
+        return EntryKind::Other;
     }
 }
 
-void FillStatus(const struct stat& st, EntryStatus& status)
-{
+void FillStatus(const struct stat& st, EntryStatus& status) {
     status.Kind = KindOfMode(st.st_mode);
     status.Size = static_cast<int64_t>(st.st_size);
     status.ModifyTime = st.st_mtime;
@@ -50,32 +48,30 @@ void FillStatus(const struct stat& st, EntryStatus& status)
 // Magic numbers of the kernel's own file systems (linux/magic.h), written out
 // so that the list does not depend on the headers' age.
 constexpr uint64_t PseudoMagics[] = {
-    0x9fa0,      // proc
-    0x62656572,  // sysfs
-    0x1cd1,      // devpts
-    0x27e0eb,    // cgroup
-    0x63677270,  // cgroup2
-    0x64626720,  // debugfs
-    0x74726163,  // tracefs
-    0x73636673,  // securityfs
-    0x6165676c,  // pstore
-    0xcafe4a11,  // bpf
-    0x62656570,  // configfs
-    0x65735543,  // fusectl
-    0x19800202,  // mqueue
-    0x958458f6,  // hugetlbfs
-    0x0187,      // autofs
+    0x9fa0,     // proc
+    0x62656572, // sysfs
+    0x1cd1,     // devpts
+    0x27e0eb,   // cgroup
+    0x63677270, // cgroup2
+    0x64626720, // debugfs
+    0x74726163, // tracefs
+    0x73636673, // securityfs
+    0x6165676c, // pstore
+    0xcafe4a11, // bpf
+    0x62656570, // configfs
+    0x65735543, // fusectl
+    0x19800202, // mqueue
+    0x958458f6, // hugetlbfs
+    0x0187,     // autofs
 };
 constexpr uint64_t TmpfsMagic = 0x01021994;
 constexpr uint64_t RamfsMagic = 0x858458f6;
 
 // devtmpfs reports the tmpfs magic, so only the mount table can tell it from
 // a tmpfs the user keeps files on.
-bool MountTableSaysDevtmpfs(dev_t device)
-{
+bool MountTableSaysDevtmpfs(dev_t device) {
     FILE* f = std::fopen("/proc/self/mountinfo", "re");
-    if (!f)
-        return false;
+    if (!f) return false;
     const unsigned wantMajor = major(device);
     const unsigned wantMinor = minor(device);
     bool found = false;
@@ -83,10 +79,8 @@ bool MountTableSaysDevtmpfs(dev_t device)
     size_t capacity = 0;
     while (!found && ::getline(&line, &capacity, f) > 0) {
         unsigned mountId = 0, parentId = 0, devMajor = 0, devMinor = 0;
-        if (std::sscanf(line, "%u %u %u:%u", &mountId, &parentId, &devMajor, &devMinor) != 4)
-            continue;
-        if (devMajor != wantMajor || devMinor != wantMinor)
-            continue;
+        if (std::sscanf(line, "%u %u %u:%u", &mountId, &parentId, &devMajor, &devMinor) != 4) continue;
+        if (devMajor != wantMajor || devMinor != wantMinor) continue;
         const char* sep = std::strstr(line, " - ");
         found = sep && std::strncmp(sep + 3, "devtmpfs ", 9) == 0;
     }
@@ -95,111 +89,92 @@ bool MountTableSaysDevtmpfs(dev_t device)
     return found;
 }
 
-}  // namespace
+} // namespace
 
-bool Directory::Open(const std::string& path, bool followLink)
-{
+bool Directory::Open(const std::string& path, bool followLink) {
     Close();
     // O_NONBLOCK: should the name have become a FIFO meanwhile, O_DIRECTORY
     // refuses it without waiting for a writer.
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-    if (!followLink)
-        flags |= O_NOFOLLOW;
+    if (!followLink) flags |= O_NOFOLLOW;
     int fd = ::open(path.c_str(), flags);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     fd_ = fd;
     return true;
 }
 
-void Directory::Close()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
+void Directory::Close() {
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     names_.clear();
     entries_.clear();
 }
 
-bool Directory::Status(EntryStatus& status) const
-{
-    struct stat st{};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
-        return false;
+bool Directory::Status(EntryStatus& status) const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
     FillStatus(st, status);
     return true;
 }
 
-bool Directory::OnKernelPseudoFileSystem() const
-{
-    struct statfs fs{};
-    if (fd_ < 0 || ::fstatfs(fd_, &fs) != 0)
-        return false;
+bool Directory::OnKernelPseudoFileSystem() const {
+    struct statfs fs {};
+    if (fd_ < 0 || ::fstatfs(fd_, &fs) != 0) return false;
     const auto magic = static_cast<uint64_t>(static_cast<unsigned long>(fs.f_type)) & 0xffffffffu;
     for (uint64_t m : PseudoMagics)
-        if (magic == m)
-            return true;
+        if (magic == m) return true;
     if (magic == TmpfsMagic || magic == RamfsMagic) {
-        struct stat st{};
+        struct stat st {};
         return ::fstat(fd_, &st) == 0 && MountTableSaysDevtmpfs(st.st_dev);
     }
     return false;
 }
 
-bool Directory::ReadEntries()
-{
+bool Directory::ReadEntries() {
     names_.clear();
     entries_.clear();
-    if (fd_ < 0)
-        return false;
+    if (fd_ < 0) return false;
     // getdents64 straight on our descriptor: readdir would need a second
     // descriptor (fdopendir takes over the one it is given) and more calls.
     buffer_.resize(32768);
     for (;;) {
         const ssize_t got = ::getdents64(fd_, buffer_.data(), buffer_.size());
-        if (got == 0)
-            return true;
+        if (got == 0) return true;
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         for (size_t at = 0; at < static_cast<size_t>(got);) {
             const auto* e = reinterpret_cast<const struct dirent64*>(buffer_.data() + at);
             at += e->d_reclen;
             const char* n = e->d_name;
-            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-                continue;
+            if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
             const size_t len = std::strlen(n);
-            if (names_.size() + len + 1 > UINT32_MAX)
-                return false;
-            entries_.push_back({static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(len), KindOfListing(e->d_type)});
+            if (names_.size() + len + 1 > UINT32_MAX) return false;
+            entries_.push_back(
+                {static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(len), KindOfListing(e->d_type)});
             names_.append(n, len + 1);
         }
     }
 }
 
-bool Directory::StatEntry(size_t index, EntryStatus& status, bool followLink) const
-{
-    struct stat st{};
-    if (fd_ < 0 || index >= entries_.size())
-        return false;
-    if (::fstatat(fd_, names_.c_str() + entries_[index].Offset, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+bool Directory::StatEntry(size_t index, EntryStatus& status, bool followLink) const {
+    struct stat st {};
+    if (fd_ < 0 || index >= entries_.size()) return false;
+    if (::fstatat(fd_, names_.c_str() + entries_[index].Offset, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) !=
+        0)
         return false;
     FillStatus(st, status);
     return true;
 }
 
-std::string RealFolderPath(const std::string& path)
-{
+std::string RealFolderPath(const std::string& path) {
     char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return {};
+    if (!real) return {};
     std::string result(real);
     std::free(real);
-    if (result.empty() || result.back() != '/')
-        result.push_back('/');
+    if (result.empty() || result.back() != '/') result.push_back('/');
     return result;
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -26,7 +26,7 @@ struct FileIdentity {
 };
 
 struct EntryStatus {
-    EntryKind Kind = EntryKind::Unknown;  // File means a regular file
+    EntryKind Kind = EntryKind::Unknown; // File means a regular file
     int64_t Size = 0;
     std::time_t ModifyTime = 0;
     bool OwnerWritable = false;
@@ -35,7 +35,7 @@ struct EntryStatus {
 };
 
 class Directory {
-public:
+  public:
     Directory() = default;
     ~Directory() { Close(); }
     Directory(const Directory&) = delete;
@@ -61,8 +61,7 @@ public:
     // Call once per Open.
     bool ReadEntries();
     size_t Count() const { return entries_.size(); }
-    std::string_view Name(size_t index) const
-    {
+    std::string_view Name(size_t index) const {
         return std::string_view(names_.data() + entries_[index].Offset, entries_[index].Length);
     }
     // The kind as the listing reported it (no system call).
@@ -72,20 +71,20 @@ public:
     // link reports itself (Kind = Link); with true it reports its target.
     bool StatEntry(size_t index, EntryStatus& status, bool followLink) const;
 
-private:
+  private:
     struct Entry {
         uint32_t Offset;
         uint32_t Length;
         EntryKind Kind;
     };
     int fd_ = -1;
-    std::string names_;  // every name followed by a NUL, for the *at calls
+    std::string names_; // every name followed by a NUL, for the *at calls
     std::vector<Entry> entries_;
-    std::vector<char> buffer_;  // raw listing, reused from folder to folder
+    std::vector<char> buffer_; // raw listing, reused from folder to folder
 };
 
 // The folder's path with every link and "." / ".." resolved, ending with the
 // separator; empty when it cannot be resolved.
 std::string RealFolderPath(const std::string& path);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -1,40 +1,34 @@
 #include "platform/FileReader.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <utility>
 
 namespace quorvel::platform {
 
 namespace {
 
-int OpenReadOnly(int folder, const char* path)
-{
+int OpenReadOnly(int folder, const char* path) {
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 #ifdef O_NOATIME
     // O_NOATIME is refused with EPERM for files the caller does not own.
     int fd = ::openat(folder, path, flags | O_NOATIME);
-    if (fd >= 0 || errno != EPERM)
-        return fd;
+    if (fd >= 0 || errno != EPERM) return fd;
 #endif
     return ::openat(folder, path, flags);
 }
 
-}  // namespace
+} // namespace
 
 FileReader::FileReader(FileReader&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), openError_(std::exchange(other.openError_, 0)),
-      openedSize_(std::exchange(other.openedSize_, -1))
-{
-}
+      openedSize_(std::exchange(other.openedSize_, -1)) {}
 
-FileReader& FileReader::operator=(FileReader&& other) noexcept
-{
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
@@ -44,13 +38,11 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept
     return *this;
 }
 
-bool FileReader::Open(const std::string& path)
-{
+bool FileReader::Open(const std::string& path) {
     return OpenAt(AT_FDCWD, path.c_str());
 }
 
-bool FileReader::OpenAt(int folder, const char* path)
-{
+bool FileReader::OpenAt(int folder, const char* path) {
     Close();
     int fd = OpenReadOnly(folder, path);
     if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
@@ -62,7 +54,7 @@ bool FileReader::OpenAt(int folder, const char* path)
         return false;
     }
     // O_NONBLOCK made opening a FIFO or a device harmless; now refuse them.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         openError_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
@@ -74,137 +66,109 @@ bool FileReader::OpenAt(int folder, const char* path)
     return true;
 }
 
-void FileReader::Close()
-{
+void FileReader::Close() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
 }
 
-int64_t FileReader::Read(void* buffer, size_t count)
-{
-    if (fd_ < 0)
-        return -1;
+int64_t FileReader::Read(void* buffer, size_t count) {
+    if (fd_ < 0) return -1;
     auto* out = static_cast<unsigned char*>(buffer);
     size_t done = 0;
     while (done < count) {
         ssize_t n = ::read(fd_, out + done, count - done);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return -1;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         done += static_cast<size_t>(n);
     }
     return static_cast<int64_t>(done);
 }
 
-int64_t FileReader::ReadOnce(void* buffer, size_t count)
-{
-    if (fd_ < 0)
-        return -1;
+int64_t FileReader::ReadOnce(void* buffer, size_t count) {
+    if (fd_ < 0) return -1;
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, count);
-        if (n >= 0 || errno != EINTR)
-            return static_cast<int64_t>(n);
+        if (n >= 0 || errno != EINTR) return static_cast<int64_t>(n);
     }
 }
 
-bool FileReader::Seek(int64_t offset)
-{
-    if (fd_ < 0 || offset < 0)
-        return false;
+bool FileReader::Seek(int64_t offset) {
+    if (fd_ < 0 || offset < 0) return false;
     return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
-int64_t FileReader::Size() const
-{
-    struct stat st{};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
-        return -1;
+int64_t FileReader::Size() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
-void FileReader::AdviseSequential()
-{
-    if (fd_ >= 0)
-        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+void FileReader::AdviseSequential() {
+    if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-void FileReader::AdviseRandom()
-{
-    if (fd_ >= 0)
-        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+void FileReader::AdviseRandom() {
+    if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
 }
 
-void FileReader::AdviseWillNeed(int64_t offset, int64_t length)
-{
+void FileReader::AdviseWillNeed(int64_t offset, int64_t length) {
     if (fd_ >= 0)
         ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
 }
 
 FolderHandles::FolderHandles(std::vector<std::string> folders, size_t limit)
-    : folders_(std::move(folders)), handles_(new std::atomic<int>[folders_.size()]), limit_(limit)
-{
+    : folders_(std::move(folders)), handles_(new std::atomic<int>[folders_.size()]), limit_(limit) {
     // Never more than a quarter of what the process may hold: the files
     // themselves must still open.
-    struct rlimit files{};
+    struct rlimit files {};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
         limit_ = std::min<size_t>(limit_, static_cast<size_t>(files.rlim_cur / 4));
     for (size_t i = 0; i < folders_.size(); ++i)
         handles_[i].store(Unopened, std::memory_order_relaxed);
 }
 
-FolderHandles::~FolderHandles()
-{
+FolderHandles::~FolderHandles() {
     for (size_t i = 0; i < folders_.size(); ++i) {
         const int fd = handles_[i].load(std::memory_order_relaxed);
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
     }
 }
 
-bool FolderHandles::Open(FileReader& file, size_t index, const std::string& name)
-{
+bool FolderHandles::Open(FileReader& file, size_t index, const std::string& name) {
     int fd = handles_[index].load(std::memory_order_acquire);
     if (fd == Unopened) {
         fd = NotHeld;
         if (opened_.fetch_add(1, std::memory_order_relaxed) < limit_) {
             fd = ::open(folders_[index].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                fd = NotHeld;
+            if (fd < 0) fd = NotHeld;
         }
         int expected = Unopened;
         if (!handles_[index].compare_exchange_strong(expected, fd, std::memory_order_acq_rel)) {
-            if (fd >= 0)
-                ::close(fd);
+            if (fd >= 0) ::close(fd);
             fd = expected;
         }
     }
-    if (fd >= 0)
-        return file.OpenAt(fd, name.c_str());
+    if (fd >= 0) return file.OpenAt(fd, name.c_str());
     return file.Open(Path(index, name));
 }
 
-void RaiseOpenFileLimit()
-{
-    struct rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
-        return;
+void RaiseOpenFileLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
     struct rlimit raised = limit;
     raised.rlim_cur = limit.rlim_max;
-    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-        return;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) return;
     // An unlimited hard limit is still capped by the kernel (fs.nr_open);
     // settle for a generous finite value then.
     if (limit.rlim_max == RLIM_INFINITY) {
         raised.rlim_cur = 1u << 20;
-        if (raised.rlim_cur > limit.rlim_cur)
-            ::setrlimit(RLIMIT_NOFILE, &raised);
+        if (raised.rlim_cur > limit.rlim_cur) ::setrlimit(RLIMIT_NOFILE, &raised);
     }
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -13,7 +13,7 @@
 namespace quorvel::platform {
 
 class FileReader {
-public:
+  public:
     FileReader() = default;
     ~FileReader() { Close(); }
     FileReader(const FileReader&) = delete;
@@ -52,7 +52,7 @@ public:
     // Starts reading [offset, offset + length) in the background.
     void AdviseWillNeed(int64_t offset, int64_t length);
 
-private:
+  private:
     friend class FolderHandles;
     bool OpenAt(int folder, const char* path);
 
@@ -67,7 +67,7 @@ private:
 // limit) are held open; files in others are opened by their path.
 // Open may be called from several threads at once.
 class FolderHandles {
-public:
+  public:
     // `folders` end with the separator.
     FolderHandles(std::vector<std::string> folders, size_t limit);
     ~FolderHandles();
@@ -78,7 +78,7 @@ public:
     bool Open(FileReader& file, size_t index, const std::string& name);
     std::string Path(size_t index, const std::string& name) const { return folders_[index] + name; }
 
-private:
+  private:
     static constexpr int Unopened = -2;
     static constexpr int NotHeld = -1;
 
@@ -91,4 +91,4 @@ private:
 // Raises the soft limit of open files to the hard limit (once, at start).
 void RaiseOpenFileLimit();
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -41,4 +41,4 @@ void Delay(int milliseconds);
 // with the separator.
 std::vector<std::string> SystemFolders();
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

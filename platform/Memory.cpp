@@ -1,6 +1,6 @@
 #include "platform/Memory.h"
 
-#include <cstdlib>  // defines __GLIBC__ where it applies
+#include <cstdlib> // defines __GLIBC__ where it applies
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -8,12 +8,11 @@
 
 namespace quorvel::platform {
 
-void ShareOneHeapAcrossThreads()
-{
+void ShareOneHeapAcrossThreads() {
 #if defined(__GLIBC__) && defined(M_ARENA_MAX)
     static const bool once = [] { return ::mallopt(M_ARENA_MAX, 1) == 1; }();
     (void)once;
 #endif
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -10,4 +10,4 @@ namespace quorvel::platform {
 // setting.
 void ShareOneHeapAcrossThreads();
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

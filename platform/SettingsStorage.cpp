@@ -46,7 +46,7 @@ std::string ReplacementTarget(const std::string& path) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
 int ReadWholeFile(const std::string& path, std::string& contents) {
     contents.clear();
@@ -140,7 +140,8 @@ int CreateFolders(const std::string& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     std::string trimmed = folder;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
     const std::string parent = ParentFolder(trimmed);
     if (parent != trimmed) {
         const int e = CreateFolders(parent);
@@ -171,4 +172,4 @@ std::string EnvironmentValue(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

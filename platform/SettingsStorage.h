@@ -37,4 +37,4 @@ std::string ExecutableFolder();
 // The value of an environment variable; empty when unset.
 std::string EnvironmentValue(const char* name);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

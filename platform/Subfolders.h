@@ -16,4 +16,4 @@ int ListSubfolders(const std::string& folder, std::vector<std::string>& names);
 // True as soon as one subfolder of `folder` turns up; stops listing there.
 bool HasSubfolder(const std::string& folder);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

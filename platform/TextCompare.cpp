@@ -1,12 +1,11 @@
 #include "platform/TextCompare.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/stringpiece.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/stringpiece.h>
 
 namespace quorvel::platform {
 
@@ -14,8 +13,7 @@ namespace {
 
 // The collation locale as POSIX resolves it: LC_ALL, then LC_COLLATE, then
 // LANG. "C" and "POSIX" have no language, so they take ICU's root rules.
-std::string CollationLocaleName()
-{
+std::string CollationLocaleName() {
     std::string name;
     for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"}) {
         const char* value = std::getenv(var);
@@ -26,22 +24,19 @@ std::string CollationLocaleName()
     }
     // "de_DE.UTF-8@euro" -> "de_DE": ICU wants neither the charset nor the modifier.
     name = name.substr(0, name.find_first_of(".@"));
-    if (name.empty() || name == "C" || name == "POSIX")
-        return {};
+    if (name.empty() || name == "C" || name == "POSIX") return {};
     return name;
 }
 
-std::unique_ptr<icu::Collator> MakeCollator()
-{
+std::unique_ptr<icu::Collator> MakeCollator() {
     UErrorCode status = U_ZERO_ERROR;
     const std::string name = CollationLocaleName();
-    std::unique_ptr<icu::Collator> collator(
-        icu::Collator::createInstance(name.empty() ? icu::Locale::getRoot() : icu::Locale(name.c_str()), status));
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(
+        name.empty() ? icu::Locale::getRoot() : icu::Locale(name.c_str()), status));
     if (U_FAILURE(status) || !collator) {
         status = U_ZERO_ERROR;
         collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status))
-            collator.reset();
+        if (U_FAILURE(status)) collator.reset();
     }
     if (collator) {
         // Secondary strength: accents count, letter case does not.
@@ -50,34 +45,32 @@ std::unique_ptr<icu::Collator> MakeCollator()
     return collator;
 }
 
-const icu::Collator* TheCollator()
-{
+const icu::Collator* TheCollator() {
     // Built once (thread-safe static); only const methods are used afterwards.
     static const std::unique_ptr<icu::Collator> collator = MakeCollator();
     return collator.get();
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
-}  // namespace
+} // namespace
 
-int CompareTextIgnoreCase(std::string_view a, std::string_view b)
-{
+int CompareTextIgnoreCase(std::string_view a, std::string_view b) {
     // Twins found by a search often share their names; spare the collator.
-    if (a == b)
-        return 0;
+    if (a == b) return 0;
     const icu::Collator* collator = TheCollator();
     if (collator) {
         UErrorCode status = U_ZERO_ERROR;
         // compareUTF8 reads ill-formed sequences as U+FFFD.
-        const UCollationResult r = collator->compareUTF8(
-            icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-            icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-        if (U_SUCCESS(status))
-            return Sign(static_cast<int>(r));
+        const UCollationResult r =
+            collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                  icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+        if (U_SUCCESS(status)) return Sign(static_cast<int>(r));
     }
     // No collator at all (ICU data missing): plain byte order is still a total order.
     return Sign(a.compare(b));
 }
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

@@ -10,4 +10,4 @@ namespace quorvel::platform {
 // not valid UTF-8 are compared as replacement characters.
 int CompareTextIgnoreCase(std::string_view a, std::string_view b);
 
-}  // namespace quorvel::platform
+} // namespace quorvel::platform

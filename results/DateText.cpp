@@ -2,8 +2,7 @@
 
 namespace quorvel {
 
-TDosDateTime DecodeDosDateTime(int32_t dosDateTime)
-{
+TDosDateTime DecodeDosDateTime(int32_t dosDateTime) {
     const auto packed = static_cast<uint32_t>(dosDateTime);
     const auto dateWord = packed >> 16;
     const auto timeWord = packed & 0xFFFFu;
@@ -16,17 +15,14 @@ TDosDateTime DecodeDosDateTime(int32_t dosDateTime)
     return result;
 }
 
-QString TimeFormatWithoutZone(const QString& format)
-{
+QString TimeFormatWithoutZone(const QString& format) {
     QString out;
     out.reserve(format.size());
     bool quoted = false;
     for (qsizetype i = 0; i < format.size(); ++i) {
         const QChar c = format.at(i);
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u't')
-            continue;
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && c == u't') continue;
         out.append(c);
     }
     out.remove(QStringLiteral("()"));
@@ -36,21 +32,17 @@ QString TimeFormatWithoutZone(const QString& format)
     return out.trimmed();
 }
 
-TDateTimeFormat TDateTimeFormat::FromLocale(const QLocale& locale)
-{
+TDateTimeFormat TDateTimeFormat::FromLocale(const QLocale& locale) {
     return {locale, locale.dateFormat(QLocale::ShortFormat),
             TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat))};
 }
 
-QString FormatDosDateTime(int32_t dosDateTime, const TDateTimeFormat& format)
-{
+QString FormatDosDateTime(int32_t dosDateTime, const TDateTimeFormat& format) {
     const TDosDateTime value = DecodeDosDateTime(dosDateTime);
-    if (!value.IsValid())
-        return {};
+    if (!value.IsValid()) return {};
     QString text = format.Locale.toString(value.Date, format.DateFormat);
-    if (value.Time != QTime(0, 0))
-        text += u' ' + format.Locale.toString(value.Time, format.TimeFormat);
+    if (value.Time != QTime(0, 0)) text += u' ' + format.Locale.toString(value.Time, format.TimeFormat);
     return text;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QString>
 #include <QTime>
-
 #include <cstdint>
 
 namespace quorvel {
@@ -44,4 +43,4 @@ QString TimeFormatWithoutZone(const QString& format);
 // text when the value does not decode.
 QString FormatDosDateTime(int32_t dosDateTime, const TDateTimeFormat& format);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -2,72 +2,62 @@
 
 #include <QFile>
 #include <QFont>
-
 #include <algorithm>
 
 namespace quorvel {
 
 namespace {
 
-QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
-
-DupListModel::DupListModel(TSearchState& state, QObject* parent)
-    : QAbstractTableModel(parent), state_(state), dateFormat_(TDateTimeFormat::FromLocale(QLocale::system()))
-{
+QByteArray Bytes(const std::string& text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void DupListModel::SetRowCount(int rows)
-{
+} // namespace
+
+DupListModel::DupListModel(TSearchState& state, QObject* parent)
+    : QAbstractTableModel(parent), state_(state),
+      dateFormat_(TDateTimeFormat::FromLocale(QLocale::system())) {}
+
+void DupListModel::SetRowCount(int rows) {
     beginResetModel();
     rows_ = rows < 0 ? 0 : rows;
     endResetModel();
 }
 
-void DupListModel::SetLocale(const QLocale& locale)
-{
+void DupListModel::SetLocale(const QLocale& locale) {
     dateFormat_ = TDateTimeFormat::FromLocale(locale);
-    if (rows_ > 0)
-        emit dataChanged(index(0, ColDate), index(rows_ - 1, ColDate), {Qt::DisplayRole});
+    if (rows_ > 0) emit dataChanged(index(0, ColDate), index(rows_ - 1, ColDate), {Qt::DisplayRole});
 }
 
-void DupListModel::RefreshRows(int first, int last)
-{
+void DupListModel::RefreshRows(int first, int last) {
     first = std::max(first, 0);
     last = std::min(last, rows_ - 1);
-    if (first > last)
-        return;
+    if (first > last) return;
     emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
 
-void DupListModel::RefreshAll() { RefreshRows(0, rows_ - 1); }
+void DupListModel::RefreshAll() {
+    RefreshRows(0, rows_ - 1);
+}
 
-int DupListModel::RecordOfRow(int row) const
-{
-    if (row < 0 || row >= rows_ || row >= static_cast<int>(state_.ViewList.size()))
-        return -1;
+int DupListModel::RecordOfRow(int row) const {
+    if (row < 0 || row >= rows_ || row >= static_cast<int>(state_.ViewList.size())) return -1;
     const int record = state_.ViewList[static_cast<size_t>(row)].Index;
-    if (record < 0 || record >= static_cast<int>(state_.DupList.size()))
-        return -1;
+    if (record < 0 || record >= static_cast<int>(state_.DupList.size())) return -1;
     return record;
 }
 
-const TFileInfoType* DupListModel::RecordAt(int row) const
-{
+const TFileInfoType* DupListModel::RecordAt(int row) const {
     const int record = RecordOfRow(row);
     return record < 0 ? nullptr : &state_.DupList[static_cast<size_t>(record)];
 }
 
-QString DupListModel::PathText(const TFileInfoType& record) const
-{
-    if (record.DirIndex < 0 || record.DirIndex >= static_cast<int>(state_.PathList.size()))
-        return {};
+QString DupListModel::PathText(const TFileInfoType& record) const {
+    if (record.DirIndex < 0 || record.DirIndex >= static_cast<int>(state_.PathList.size())) return {};
     return QFile::decodeName(Bytes(state_.PathList[static_cast<size_t>(record.DirIndex)]));
 }
 
-QVariant DupListModel::RawValue(const TFileInfoType& record, int column) const
-{
+QVariant DupListModel::RawValue(const TFileInfoType& record, int column) const {
     switch (column) {
     case ColName:
         return Bytes(record.Name);
@@ -86,18 +76,19 @@ QVariant DupListModel::RawValue(const TFileInfoType& record, int column) const
     }
 }
 
-int DupListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int DupListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
 
-int DupListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int DupListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
-QVariant DupListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return {};
+QVariant DupListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
     const int row = index.row();
     const TFileInfoType* record = RecordAt(row);
-    if (!record)
-        return {};
+    if (!record) return {};
     const int column = index.column();
 
     switch (role) {
@@ -117,14 +108,12 @@ QVariant DupListModel::data(const QModelIndex& index, int role) const
             return {};
         }
     case Qt::CheckStateRole:
-        if (column == ColName)
-            return record->Checked ? Qt::Checked : Qt::Unchecked;
+        if (column == ColName) return record->Checked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::BackgroundRole:
         return QColor((state_.ViewList[static_cast<size_t>(row)].Band & 1) ? OddBandRgb : EvenBandRgb);
     case Qt::ForegroundRole:
-        if (record->Deleted)
-            return QColor(DeletedTextRgb);
+        if (record->Deleted) return QColor(DeletedTextRgb);
         return {};
     case Qt::FontRole:
         if (record->Deleted) {
@@ -147,8 +136,7 @@ QVariant DupListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QString DupListModel::ColumnCaption(int column)
-{
+QString DupListModel::ColumnCaption(int column) {
     switch (column) {
     case ColName:
         return QStringLiteral("文件名");
@@ -165,28 +153,22 @@ QString DupListModel::ColumnCaption(int column)
     }
 }
 
-QVariant DupListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant DupListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole)
-        return ColumnCaption(section);
-    if (role == Qt::InitialSortOrderRole)
-        return static_cast<int>(initialSortOrder_);
+    if (role == Qt::DisplayRole) return ColumnCaption(section);
+    if (role == Qt::InitialSortOrderRole) return static_cast<int>(initialSortOrder_);
     return {};
 }
 
-Qt::ItemFlags DupListModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
+Qt::ItemFlags DupListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     // Checkable so that the box is drawn and announced; setData is not
     // offered, so a click never ticks it on its own: marking follows the
     // list's own rules (anchor, Shift range, deleted rows).
-    if (index.column() == ColName)
-        result |= Qt::ItemIsUserCheckable;
+    if (index.column() == ColName) result |= Qt::ItemIsUserCheckable;
     return result;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

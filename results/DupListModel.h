@@ -14,7 +14,6 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QLocale>
-
 #include <array>
 
 namespace quorvel {
@@ -22,7 +21,7 @@ namespace quorvel {
 class DupListModel final : public QAbstractTableModel {
     Q_OBJECT
 
-public:
+  public:
     enum Column : int { ColName, ColPath, ColGroup, ColSize, ColDate, ColumnCount };
 
     static constexpr std::array<int, ColumnCount> ColumnWidths{180, 260, 80, 100, 132};
@@ -77,7 +76,7 @@ public:
     // The column captions, as the header shows them.
     static QString ColumnCaption(int column);
 
-private:
+  private:
     const TFileInfoType* RecordAt(int row) const;
     QString PathText(const TFileInfoType& record) const;
     QVariant RawValue(const TFileInfoType& record, int column) const;
@@ -88,4 +87,4 @@ private:
     Qt::SortOrder initialSortOrder_ = Qt::AscendingOrder;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -8,7 +8,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QTableView>
-
 #include <memory>
 #include <vector>
 
@@ -16,32 +15,27 @@ namespace quorvel {
 
 namespace {
 
-void ApplyColumnWidths(QTableView* view)
-{
+void ApplyColumnWidths(QTableView* view) {
     QHeaderView* header = view->horizontalHeader();
-    if (header->count() != DupListModel::ColumnCount)
-        return;
+    if (header->count() != DupListModel::ColumnCount) return;
     for (int c = 0; c < DupListModel::ColumnCount; ++c)
         header->resizeSection(c, DupListModel::ColumnWidths[static_cast<size_t>(c)]);
 }
 
 // A reset of the model (every new search) rebuilds the header's sections at
 // their default size; keep whatever widths the columns had before it.
-void KeepWidthsAcrossResets(QTableView* view, QAbstractItemModel* model)
-{
+void KeepWidthsAcrossResets(QTableView* view, QAbstractItemModel* model) {
     auto saved = std::make_shared<std::vector<int>>();
     QPointer<QTableView> guard(view);
     QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, view, [guard, saved] {
-        if (!guard)
-            return;
+        if (!guard) return;
         QHeaderView* header = guard->horizontalHeader();
         saved->clear();
         for (int c = 0; c < header->count(); ++c)
             saved->push_back(header->sectionSize(c));
     });
     QObject::connect(model, &QAbstractItemModel::modelReset, view, [guard, saved] {
-        if (!guard)
-            return;
+        if (!guard) return;
         QHeaderView* header = guard->horizontalHeader();
         if (static_cast<int>(saved->size()) != header->count()) {
             ApplyColumnWidths(guard);
@@ -52,8 +46,7 @@ void KeepWidthsAcrossResets(QTableView* view, QAbstractItemModel* model)
     });
 }
 
-DupListModel* ListModelOf(QAbstractItemModel* model)
-{
+DupListModel* ListModelOf(QAbstractItemModel* model) {
     while (auto* proxy = qobject_cast<QAbstractProxyModel*>(model))
         model = proxy->sourceModel();
     return qobject_cast<DupListModel*>(model);
@@ -61,24 +54,20 @@ DupListModel* ListModelOf(QAbstractItemModel* model)
 
 // A click on another header keeps the direction: the header asks the model
 // for the order a new column starts with, so keep that at the current one.
-void CarryDirectionToNewColumn(QTableView* view)
-{
+void CarryDirectionToNewColumn(QTableView* view) {
     QPointer<QTableView> guard(view);
     QObject::connect(view->horizontalHeader(), &QHeaderView::sortIndicatorChanged, view,
                      [guard](int, Qt::SortOrder order) {
-                         if (!guard)
-                             return;
+                         if (!guard) return;
                          if (DupListModel* list = ListModelOf(guard->model()))
                              list->SetInitialSortOrder(order);
                      });
 }
 
-}  // namespace
+} // namespace
 
-void SetupResultsView(QTableView* view, QAbstractItemModel* model)
-{
-    if (model)
-        view->setModel(model);
+void SetupResultsView(QTableView* view, QAbstractItemModel* model) {
+    if (model) view->setModel(model);
 
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -108,10 +97,11 @@ void SetupResultsView(QTableView* view, QAbstractItemModel* model)
         list->SetInitialSortOrder(header->sortIndicatorOrder());
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Hot tracking: a hovered section is drawn lighter.
-    header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(218, 218, 218);"
-                                         " border: none; border-right: 1px solid rgb(160, 160, 160);"
-                                         " border-bottom: 1px solid rgb(160, 160, 160); padding: 0 4px; }"
-                                         "QHeaderView::section:hover { background-color: rgb(236, 236, 236); }"));
+    header->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: rgb(218, 218, 218);"
+                       " border: none; border-right: 1px solid rgb(160, 160, 160);"
+                       " border-bottom: 1px solid rgb(160, 160, 160); padding: 0 4px; }"
+                       "QHeaderView::section:hover { background-color: rgb(236, 236, 236); }"));
 
     QPalette palette = view->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
@@ -121,16 +111,14 @@ void SetupResultsView(QTableView* view, QAbstractItemModel* model)
     view->setPalette(palette);
 
     ApplyColumnWidths(view);
-    if (view->model())
-        KeepWidthsAcrossResets(view, view->model());
+    if (view->model()) KeepWidthsAcrossResets(view, view->model());
 }
 
-void ShowSortIndicator(QTableView* view, int column, bool ascending)
-{
+void ShowSortIndicator(QTableView* view, int column, bool ascending) {
     QHeaderView* header = view->horizontalHeader();
     header->setSortIndicatorShown(true);
     CarryDirectionToNewColumn(view);
     header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -28,4 +28,4 @@ void SetupResultsView(QTableView* view, QAbstractItemModel* model = nullptr);
 // Puts the sort indicator on `column` with the given direction.
 void ShowSortIndicator(QTableView* view, int column, bool ascending);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -34,10 +34,14 @@ size_t Utf8Sequence(std::string_view s, size_t i, char32_t& cp) {
     }
     size_t len;
     char32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) len = 2, cp = b0 & 0x1Fu, min = 0x80;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) len = 3, cp = b0 & 0x0Fu, min = 0x800;
-    else if (b0 >= 0xF0 && b0 <= 0xF4) len = 4, cp = b0 & 0x07u, min = 0x10000;
-    else return 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        len = 2, cp = b0 & 0x1Fu, min = 0x80;
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+        len = 3, cp = b0 & 0x0Fu, min = 0x800;
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+        len = 4, cp = b0 & 0x07u, min = 0x10000;
+    else
+        return 0;
     if (i + len > s.size()) return 0;
     for (size_t k = 1; k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
@@ -63,13 +67,16 @@ void AppendUtf16(std::string& bytes, char16_t unit, bool bigEndian) {
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::string current;
-    bool open = false;  // something follows the last break
+    bool open = false; // something follows the last break
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
         size_t breakLength = 0;
-        if (c == '\r') breakLength = (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        else if (c == '\n') breakLength = 1;
-        else if (text.substr(i, 3) == "\xE2\x80\xA8") breakLength = 3;
+        if (c == '\r')
+            breakLength = (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        else if (c == '\n')
+            breakLength = 1;
+        else if (text.substr(i, 3) == "\xE2\x80\xA8")
+            breakLength = 3;
         if (breakLength) {
             lines.push_back(std::move(current));
             current.clear();
@@ -85,7 +92,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 std::u16string NativeToUtf16(std::string_view native) {
     std::u16string out;
@@ -115,7 +122,8 @@ std::string Utf16ToNative(std::u16string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
             ++i;
         } else if (u >= 0xDC00 && u <= 0xDCFF) {
@@ -139,7 +147,8 @@ std::string FolderListToBytes(const std::vector<std::string>& folders) {
             if (unit == u'\r' || unit == u'\n') {
                 AppendUtf16(bytes, static_cast<char16_t>(0xDC00 | unit), false);
             } else if (unit == u'\u2028') {
-                for (char16_t escape : {u'\xDCE2', u'\xDC80', u'\xDCA8'}) AppendUtf16(bytes, escape, false);
+                for (char16_t escape : {u'\xDCE2', u'\xDC80', u'\xDCA8'})
+                    AppendUtf16(bytes, escape, false);
             } else {
                 AppendUtf16(bytes, unit, false);
             }
@@ -195,4 +204,4 @@ std::vector<std::string> DecodeFolderList(std::string_view hex) {
     return FolderListFromBytes(bytes);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

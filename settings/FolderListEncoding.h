@@ -36,4 +36,4 @@ std::vector<std::string> FolderListFromBytes(std::string_view bytes);
 // is no hex.
 std::vector<std::string> DecodeFolderList(std::string_view hex);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -8,15 +8,21 @@ namespace quorvel::profile {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
     a = TrimBlanks(a);
@@ -34,9 +40,11 @@ std::string ValueOf(std::string_view line) {
     return std::string(v);
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
-}  // namespace
+} // namespace
 
 int CheckStorable(std::string_view section, std::string_view key, std::string_view value) {
     const std::string_view k = TrimBlanks(key);
@@ -60,7 +68,7 @@ int Load(const std::string& path, std::string& text) {
     return e;
 }
 
-}  // namespace
+} // namespace
 
 ProfileText::Line ProfileText::Classify(std::string text) {
     Line line;
@@ -68,7 +76,8 @@ ProfileText::Line ProfileText::Classify(std::string text) {
     if (!t.empty() && t.front() == '[') {
         const auto close = t.find(']');
         line.kind = Line::Header;
-        line.name = std::string(TrimBlanks(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
+        line.name =
+            std::string(TrimBlanks(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
     } else if (!t.empty() && t.front() != ';' && t.find('=') != std::string_view::npos) {
         const std::string_view name = TrimBlanks(t.substr(0, t.find('=')));
         if (!name.empty()) {
@@ -99,7 +108,8 @@ ProfileText::ProfileText(std::string_view text) {
 
 size_t ProfileText::SectionEnd(size_t header) const {
     size_t i = header + 1;
-    while (i < lines_.size() && lines_[i].kind != Line::Header) ++i;
+    while (i < lines_.size() && lines_[i].kind != Line::Header)
+        ++i;
     return i;
 }
 
@@ -145,7 +155,7 @@ void ProfileText::SetValue(std::string_view section, std::string_view key, std::
         return;
     }
     const auto [first, end] = bodies.front();
-    size_t insertAt = first;  // after the header when the section holds no key
+    size_t insertAt = first; // after the header when the section holds no key
     for (size_t i = first; i < end; ++i) {
         if (lines_[i].kind != Line::Key) continue;
         if (SameName(lines_[i].name, key)) {
@@ -198,7 +208,10 @@ std::string CutToUtf16Units(std::string_view text, size_t units) {
         const auto b = static_cast<unsigned char>(text[i]);
         size_t len = 1;
         size_t cost = 1;
-        const size_t need = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 1;
+        const size_t need = b >= 0xF0 && b <= 0xF4  ? 4
+                            : b >= 0xE0 && b < 0xF0 ? 3
+                            : b >= 0xC2 && b < 0xE0 ? 2
+                                                    : 1;
         if (need > 1 && i + need <= text.size()) {
             bool ok = true;
             for (size_t k = 1; k < need; ++k)
@@ -235,7 +248,8 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::string& path, 
     return e == 0 ? ProfileText(file).SectionNames() : std::vector<std::string>{};
 }
 
-std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section, const std::string& path, int* error) {
+std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section, const std::string& path,
+                                                   int* error) {
     std::string file;
     const int e = Load(path, file);
     if (error) *error = e;
@@ -268,7 +282,9 @@ int DeletePrivateProfileSection(std::string_view section, const std::string& pat
     return platform::ReplaceFileAtomically(path, text.Text());
 }
 
-int FlushPrivateProfile(const std::string&) { return 0; }
+int FlushPrivateProfile(const std::string&) {
+    return 0;
+}
 
 int LoadProfile(const std::string& path, ProfileText& text) {
     std::string file;
@@ -281,4 +297,4 @@ int SaveProfile(const std::string& path, const ProfileText& text) {
     return platform::ReplaceFileAtomically(path, text.Text());
 }
 
-}  // namespace quorvel::profile
+} // namespace quorvel::profile

@@ -37,7 +37,7 @@ inline constexpr size_t WholeValue = 0;
 
 // INI text as lines, with lookups and single-line edits.
 class ProfileText {
-public:
+  public:
     explicit ProfileText(std::string_view text = {});
 
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
@@ -54,11 +54,11 @@ public:
 
     std::string Text() const;
 
-private:
+  private:
     struct Line {
         std::string text;
         enum Kind { Other, Header, Key } kind = Other;
-        std::string name;  // section name of a header, key name of a key line
+        std::string name; // section name of a header, key name of a key line
     };
     static Line Classify(std::string text);
     // [first, end) line range of the body of each section of the name.
@@ -102,4 +102,4 @@ int DeletePrivateProfileSection(std::string_view section, const std::string& pat
 // Nothing is cached between calls, so there is nothing to flush: always 0.
 int FlushPrivateProfile(const std::string& path);
 
-}  // namespace quorvel::profile
+} // namespace quorvel::profile

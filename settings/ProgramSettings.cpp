@@ -19,8 +19,8 @@ void ReadSizeLimit(const TIniFile& ini, const char* enableKey, const char* sizeK
     if (u >= 0 && u <= 2) unit = u;
 }
 
-void WriteSizeLimit(TCustomIniFile& ini, const char* enableKey, const char* sizeKey, const char* unitKey, bool enable,
-                    const std::string& size, int unit) {
+void WriteSizeLimit(TCustomIniFile& ini, const char* enableKey, const char* sizeKey, const char* unitKey,
+                    bool enable, const std::string& size, int unit) {
     ini.PutFlag("FileSize Options", enableKey, enable);
     // The key filter lets the user empty the field; such a text is no bound.
     double number = 0;
@@ -29,7 +29,7 @@ void WriteSizeLimit(TCustomIniFile& ini, const char* enableKey, const char* size
     ini.PutInt("FileSize Options", unitKey, unit);
 }
 
-}  // namespace
+} // namespace
 
 bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings, const QLocale& locale,
                          std::string* error) {
@@ -44,10 +44,10 @@ bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings,
         settings.SkipZero = ini.GetFlag("Exclude Files", "SkipZero", true);
         settings.SkipSysFolders = ini.GetFlag("Exclude Files", "SkipSysFolders", true);
         settings.SkipSysFiles = ini.GetFlag("Exclude Files", "SkipSysFiles", true);
-        ReadSizeLimit(ini, "MinSizeEnable", "MinSize", "MinSizeUnit", settings.MinSizeEnable, settings.MinSize,
-                      settings.MinSizeUnit);
-        ReadSizeLimit(ini, "MaxSizeEnable", "MaxSize", "MaxSizeUnit", settings.MaxSizeEnable, settings.MaxSize,
-                      settings.MaxSizeUnit);
+        ReadSizeLimit(ini, "MinSizeEnable", "MinSize", "MinSizeUnit", settings.MinSizeEnable,
+                      settings.MinSize, settings.MinSizeUnit);
+        ReadSizeLimit(ini, "MaxSizeEnable", "MaxSize", "MaxSizeUnit", settings.MaxSizeEnable,
+                      settings.MaxSize, settings.MaxSizeUnit);
         TMemoryStream stream;
         ini.GetBytes("Directories", "Lines", stream);
         stream.Position = 0;
@@ -57,7 +57,8 @@ bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings,
     return true;
 }
 
-void WriteProgramSettings(const std::string& iniPath, const TProgramSettings& settings, const QLocale& locale) {
+void WriteProgramSettings(const std::string& iniPath, const TProgramSettings& settings,
+                          const QLocale& locale) {
     // A folder that cannot be made shows up as the first write's failure.
     (void)PrepareSettingsFolder(iniPath);
     TBufferedIniFile ini(iniPath);
@@ -83,4 +84,4 @@ void WriteKeys(TCustomIniFile& ini, const TProgramSettings& settings) {
     ini.PutBytes("Directories", "Lines", stream);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

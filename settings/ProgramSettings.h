@@ -28,7 +28,6 @@
 #include "settings/UnicodeIniFiles.h"
 
 #include <QLocale>
-
 #include <string>
 #include <vector>
 
@@ -37,18 +36,18 @@ namespace quorvel {
 // Defaults are the window's state at start, before the file is read.
 struct TProgramSettings {
     bool SaveProgramState = true;
-    std::string FileTypes = "*.*";  // UTF-8
-    bool CompareMode = false;       // false = CRC-32 plus size, true = byte by byte
+    std::string FileTypes = "*.*"; // UTF-8
+    bool CompareMode = false;      // false = CRC-32 plus size, true = byte by byte
     bool SkipZero = true;
     bool SkipSysFolders = true;
     bool SkipSysFiles = true;
     bool MinSizeEnable = false;
-    std::string MinSize = "0";  // the size edit's text (locale decimal separator)
-    int MinSizeUnit = 1;        // 0 "B", 1 "KB", 2 "MB"
+    std::string MinSize = "0"; // the size edit's text (locale decimal separator)
+    int MinSizeUnit = 1;       // 0 "B", 1 "KB", 2 "MB"
     bool MaxSizeEnable = false;
     std::string MaxSize = "0";
     int MaxSizeUnit = 1;
-    std::vector<std::string> Directories;  // native bytes, in list order
+    std::vector<std::string> Directories; // native bytes, in list order
 
     bool operator==(const TProgramSettings&) const = default;
 };
@@ -76,4 +75,4 @@ void WriteProgramSettings(const std::string& iniPath, const TProgramSettings& se
 // key reaches the file at once, and a failure leaves the earlier keys written).
 void WriteKeys(TCustomIniFile& ini, const TProgramSettings& settings);
 
-}  // namespace quorvel
+} // namespace quorvel

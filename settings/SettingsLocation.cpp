@@ -11,14 +11,15 @@ std::string WithSeparator(std::string folder) {
     return folder;
 }
 
-}  // namespace
+} // namespace
 
 std::string SettingsFolder(const char* fileName) {
     const std::string overridden = platform::EnvironmentValue("QUORVEL_CONFIG_DIR");
     if (!overridden.empty()) return WithSeparator(overridden);
 
     const std::string beside = platform::ExecutableFolder();
-    if (!beside.empty() && (platform::NonFolderPresent(beside + fileName) || platform::FolderWritable(beside)))
+    if (!beside.empty() &&
+        (platform::NonFolderPresent(beside + fileName) || platform::FolderWritable(beside)))
         return beside;
 
     std::string config = platform::EnvironmentValue("XDG_CONFIG_HOME");
@@ -27,7 +28,9 @@ std::string SettingsFolder(const char* fileName) {
     return WithSeparator(config) + "Quorvel/";
 }
 
-std::string SettingsFilePath(const char* fileName) { return SettingsFolder(fileName) + fileName; }
+std::string SettingsFilePath(const char* fileName) {
+    return SettingsFolder(fileName) + fileName;
+}
 
 int PrepareSettingsFolder(const std::string& filePath) {
     const auto cut = filePath.find_last_of('/');
@@ -35,4 +38,4 @@ int PrepareSettingsFolder(const std::string& filePath) {
     return platform::CreateFolders(filePath.substr(0, cut));
 }
 
-}  // namespace quorvel
+} // namespace quorvel

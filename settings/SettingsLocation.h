@@ -18,4 +18,4 @@ std::string SettingsFilePath(const char* fileName);
 // 0 on success, otherwise the errno value (the write then reports the failure).
 int PrepareSettingsFolder(const std::string& filePath);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -23,7 +23,9 @@ TSettingsForm::TSettingsForm(TGlobalState& state, QWidget* parent)
     connect(ui->CancelButton, &QPushButton::clicked, this, &TSettingsForm::CancelButtonClick);
 }
 
-TSettingsForm::~TSettingsForm() { delete ui; }
+TSettingsForm::~TSettingsForm() {
+    delete ui;
+}
 
 void TSettingsForm::showEvent(QShowEvent* event) {
     FormShow();
@@ -46,6 +48,8 @@ void TSettingsForm::OKButtonClick() {
     accept();
 }
 
-void TSettingsForm::CancelButtonClick() { reject(); }
+void TSettingsForm::CancelButtonClick() {
+    reject();
+}
 
-}  // namespace quorvel
+} // namespace quorvel

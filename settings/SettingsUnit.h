@@ -16,22 +16,22 @@ namespace quorvel {
 class TSettingsForm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TSettingsForm(TGlobalState& state, QWidget* parent = nullptr);
     ~TSettingsForm() override;
 
     Ui::TSettingsForm* ui;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private slots:
+  private slots:
     void FormShow();
     void OKButtonClick();
     void CancelButtonClick();
 
-private:
+  private:
     TGlobalState& state_;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

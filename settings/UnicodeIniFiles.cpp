@@ -28,10 +28,14 @@ bool TextToInt(std::string_view text, int32_t& value) {
         uint64_t v = 0;
         for (char c : t) {
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else return false;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return false;
             v = v * 16 + static_cast<uint64_t>(d);
             if (v > 0xFFFFFFFFu) return false;
         }
@@ -53,8 +57,10 @@ bool TextToInt(std::string_view text, int32_t& value) {
 }
 
 bool TextToNumber(std::string_view text, std::string_view decimalSeparator, double& value) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
     // Rebuild the text in the form from_chars reads, accepting only
     // [sign] digits [separator digits] [E [sign] digits].
     std::string plain;
@@ -96,14 +102,17 @@ bool TextToNumber(std::string_view text, std::string_view decimalSeparator, doub
 std::string NumberToText(double value, std::string_view decimalSeparator) {
     if (value == 0) return "0";
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
     if (ec != std::errc()) return "0";
     const std::string_view text(buffer, static_cast<size_t>(end - buffer));
     const auto e = text.find('e');
     std::string out;
     for (char c : text.substr(0, e)) {
-        if (c == '.') out += decimalSeparator;
-        else out += c;
+        if (c == '.')
+            out += decimalSeparator;
+        else
+            out += c;
     }
     if (e != std::string_view::npos) {
         int exponent = 0;
@@ -117,7 +126,9 @@ std::string NumberToText(double value, std::string_view decimalSeparator) {
     return out;
 }
 
-std::string DecimalSeparatorOf(const QLocale& locale) { return locale.decimalPoint().toStdString(); }
+std::string DecimalSeparatorOf(const QLocale& locale) {
+    return locale.decimalPoint().toStdString();
+}
 
 std::string BytesToHex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -168,7 +179,8 @@ void TCustomIniFile::PutFlag(std::string_view section, std::string_view key, boo
     PutText(section, key, value ? "1" : "0");
 }
 
-int64_t TCustomIniFile::GetBytes(std::string_view section, std::string_view key, TMemoryStream& stream) const {
+int64_t TCustomIniFile::GetBytes(std::string_view section, std::string_view key,
+                                 TMemoryStream& stream) const {
     const std::string text = GetLongText(section, key, "");
     if (text.empty()) return 0;
     const size_t count = text.size() / 2;
@@ -195,7 +207,9 @@ void TCustomIniFile::PutNumber(std::string_view section, std::string_view key, d
     PutText(section, key, NumberToText(value, DecimalSeparatorOf(Locale)));
 }
 
-QString TCustomIniFile::DateForm() const { return Locale.dateFormat(QLocale::ShortFormat); }
+QString TCustomIniFile::DateForm() const {
+    return Locale.dateFormat(QLocale::ShortFormat);
+}
 
 QString TCustomIniFile::TimeForm() const {
     // Seconds, but no time zone: a zone name would not read back.
@@ -204,7 +218,8 @@ QString TCustomIniFile::TimeForm() const {
     return form.trimmed();
 }
 
-QDate TCustomIniFile::GetDate(std::string_view section, std::string_view key, const QDate& defaultValue) const {
+QDate TCustomIniFile::GetDate(std::string_view section, std::string_view key,
+                              const QDate& defaultValue) const {
     const std::string text = GetText(section, key, "");
     if (text.empty()) return defaultValue;
     const QDate value = Locale.toDate(QString::fromStdString(text), DateForm());
@@ -220,7 +235,8 @@ QDateTime TCustomIniFile::GetDateTime(std::string_view section, std::string_view
     return value.isValid() ? value : defaultValue;
 }
 
-QTime TCustomIniFile::GetTime(std::string_view section, std::string_view key, const QTime& defaultValue) const {
+QTime TCustomIniFile::GetTime(std::string_view section, std::string_view key,
+                              const QTime& defaultValue) const {
     const std::string text = GetText(section, key, "");
     if (text.empty()) return defaultValue;
     const QTime value = Locale.toTime(QString::fromStdString(text), TimeForm());
@@ -263,19 +279,22 @@ void TIniFile::PutText(std::string_view section, std::string_view key, std::stri
 
 void TIniFile::ListKeys(std::string_view section, TWideStrings& list) const {
     list.Clear();
-    for (auto& name : profile::GetPrivateProfileKeyNames(section, IniPath, &lastReadError_)) list.Add(name);
+    for (auto& name : profile::GetPrivateProfileKeyNames(section, IniPath, &lastReadError_))
+        list.Add(name);
 }
 
 void TIniFile::ListSections(TWideStrings& list) const {
     list.Clear();
-    for (auto& name : profile::GetPrivateProfileSectionNames(IniPath, &lastReadError_)) list.Add(name);
+    for (auto& name : profile::GetPrivateProfileSectionNames(IniPath, &lastReadError_))
+        list.Add(name);
 }
 
 void TIniFile::ListKeyValues(std::string_view section, TWideStrings& list) const {
     TWideStrings keys;
     ListKeys(section, keys);
     list.Clear();
-    for (int i = 0; i < keys.Count(); ++i) list.Add(keys.Get(i) + "=" + GetText(section, keys.Get(i), ""));
+    for (int i = 0; i < keys.Count(); ++i)
+        list.Add(keys.Get(i) + "=" + GetText(section, keys.Get(i), ""));
 }
 
 void TIniFile::DropSection(std::string_view section) {
@@ -286,7 +305,9 @@ void TIniFile::DropKey(std::string_view section, std::string_view key) {
     (void)profile::DeletePrivateProfileKey(section, key, IniPath);
 }
 
-void TIniFile::Flush() { (void)profile::FlushPrivateProfile(IniPath); }
+void TIniFile::Flush() {
+    (void)profile::FlushPrivateProfile(IniPath);
+}
 
 // ---------------------------------------------------------------- TBufferedIniFile
 
@@ -297,7 +318,8 @@ TBufferedIniFile::TBufferedIniFile(std::string iniPath) : TCustomIniFile(std::mo
 std::string TBufferedIniFile::GetText(std::string_view section, std::string_view key,
                                       std::string_view defaultValue) const {
     const auto value = text_.Value(section, key);
-    return profile::CutToUtf16Units(value ? *value : std::string(defaultValue), profile::ValueBufferChars - 1);
+    return profile::CutToUtf16Units(value ? *value : std::string(defaultValue),
+                                    profile::ValueBufferChars - 1);
 }
 
 std::string TBufferedIniFile::GetLongText(std::string_view section, std::string_view key,
@@ -314,26 +336,33 @@ void TBufferedIniFile::PutText(std::string_view section, std::string_view key, s
 
 void TBufferedIniFile::ListKeys(std::string_view section, TWideStrings& list) const {
     list.Clear();
-    for (auto& name : text_.KeyNames(section)) list.Add(name);
+    for (auto& name : text_.KeyNames(section))
+        list.Add(name);
 }
 
 void TBufferedIniFile::ListSections(TWideStrings& list) const {
     list.Clear();
-    for (auto& name : text_.SectionNames()) list.Add(name);
+    for (auto& name : text_.SectionNames())
+        list.Add(name);
 }
 
 void TBufferedIniFile::ListKeyValues(std::string_view section, TWideStrings& list) const {
     list.Clear();
-    for (auto& name : text_.KeyNames(section)) list.Add(name + "=" + GetText(section, name, ""));
+    for (auto& name : text_.KeyNames(section))
+        list.Add(name + "=" + GetText(section, name, ""));
 }
 
-void TBufferedIniFile::DropSection(std::string_view section) { text_.RemoveSection(section); }
+void TBufferedIniFile::DropSection(std::string_view section) {
+    text_.RemoveSection(section);
+}
 
-void TBufferedIniFile::DropKey(std::string_view section, std::string_view key) { text_.RemoveKey(section, key); }
+void TBufferedIniFile::DropKey(std::string_view section, std::string_view key) {
+    text_.RemoveKey(section, key);
+}
 
 void TBufferedIniFile::UpdateFile() {
     const int e = readError_ ? readError_ : profile::SaveProfile(IniPath, text_);
     if (e) throw EIniFileException("Unable to write to " + IniPath, e);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

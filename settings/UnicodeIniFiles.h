@@ -11,13 +11,12 @@
 // Threading: user-interface thread only; an object holds no file open.
 #pragma once
 
+#include "settings/PrivateProfile.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
-
-#include "settings/PrivateProfile.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -28,26 +27,26 @@
 namespace quorvel {
 
 class EIniFileException : public std::runtime_error {
-public:
+  public:
     // `error` is the errno value behind the failure (0 when none is known).
     explicit EIniFileException(const std::string& message, int error = 0)
         : std::runtime_error(message), error_(error) {}
     int ErrorCode() const { return error_; }
 
-private:
+  private:
     int error_;
 };
 
 // A minimal list of owned strings.
 class TWideStrings {
-public:
+  public:
     void Add(std::string text) { strings_.push_back(std::move(text)); }
     // An index outside the list yields an empty string.
     std::string Get(int index) const;
     int Count() const { return static_cast<int>(strings_.size()); }
     void Clear() { strings_.clear(); }
 
-private:
+  private:
     std::vector<std::string> strings_;
 };
 
@@ -60,7 +59,7 @@ struct TMemoryStream {
 };
 
 class TCustomIniFile {
-public:
+  public:
     explicit TCustomIniFile(std::string iniPath) : IniPath(std::move(iniPath)) {}
     virtual ~TCustomIniFile() = default;
     TCustomIniFile(const TCustomIniFile&) = delete;
@@ -109,7 +108,7 @@ public:
     virtual void DropKey(std::string_view section, std::string_view key) = 0;
     virtual void Flush() = 0;
 
-protected:
+  protected:
     // The value without the length limit of GetText. A hex value cut short
     // would decode into damaged data (a folder list cut inside a path), so
     // binary values are always read whole.
@@ -118,13 +117,13 @@ protected:
         return GetText(section, key, defaultValue);
     }
 
-private:
+  private:
     QString DateForm() const;
     QString TimeForm() const;
 };
 
 class TIniFile : public TCustomIniFile {
-public:
+  public:
     // Stores the path; touches no file.
     explicit TIniFile(std::string iniPath) : TCustomIniFile(std::move(iniPath)) {}
     ~TIniFile() override { Flush(); }
@@ -147,11 +146,11 @@ public:
     // tell the user look here.
     int LastReadError() const { return lastReadError_; }
 
-protected:
+  protected:
     std::string GetLongText(std::string_view section, std::string_view key,
                             std::string_view defaultValue) const override;
 
-private:
+  private:
     [[noreturn]] void RaiseWriteError(int error) const;
     mutable int lastReadError_ = 0;
 };
@@ -165,7 +164,7 @@ private:
 // existing file could not be read (it is never overwritten then). The
 // destructor writes nothing.
 class TBufferedIniFile : public TCustomIniFile {
-public:
+  public:
     explicit TBufferedIniFile(std::string iniPath);
 
     std::string GetText(std::string_view section, std::string_view key,
@@ -181,11 +180,11 @@ public:
 
     void UpdateFile();
 
-protected:
+  protected:
     std::string GetLongText(std::string_view section, std::string_view key,
                             std::string_view defaultValue) const override;
 
-private:
+  private:
     profile::ProfileText text_;
     int readError_ = 0;
 };
@@ -203,4 +202,4 @@ std::string BytesToHex(std::string_view bytes);
 // a pair is no hex; returns the number of bytes decoded.
 size_t HexToBytes(std::string_view hex, char* out, size_t count);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -21,8 +21,7 @@ const QColor LinkColor(0x27, 0x59, 0xAD);
 
 // The banner has no file of its own: it is drawn once, in the colours of the
 // main window's step bars.
-QPixmap BannerPicture()
-{
+QPixmap BannerPicture() {
     QPixmap picture(400, 90);
     QPainter painter(&picture);
     QLinearGradient gradient(0, 0, 0, 90);
@@ -43,21 +42,21 @@ QPixmap BannerPicture()
     return picture;
 }
 
-void OpenAddress(const char* address) { QDesktopServices::openUrl(QUrl(QString::fromUtf8(address))); }
+void OpenAddress(const char* address) {
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
+}
 
-}  // namespace
+} // namespace
 
 TGradientPanel::TGradientPanel(QWidget* parent) : QFrame(parent) {}
 
-void TGradientPanel::SetGradient(const QColor& top, const QColor& bottom)
-{
+void TGradientPanel::SetGradient(const QColor& top, const QColor& bottom) {
     top_ = top;
     bottom_ = bottom;
     update();
 }
 
-void TGradientPanel::paintEvent(QPaintEvent* event)
-{
+void TGradientPanel::paintEvent(QPaintEvent* event) {
     if (top_.isValid() && bottom_.isValid()) {
         QPainter painter(this);
         QLinearGradient gradient(0, 0, 0, height());
@@ -68,10 +67,10 @@ void TGradientPanel::paintEvent(QPaintEvent* event)
     QFrame::paintEvent(event);
 }
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(new Ui::TAboutForm)
-{
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(new Ui::TAboutForm) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(ClientWidth, ClientHeight);
 
     QFont dialogFont = font();
@@ -99,19 +98,22 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(new Ui::TAboutForm
     FormCreate();
 }
 
-TAboutForm::~TAboutForm() { delete ui; }
-
-QString TAboutForm::PelmoraCaption()
-{
-    return QStringLiteral("Pelmora:\n\r\n\rFind duplicate MP3s\n\rFind duplicate Pictures\n\rSearch inside Zip archives");
+TAboutForm::~TAboutForm() {
+    delete ui;
 }
 
-void TAboutForm::FormCreate() { ui->PelmoraButton->setText(PelmoraCaption()); }
+QString TAboutForm::PelmoraCaption() {
+    return QStringLiteral(
+        "Pelmora:\n\r\n\rFind duplicate MP3s\n\rFind duplicate Pictures\n\rSearch inside Zip archives");
+}
+
+void TAboutForm::FormCreate() {
+    ui->PelmoraButton->setText(PelmoraCaption());
+}
 
 // A link is a label that opens its address on a click or, for keyboard users,
 // on Enter or Space once it has the focus.
-void TAboutForm::MakeLink(QLabel* label)
-{
+void TAboutForm::MakeLink(QLabel* label) {
     QFont linkFont = label->font();
     linkFont.setUnderline(true);
     label->setFont(linkFont);
@@ -124,10 +126,8 @@ void TAboutForm::MakeLink(QLabel* label)
     label->installEventFilter(this);
 }
 
-bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != ui->SiteLabel && watched != ui->Label3)
-        return QDialog::eventFilter(watched, event);
+bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != ui->SiteLabel && watched != ui->Label3) return QDialog::eventFilter(watched, event);
     bool activate = false;
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -137,8 +137,7 @@ bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         activate = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
     }
-    if (!activate)
-        return QDialog::eventFilter(watched, event);
+    if (!activate) return QDialog::eventFilter(watched, event);
     if (watched == ui->SiteLabel)
         SiteLabelClick();
     else
@@ -146,8 +145,7 @@ bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void TAboutForm::showEvent(QShowEvent* event)
-{
+void TAboutForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (const QScreen* display = screen()) {
         QRect frame = frameGeometry();
@@ -156,14 +154,24 @@ void TAboutForm::showEvent(QShowEvent* event)
     }
 }
 
-void TAboutForm::OKButtonClick() { accept(); }
+void TAboutForm::OKButtonClick() {
+    accept();
+}
 
-void TAboutForm::reject() { accept(); }
+void TAboutForm::reject() {
+    accept();
+}
 
-void TAboutForm::SiteLabelClick() { OpenAddress(WebLinks::HomePage); }
+void TAboutForm::SiteLabelClick() {
+    OpenAddress(WebLinks::HomePage);
+}
 
-void TAboutForm::Label3Click() { OpenAddress(WebLinks::SupportMailLink); }
+void TAboutForm::Label3Click() {
+    OpenAddress(WebLinks::SupportMailLink);
+}
 
-void TAboutForm::PelmoraButtonClick() { OpenAddress(WebLinks::PelmoraDownloadPage); }
+void TAboutForm::PelmoraButtonClick() {
+    OpenAddress(WebLinks::PelmoraDownloadPage);
+}
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -22,14 +22,14 @@ inline constexpr const char* ProductVersion = "2.1";
 class TGradientPanel : public QFrame {
     Q_OBJECT
 
-public:
+  public:
     explicit TGradientPanel(QWidget* parent = nullptr);
     void SetGradient(const QColor& top, const QColor& bottom);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor top_;
     QColor bottom_;
 };
@@ -37,7 +37,7 @@ private:
 class TAboutForm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TAboutForm(QWidget* parent = nullptr);
     ~TAboutForm() override;
 
@@ -47,21 +47,21 @@ public:
     // Closing by the frame or Escape ends the dialog as OK does.
     void reject() override;
 
-public slots:
+  public slots:
     void OKButtonClick();
     void SiteLabelClick();
     void Label3Click();
     void PelmoraButtonClick();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void FormCreate();
     void MakeLink(QLabel* label);
 
     Ui::TAboutForm* ui;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -9,14 +9,12 @@
 
 namespace quorvel {
 
-TAppForms& AppForms()
-{
+TAppForms& AppForms() {
     static TAppForms forms;
     return forms;
 }
 
-void CreateAppForms()
-{
+void CreateAppForms() {
     TAppForms& forms = AppForms();
     forms.MainForm = new TMainForm(forms.Globals);
     // Here: TDeleteForm, TMoveForm, TRenameForm (file actions).
@@ -27,8 +25,7 @@ void CreateAppForms()
     forms.SettingsForm = new TSettingsForm(forms.Globals);
 }
 
-void ReleaseAppForms()
-{
+void ReleaseAppForms() {
     TAppForms& forms = AppForms();
     // The edit dialog works on the mask dialog's list: it goes first.
     delete forms.EditMaskForm;
@@ -45,4 +42,4 @@ void ReleaseAppForms()
     forms.MainForm = nullptr;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -38,4 +38,4 @@ void CreateAppForms();
 // Releases them, the dialogs first and the main window last.
 void ReleaseAppForms();
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -30,29 +30,26 @@ namespace {
 
 // A white step title on its gradient bar: four non-breaking spaces, the step
 // in bold, then its text with the blanks kept.
-QString HeaderText(const QString& step, const QString& text)
-{
+QString HeaderText(const QString& step, const QString& text) {
     return QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;<b>%1</b><span style=\"white-space:pre\">%2</span>")
         .arg(step.toHtmlEscaped(), text.toHtmlEscaped());
 }
 
-QString GradientSheet(const char* name, const char* top, const char* bottom)
-{
-    return QStringLiteral("#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3); }")
+QString GradientSheet(const char* name, const char* top, const char* bottom) {
+    return QStringLiteral(
+               "#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3); }")
         .arg(QLatin1String(name), QLatin1String(top), QLatin1String(bottom));
 }
 
-void OpenAddress(const char* address)
-{
+void OpenAddress(const char* address) {
     // A page that cannot be opened is not reported.
     QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
 }
 
-}  // namespace
+} // namespace
 
 TMainForm::TMainForm(TGlobalState& globals, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), globals_(globals)
-{
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), globals_(globals) {
     ui->setupUi(this);
     observer_ = std::make_unique<WindowSearchObserver>(*this);
     SetupLook();
@@ -69,8 +66,7 @@ TMainForm::TMainForm(TGlobalState& globals, QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::FormCreate()
-{
+void TMainForm::FormCreate() {
     State = TSearchState{};
     State.SystemFolders = platform::SystemFolders();
     BuildDriveTree();
@@ -84,8 +80,7 @@ void TMainForm::FormCreate()
     setAcceptDrops(true);
 }
 
-void TMainForm::SetupLook()
-{
+void TMainForm::SetupLook() {
     setFont(WindowFont());
     resize(765, 616);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -107,12 +102,13 @@ void TMainForm::SetupLook()
     // Dark text would vanish on the bars; the flat buttons of step 1 are white
     // like the titles.
     const QString headerSheet = QStringLiteral("QLabel { color: white; }");
-    ui->Step1Header->setStyleSheet(GradientSheet("Step1Header", "#96BCE2", "#033893") + headerSheet +
-                                   QStringLiteral("#Step1Header QPushButton { color: white; border: 1px solid "
-                                                  "transparent; border-radius: 2px; padding: 2px; }"
-                                                  "#Step1Header QPushButton:hover { border-color: white; }"
-                                                  "#Step1Header QPushButton:focus { border-color: #E0E8F8; }"
-                                                  "#Step1Header QPushButton:disabled { color: #6F86A8; }"));
+    ui->Step1Header->setStyleSheet(
+        GradientSheet("Step1Header", "#96BCE2", "#033893") + headerSheet +
+        QStringLiteral("#Step1Header QPushButton { color: white; border: 1px solid "
+                       "transparent; border-radius: 2px; padding: 2px; }"
+                       "#Step1Header QPushButton:hover { border-color: white; }"
+                       "#Step1Header QPushButton:focus { border-color: #E0E8F8; }"
+                       "#Step1Header QPushButton:disabled { color: #6F86A8; }"));
     ui->Step2Header->setStyleSheet(GradientSheet("Step2Header", "#96BCE2", "#033893") + headerSheet);
     ui->Step3Header->setStyleSheet(GradientSheet("Step3Header", "#96BCE2", "#033893") + headerSheet);
     ui->OptionsPanel->setStyleSheet(GradientSheet("OptionsPanel", "#E0DED8", "#D8D5CD"));
@@ -172,8 +168,7 @@ void TMainForm::SetupLook()
     ui->TreeView1->setHeaderLabel(ui->TreeView1->accessibleName());
 }
 
-void TMainForm::SetupStatusBar()
-{
+void TMainForm::SetupStatusBar() {
     static const char* const texts[3] = {" 版本: 2.1", "00:00:00", " 状态： 等待"};
     static const char* const descriptions[3] = {"版本 (Version)", "用时 (Elapsed time)", "状态 (Status)"};
     static const int widths[3] = {100, 80, 500};
@@ -184,29 +179,24 @@ void TMainForm::SetupStatusBar()
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setAccessibleDescription(QString::fromUtf8(descriptions[i]));
         panel->setMinimumWidth(widths[i]);
-        if (i < 2)
-            panel->setMaximumWidth(widths[i]);
-        if (i == 1)
-            panel->setAlignment(Qt::AlignCenter);
+        if (i < 2) panel->setMaximumWidth(widths[i]);
+        if (i == 1) panel->setAlignment(Qt::AlignCenter);
         panel->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
         ui->StatusBar->addWidget(panel, i == 2 ? 1 : 0);
         panels_[i] = panel;
     }
 }
 
-void TMainForm::SetupResultsView()
-{
+void TMainForm::SetupResultsView() {
     model_ = new DupListModel(State, this);
     quorvel::SetupResultsView(ui->AdvListView1, model_);
 }
 
-QLabel* TMainForm::StatusPanel(int index) const
-{
+QLabel* TMainForm::StatusPanel(int index) const {
     return panels_[index];
 }
 
-void TMainForm::ConnectControls()
-{
+void TMainForm::ConnectControls() {
     connect(ui->StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
     connect(ui->MinSizeCheck, &QCheckBox::clicked, this, &TMainForm::MinSizeCheckClick);
     connect(ui->MaxSizeCheck, &QCheckBox::clicked, this, &TMainForm::MaxSizeCheckClick);
@@ -226,36 +216,29 @@ void TMainForm::ConnectControls()
     // the results commands and the file actions.
 }
 
-void TMainForm::MinSizeCheckClick()
-{
+void TMainForm::MinSizeCheckClick() {
     const bool on = ui->MinSizeCheck->isChecked();
     ui->MinSizeEdit->setEnabled(on);
     ui->MinSizeBox->setEnabled(on);
 }
 
-void TMainForm::MaxSizeCheckClick()
-{
+void TMainForm::MaxSizeCheckClick() {
     const bool on = ui->MaxSizeCheck->isChecked();
     ui->MaxSizeEdit->setEnabled(on);
     ui->MaxSizeBox->setEnabled(on);
 }
 
-bool TMainForm::MinSizeEditKeyPress(QLineEdit* edit, QKeyEvent* event)
-{
+bool TMainForm::MinSizeEditKeyPress(QLineEdit* edit, QKeyEvent* event) {
     const QString typed = event->text();
-    if (typed.isEmpty())
-        return false;  // moving keys and Delete are no characters
+    if (typed.isEmpty()) return false; // moving keys and Delete are no characters
     const QString separator = QLocale().decimalPoint();
     QChar key = typed.at(0);
-    if (key == u',' || key == u'.')
-        key = separator.at(0);
-    const bool accepted = key == QChar(8) || key == QChar(13) || (key >= u'0' && key <= u'9') ||
-                          key == separator.at(0);
-    if (!accepted)
-        return true;
+    if (key == u',' || key == u'.') key = separator.at(0);
+    const bool accepted =
+        key == QChar(8) || key == QChar(13) || (key >= u'0' && key <= u'9') || key == separator.at(0);
+    if (!accepted) return true;
     if (key == separator.at(0)) {
-        if (edit->text().contains(separator))
-            return true;
+        if (edit->text().contains(separator)) return true;
         if (typed.at(0) != key) {
             edit->insert(QString(key));
             return true;
@@ -264,37 +247,28 @@ bool TMainForm::MinSizeEditKeyPress(QLineEdit* edit, QKeyEvent* event)
     return false;
 }
 
-void TMainForm::HelpButtonClick()
-{
+void TMainForm::HelpButtonClick() {
     const QString page = HelpPagePath();
-    if (!page.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    if (!page.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }
 
-void TMainForm::UpdateButtonClick()
-{
+void TMainForm::UpdateButtonClick() {
     OpenAddress(WebLinks::UpdatePage);
 }
 
-void TMainForm::HTMLabel5Click()
-{
+void TMainForm::HTMLabel5Click() {
     OpenAddress(WebLinks::DonationPage);
 }
 
-void TMainForm::SettingsButtonClick()
-{
-    if (QDialog* form = AppForms().SettingsForm)
-        form->exec();
+void TMainForm::SettingsButtonClick() {
+    if (QDialog* form = AppForms().SettingsForm) form->exec();
 }
 
-void TMainForm::AboutButtonClick()
-{
-    if (QDialog* form = AppForms().AboutForm)
-        form->exec();
+void TMainForm::AboutButtonClick() {
+    if (QDialog* form = AppForms().AboutForm) form->exec();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
-{
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == ui->MinSizeEdit || watched == ui->MaxSizeEdit) {
         if (type == QEvent::KeyPress)
@@ -346,24 +320,21 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::dragEnterEvent(QDragEnterEvent* event)
-{
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
     if (AcceptsDroppedFiles(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void TMainForm::dragMoveEvent(QDragMoveEvent* event)
-{
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
     if (AcceptsDroppedFiles(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void TMainForm::dropEvent(QDropEvent* event)
-{
+void TMainForm::dropEvent(QDropEvent* event) {
     if (!AcceptsDroppedFiles(event->mimeData())) {
         event->ignore();
         return;
@@ -372,8 +343,7 @@ void TMainForm::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
-{
+void TMainForm::closeEvent(QCloseEvent* event) {
     if (closed_) {
         event->accept();
         return;
@@ -390,8 +360,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TMainForm::FormCloseQuery()
-{
+void TMainForm::FormCloseQuery() {
     globals_.Stopped = true;
     closed_ = true;
     // No row may read the lists once they are released.
@@ -401,8 +370,7 @@ void TMainForm::FormCloseQuery()
     State.PathList = {};
     State.ViewList = {};
     const QString failure = SaveIniFile();
-    if (!failure.isEmpty())
-        ShowErrorBox(this, failure);
+    if (!failure.isEmpty()) ShowErrorBox(this, failure);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

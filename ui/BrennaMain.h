@@ -8,7 +8,6 @@
 #include "engine/SearchDriver.h"
 
 #include <QMainWindow>
-
 #include <memory>
 
 class QKeyEvent;
@@ -31,7 +30,7 @@ struct TProgramSettings;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // `globals` is the state every window shares; it must outlive the window.
     explicit TMainForm(TGlobalState& globals, QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -69,8 +68,8 @@ public:
     void HTMLabel5Click();
     void SettingsButtonClick();
     void AboutButtonClick();
-    void DefineMasksButtonClick();  // MainFormMasks.cpp
-    void ExportListButtonClick();   // MainFormExport.cpp
+    void DefineMasksButtonClick(); // MainFormMasks.cpp
+    void ExportListButtonClick();  // MainFormExport.cpp
 
     // Folder selection.
     void BuildDriveTree();
@@ -94,14 +93,14 @@ public:
     void FormCreate();
     void FormCloseQuery();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     void SetupLook();
     void SetupStatusBar();
     void SetupResultsView();
@@ -131,4 +130,4 @@ std::string DroppedFolderPart(const std::string& path);
 // The local paths of a text/uri-list, percent-decoded to native bytes.
 std::vector<std::string> LocalPathsOfUriList(const QByteArray& uriList);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <vector>
 
 namespace quorvel {
@@ -16,14 +15,14 @@ enum TreeImage : int {
     ImageFloppy = 1,
     ImageFixedDisk = 2,
     ImageCdRom = 3,
-    ImageRemovable = 4,  // also RAM disks and anything unknown
+    ImageRemovable = 4, // also RAM disks and anything unknown
     ImageNetwork = 5,
     ImageFolder = 6,
     ImageOpenFolder = 7,
 };
 
 struct TDriveVolume {
-    QByteArray MountPath;  // native bytes, no trailing separator except "/"
+    QByteArray MountPath; // native bytes, no trailing separator except "/"
     int Image = ImageFixedDisk;
 };
 
@@ -35,4 +34,4 @@ int DriveImage(const QByteArray& fileSystemType, const QByteArray& device, const
 // False for the kernel's own file systems and for snap and loop images.
 bool IsUserVolume(const QByteArray& fileSystemType, const QByteArray& device, const QByteArray& mountPath);
 
-}  // namespace quorvel
+} // namespace quorvel

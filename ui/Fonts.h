@@ -17,4 +17,4 @@ QFont WindowFont();
 // Tahoma at 10 points, for the white step titles.
 QFont HeaderFont();
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -7,37 +7,30 @@
 #include <QStandardPaths>
 
 // The resource lives in a static library: it must be registered by hand.
-static void InitHelpResource()
-{
+static void InitHelpResource() {
     Q_INIT_RESOURCE(Help);
 }
 
 namespace quorvel {
 
-QString HelpPagePath()
-{
+QString HelpPagePath() {
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/help.html");
-    if (QFile::exists(beside))
-        return beside;
+    if (QFile::exists(beside)) return beside;
 
     InitHelpResource();
     QFile page(QStringLiteral(":/quorvel/help.html"));
-    if (!page.open(QIODevice::ReadOnly))
-        return {};
+    if (!page.open(QIODevice::ReadOnly)) return {};
     const QByteArray content = page.readAll();
 
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return {};
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
     const QString target = folder + QStringLiteral("/help.html");
     QFile existing(target);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
-        return target;
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content) return target;
     existing.close();
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
-        return {};
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) return {};
     return target;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -10,4 +10,4 @@ namespace quorvel {
 // The local path of the help page, or empty when no copy could be made.
 QString HelpPagePath();
 
-}  // namespace quorvel
+} // namespace quorvel

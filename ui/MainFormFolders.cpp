@@ -19,41 +19,43 @@ namespace {
 // The native path of a tree node or a list entry.
 constexpr int PathRole = Qt::UserRole;
 
-QIcon TreeIcon(const QStyle* style, int image)
-{
+QIcon TreeIcon(const QStyle* style, int image) {
     switch (image) {
-    case ImageComputer: return style->standardIcon(QStyle::SP_ComputerIcon);
-    case ImageFloppy: return style->standardIcon(QStyle::SP_DriveFDIcon);
-    case ImageFixedDisk: return style->standardIcon(QStyle::SP_DriveHDIcon);
-    case ImageCdRom: return style->standardIcon(QStyle::SP_DriveCDIcon);
-    case ImageNetwork: return style->standardIcon(QStyle::SP_DriveNetIcon);
-    case ImageFolder: return style->standardIcon(QStyle::SP_DirClosedIcon);
-    case ImageOpenFolder: return style->standardIcon(QStyle::SP_DirOpenIcon);
-    default: return style->standardIcon(QStyle::SP_DriveFDIcon);
+    case ImageComputer:
+        return style->standardIcon(QStyle::SP_ComputerIcon);
+    case ImageFloppy:
+        return style->standardIcon(QStyle::SP_DriveFDIcon);
+    case ImageFixedDisk:
+        return style->standardIcon(QStyle::SP_DriveHDIcon);
+    case ImageCdRom:
+        return style->standardIcon(QStyle::SP_DriveCDIcon);
+    case ImageNetwork:
+        return style->standardIcon(QStyle::SP_DriveNetIcon);
+    case ImageFolder:
+        return style->standardIcon(QStyle::SP_DirClosedIcon);
+    case ImageOpenFolder:
+        return style->standardIcon(QStyle::SP_DirOpenIcon);
+    default:
+        return style->standardIcon(QStyle::SP_DriveFDIcon);
     }
 }
 
-std::string EndWithSeparator(std::string path)
-{
-    if (path.empty() || path.back() != platform::PathSeparator)
-        path += platform::PathSeparator;
+std::string EndWithSeparator(std::string path) {
+    if (path.empty() || path.back() != platform::PathSeparator) path += platform::PathSeparator;
     return path;
 }
 
-QString ShownText(const std::string& bytes)
-{
+QString ShownText(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
-}  // namespace
+} // namespace
 
-std::string TMainForm::GetNodePath(const QTreeWidgetItem* node)
-{
+std::string TMainForm::GetNodePath(const QTreeWidgetItem* node) {
     return node ? node->data(0, PathRole).toByteArray().toStdString() : std::string();
 }
 
-void TMainForm::BuildDriveTree()
-{
+void TMainForm::BuildDriveTree() {
     QTreeWidget* tree = ui->TreeView1;
     tree->setUpdatesEnabled(false);
     tree->clear();
@@ -73,15 +75,12 @@ void TMainForm::BuildDriveTree()
                                                                        : QTreeWidgetItem::DontShowIndicator);
     }
     tree->setUpdatesEnabled(true);
-    if (!current.empty())
-        platform::SetCurrentFolder(current);
+    if (!current.empty()) platform::SetCurrentFolder(current);
     root->setExpanded(true);
 }
 
-void TMainForm::TreeViewExpanding(QTreeWidgetItem* node)
-{
-    if (!node || !node->parent())
-        return;  // the drives exist from the start
+void TMainForm::TreeViewExpanding(QTreeWidgetItem* node) {
+    if (!node || !node->parent()) return; // the drives exist from the start
     QTreeWidget* tree = ui->TreeView1;
     tree->setUpdatesEnabled(false);
     qDeleteAll(node->takeChildren());
@@ -89,12 +88,10 @@ void TMainForm::TreeViewExpanding(QTreeWidgetItem* node)
     tree->setUpdatesEnabled(true);
 }
 
-void TMainForm::FillTreeNode(QTreeWidgetItem* node)
-{
+void TMainForm::FillTreeNode(QTreeWidgetItem* node) {
     const std::string path = GetNodePath(node);
     std::vector<std::string> names;
-    if (platform::ListSubfolders(path, names) == 0)
-        return;
+    if (platform::ListSubfolders(path, names) == 0) return;
     QIcon icon;
     const QStyle* style = this->style();
     icon.addPixmap(TreeIcon(style, ImageFolder).pixmap(16), QIcon::Normal);
@@ -106,15 +103,15 @@ void TMainForm::FillTreeNode(QTreeWidgetItem* node)
         child->setIcon(0, icon);
         const std::string childPath = path + name + platform::PathSeparator;
         child->setData(0, PathRole, QByteArray::fromStdString(childPath));
-        child->setChildIndicatorPolicy(platform::HasSubfolder(childPath) ? QTreeWidgetItem::ShowIndicator
-                                                                          : QTreeWidgetItem::DontShowIndicator);
+        child->setChildIndicatorPolicy(platform::HasSubfolder(childPath)
+                                           ? QTreeWidgetItem::ShowIndicator
+                                           : QTreeWidgetItem::DontShowIndicator);
         children << child;
     }
     node->addChildren(children);
 }
 
-std::vector<std::string> TMainForm::Folders() const
-{
+std::vector<std::string> TMainForm::Folders() const {
     std::vector<std::string> folders;
     const QListWidget* list = ui->DirectoriesListBox;
     folders.reserve(static_cast<size_t>(list->count()));
@@ -123,103 +120,81 @@ std::vector<std::string> TMainForm::Folders() const
     return folders;
 }
 
-void TMainForm::AddFolder(const std::string& folder)
-{
+void TMainForm::AddFolder(const std::string& folder) {
     auto* item = new QListWidgetItem(ShownText(folder));
     item->setData(PathRole, QByteArray::fromStdString(folder));
     ui->DirectoriesListBox->addItem(item);
 }
 
-void TMainForm::AddDirButtonClick()
-{
+void TMainForm::AddDirButtonClick() {
     const QTreeWidgetItem* node = ui->TreeView1->currentItem();
-    if (!node || !node->isSelected())
-        return;
+    if (!node || !node->isSelected()) return;
     const std::string path = GetNodePath(node);
-    if (!path.empty())
-        AddFolder(path);
+    if (!path.empty()) AddFolder(path);
 }
 
-void TMainForm::RemoveDirButtonClick()
-{
+void TMainForm::RemoveDirButtonClick() {
     QListWidget* list = ui->DirectoriesListBox;
     const int row = list->currentRow();
-    if (row >= 0 && list->item(row)->isSelected())
-        delete list->takeItem(row);
+    if (row >= 0 && list->item(row)->isSelected()) delete list->takeItem(row);
 }
 
-void TMainForm::RemoveAllButtonClick()
-{
+void TMainForm::RemoveAllButtonClick() {
     ui->DirectoriesListBox->clear();
 }
 
-bool TMainForm::DirectoriesListBoxDragOver(const QObject* source) const
-{
+bool TMainForm::DirectoriesListBoxDragOver(const QObject* source) const {
     return source != nullptr && (source == ui->TreeView1 || source == ui->TreeView1->viewport());
 }
 
-void TMainForm::DirectoriesListBoxDragDrop(const QObject* source)
-{
-    if (DirectoriesListBoxDragOver(source))
-        AddDirButtonClick();
+void TMainForm::DirectoriesListBoxDragDrop(const QObject* source) {
+    if (DirectoriesListBoxDragOver(source)) AddDirButtonClick();
 }
 
-bool TMainForm::AcceptsDroppedFiles(const QMimeData* mime) const
-{
+bool TMainForm::AcceptsDroppedFiles(const QMimeData* mime) const {
     return mime && mime->hasFormat(QStringLiteral("text/uri-list"));
 }
 
-void TMainForm::WMDropFiles(const QMimeData* mime)
-{
-    if (!AcceptsDroppedFiles(mime))
-        return;
+void TMainForm::WMDropFiles(const QMimeData* mime) {
+    if (!AcceptsDroppedFiles(mime)) return;
     for (const std::string& path : LocalPathsOfUriList(mime->data(QStringLiteral("text/uri-list")))) {
         if (platform::FolderExists(path)) {
             AddFolder(path);
             continue;
         }
         const std::string folder = DroppedFolderPart(path);
-        if (!folder.empty() && platform::FolderExists(folder))
-            AddFolder(folder);
+        if (!folder.empty() && platform::FolderExists(folder)) AddFolder(folder);
     }
 }
 
-std::string DroppedFolderPart(const std::string& path)
-{
+std::string DroppedFolderPart(const std::string& path) {
     const size_t last = path.rfind(platform::PathSeparator);
-    if (last == std::string::npos)
-        return {};
-    if (last == 0 || path[last - 1] == platform::PathSeparator)
-        return path.substr(0, last + 1);
+    if (last == std::string::npos) return {};
+    if (last == 0 || path[last - 1] == platform::PathSeparator) return path.substr(0, last + 1);
     return path.substr(0, last);
 }
 
-std::vector<std::string> LocalPathsOfUriList(const QByteArray& uriList)
-{
+std::vector<std::string> LocalPathsOfUriList(const QByteArray& uriList) {
     std::vector<std::string> paths;
     for (QByteArray line : uriList.split('\n')) {
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#') || !line.toLower().startsWith("file:"))
-            continue;
+        if (line.isEmpty() || line.startsWith('#') || !line.toLower().startsWith("file:")) continue;
         QByteArray rest = line.mid(5);
         if (rest.startsWith("//")) {
             // file://host/path: only this machine's files can be searched.
             const qsizetype slash = rest.indexOf('/', 2);
-            if (slash < 0)
-                continue;
+            if (slash < 0) continue;
             const QByteArray host = rest.mid(2, slash - 2);
             if (!host.isEmpty() && host.toLower() != "localhost" &&
                 QString::fromUtf8(host).compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
                 continue;
             rest = rest.mid(slash);
         }
-        if (!rest.startsWith('/'))
-            continue;
+        if (!rest.startsWith('/')) continue;
         const QByteArray path = QByteArray::fromPercentEncoding(rest);
-        if (!path.isEmpty() && !path.contains('\0'))
-            paths.push_back(path.toStdString());
+        if (!path.isEmpty() && !path.contains('\0')) paths.push_back(path.toStdString());
     }
     return paths;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -13,8 +13,7 @@
 
 namespace quorvel {
 
-void TMainForm::StartButtonClick()
-{
+void TMainForm::StartButtonClick() {
     // A click that arrives while a stopped search is still winding down must
     // not start a second search inside the first one.
     if (globals_.Stopped.load() && !searching_) {
@@ -33,18 +32,15 @@ void TMainForm::StartButtonClick()
     }
 }
 
-void TMainForm::ShowSortIndicator()
-{
+void TMainForm::ShowSortIndicator() {
     quorvel::ShowSortIndicator(ui->AdvListView1, DupListModel::ColGroup, true);
 }
 
-void TMainForm::SetYieldInterval(int milliseconds)
-{
+void TMainForm::SetYieldInterval(int milliseconds) {
     observer_->SetYieldInterval(milliseconds);
 }
 
-TSearchRequest TMainForm::ReadSearchRequest() const
-{
+TSearchRequest TMainForm::ReadSearchRequest() const {
     TSearchRequest request;
     request.Min = {ui->MinSizeCheck->isChecked(), ui->MinSizeEdit->text().toStdString(),
                    ui->MinSizeBox->currentIndex()};
@@ -59,8 +55,7 @@ TSearchRequest TMainForm::ReadSearchRequest() const
     return request;
 }
 
-void TMainForm::SearchStart()
-{
+void TMainForm::SearchStart() {
     searching_ = true;
     const TSearchRequest request = ReadSearchRequest();
     quorvel::SearchStart(State, globals_.Stopped, request, *observer_);
@@ -68,15 +63,14 @@ void TMainForm::SearchStart()
     searching_ = false;
 }
 
-void TMainForm::SetSearchControlsEnabled(bool enabled)
-{
+void TMainForm::SetSearchControlsEnabled(bool enabled) {
     QWidget* const controls[] = {
-        ui->IncludeTypeLabel,     ui->DirectoriesListBox,     ui->AddDirButton,          ui->RemoveDirButton,
-        ui->RemoveAllButton,      ui->SelectDuplicatesButton, ui->DeselectAllButton,     ui->DeleteSelectedButton,
-        ui->MoveSelectedButton,   ui->RenameSelectedButton,   ui->ExportListButton,      ui->DefineMasksButton,
-        ui->AboutButton,          ui->SettingsButton,         ui->FileTypesEdit,         ui->ExcludeZeroCheck,
-        ui->ProtectSysFilesCheck, ui->ProtectSysFoldersCheck, ui->MinSizeCheck,          ui->MinSizeEdit,
-        ui->MinSizeBox,           ui->MaxSizeCheck,           ui->MaxSizeEdit,           ui->MaxSizeBox,
+        ui->IncludeTypeLabel,     ui->DirectoriesListBox,     ui->AddDirButton,      ui->RemoveDirButton,
+        ui->RemoveAllButton,      ui->SelectDuplicatesButton, ui->DeselectAllButton, ui->DeleteSelectedButton,
+        ui->MoveSelectedButton,   ui->RenameSelectedButton,   ui->ExportListButton,  ui->DefineMasksButton,
+        ui->AboutButton,          ui->SettingsButton,         ui->FileTypesEdit,     ui->ExcludeZeroCheck,
+        ui->ProtectSysFilesCheck, ui->ProtectSysFoldersCheck, ui->MinSizeCheck,      ui->MinSizeEdit,
+        ui->MinSizeBox,           ui->MaxSizeCheck,           ui->MaxSizeEdit,       ui->MaxSizeBox,
     };
     for (QWidget* control : controls) {
         if (enabled && (control == ui->MinSizeEdit || control == ui->MinSizeBox))
@@ -88,8 +82,7 @@ void TMainForm::SetSearchControlsEnabled(bool enabled)
     }
 }
 
-void TMainForm::PrepareToStart()
-{
+void TMainForm::PrepareToStart() {
     ui->ProgressBar->setValue(0);
     ui->TotalFilesTextout->setText(QStringLiteral("0"));
     ui->DuplicateTextout->setText(QStringLiteral("0 + 0"));
@@ -100,18 +93,16 @@ void TMainForm::PrepareToStart()
     platform::Delay(100);
 }
 
-void TMainForm::PrepareToStop()
-{
+void TMainForm::PrepareToStop() {
     platform::Delay(100);
     SetSearchControlsEnabled(true);
     globals_.Stopped = true;
     ui->StartButton->setText(QStringLiteral("Start"));
 }
 
-void TMainForm::AsyncTimerTimer()
-{
+void TMainForm::AsyncTimerTimer() {
     panels_[1]->setText(QString::fromStdString(FormatElapsed(platform::TickCount() - State.StartTick)));
     panels_[2]->setText(QString::fromStdString(StatusTimerText(State)));
 }
 
-}  // namespace quorvel
+} // namespace quorvel

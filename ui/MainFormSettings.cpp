@@ -10,15 +10,13 @@
 namespace quorvel {
 namespace {
 
-void PutSizeText(QLineEdit* edit, const std::string& text)
-{
+void PutSizeText(QLineEdit* edit, const std::string& text) {
     edit->setText(QString::fromStdString(text));
 }
 
-}  // namespace
+} // namespace
 
-TProgramSettings TMainForm::CurrentSettings() const
-{
+TProgramSettings TMainForm::CurrentSettings() const {
     TProgramSettings s;
     s.SaveProgramState = globals_.SaveProgramState;
     s.FileTypes = ui->FileTypesEdit->text().toStdString();
@@ -36,12 +34,10 @@ TProgramSettings TMainForm::CurrentSettings() const
     return s;
 }
 
-void TMainForm::OpenIniFile()
-{
+void TMainForm::OpenIniFile() {
     TProgramSettings s = CurrentSettings();
 
-    if (!ReadProgramSettings(SettingsFilePath(SettingsFileName), s))
-        return;
+    if (!ReadProgramSettings(SettingsFilePath(SettingsFileName), s)) return;
 
     globals_.SaveProgramState = s.SaveProgramState;
     ui->FileTypesEdit->setText(QString::fromStdString(s.FileTypes));
@@ -62,8 +58,7 @@ void TMainForm::OpenIniFile()
         AddFolder(folder);
 }
 
-QString TMainForm::SaveIniFile()
-{
+QString TMainForm::SaveIniFile() {
     const TProgramSettings s = CurrentSettings();
     try {
         WriteProgramSettings(SettingsFilePath(SettingsFileName), s);
@@ -73,4 +68,4 @@ QString TMainForm::SaveIniFile()
     return {};
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -11,4 +11,4 @@ namespace quorvel {
 void ShowErrorBox(QWidget* parent, const QString& message);
 void ShowInformationBox(QWidget* parent, const QString& message);
 
-}  // namespace quorvel
+} // namespace quorvel

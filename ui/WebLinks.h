@@ -15,4 +15,4 @@ inline constexpr const char* SupportMail = "support@quorvel.example";
 // SupportMail as the About box shows it and opens it.
 inline constexpr const char* SupportMailLink = "mailto:support@quorvel.example";
 
-}  // namespace quorvel::WebLinks
+} // namespace quorvel::WebLinks

@@ -11,17 +11,14 @@
 
 namespace quorvel {
 
-void WindowSearchObserver::Yield()
-{
-    if (sinceYield_.isValid() && sinceYield_.elapsed() < yieldIntervalMs_)
-        return;
+void WindowSearchObserver::Yield() {
+    if (sinceYield_.isValid() && sinceYield_.elapsed() < yieldIntervalMs_) return;
     Flush();
     QCoreApplication::processEvents();
     sinceYield_.start();
 }
 
-void WindowSearchObserver::Flush()
-{
+void WindowSearchObserver::Flush() {
     Ui::TMainForm* ui = form_.Form();
     if (statisticsPending_) {
         statisticsPending_ = false;
@@ -35,22 +32,19 @@ void WindowSearchObserver::Flush()
     }
 }
 
-void WindowSearchObserver::PrepareToStart()
-{
+void WindowSearchObserver::PrepareToStart() {
     statisticsPending_ = false;
     progress_ = -1;
     form_.PrepareToStart();
     sinceYield_.invalidate();
 }
 
-void WindowSearchObserver::PrepareToStop()
-{
+void WindowSearchObserver::PrepareToStop() {
     Flush();
     form_.PrepareToStop();
 }
 
-void WindowSearchObserver::SetTimerEnabled(bool enabled)
-{
+void WindowSearchObserver::SetTimerEnabled(bool enabled) {
     if (enabled)
         form_.AsyncTimer->start();
     else
@@ -58,50 +52,42 @@ void WindowSearchObserver::SetTimerEnabled(bool enabled)
 }
 
 void WindowSearchObserver::SetStatistics(const std::string& totalFiles, const std::string& duplicates,
-                                         const std::string& diskUsing)
-{
+                                         const std::string& diskUsing) {
     totalFiles_ = totalFiles;
     duplicates_ = duplicates;
     diskUsing_ = diskUsing;
     statisticsPending_ = true;
 }
 
-void WindowSearchObserver::SetProgress(int percent)
-{
+void WindowSearchObserver::SetProgress(int percent) {
     progress_ = percent;
 }
 
-void WindowSearchObserver::SetStatus(const std::string& text)
-{
+void WindowSearchObserver::SetStatus(const std::string& text) {
     form_.StatusPanel(2)->setText(QString::fromStdString(text));
 }
 
-void WindowSearchObserver::ClearResults()
-{
+void WindowSearchObserver::ClearResults() {
     // The rows must be gone before the engine empties the lists they read.
     // With no rows there is nothing to redraw until ShowResults gives them back.
     form_.model_->SetRowCount(0);
 }
 
-void WindowSearchObserver::ShowResults(int rowCount)
-{
+void WindowSearchObserver::ShowResults(int rowCount) {
     Flush();
     form_.model_->SetRowCount(rowCount);
 }
 
-void WindowSearchObserver::ShowRefusal(const std::string& message)
-{
+void WindowSearchObserver::ShowRefusal(const std::string& message) {
     Flush();
     ShowErrorBox(&form_, QString::fromStdString(message));
 }
 
-void WindowSearchObserver::ShowOutcome(const std::string& message)
-{
+void WindowSearchObserver::ShowOutcome(const std::string& message) {
     Flush();
     // The user has asked to close: the outcome would only hold the close up.
-    if (form_.closePending_)
-        return;
+    if (form_.closePending_) return;
     ShowInformationBox(&form_, QString::fromStdString(message));
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -6,7 +6,6 @@
 #include "engine/SearchObserver.h"
 
 #include <QElapsedTimer>
-
 #include <string>
 
 namespace quorvel {
@@ -14,7 +13,7 @@ namespace quorvel {
 class TMainForm;
 
 class WindowSearchObserver final : public SearchObserver {
-public:
+  public:
     // Events are processed at most this often; the engine yields after every
     // block it reads, far more often than a person can notice.
     static constexpr int DefaultYieldIntervalMs = 20;
@@ -37,7 +36,7 @@ public:
     void ShowRefusal(const std::string& message) override;
     void ShowOutcome(const std::string& message) override;
 
-private:
+  private:
     // The labels are painted only when events are processed, so the engine's
     // many updates are kept here and written once per yield (and at the end).
     void Flush();
@@ -50,4 +49,4 @@ private:
     int progress_ = -1;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

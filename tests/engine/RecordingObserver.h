@@ -12,12 +12,12 @@
 namespace quorvel::test {
 
 class RecordingObserver : public SearchObserver {
-public:
+  public:
     std::vector<std::string> events;
     std::string total, duplicates, diskUsing, status, refusal, outcome;
     int progress = -1;
     int yields = 0;
-    int stopAtYield = -1;  // request a stop at this yield (1-based)
+    int stopAtYield = -1; // request a stop at this yield (1-based)
     std::atomic<bool>* stopped = nullptr;
     std::function<void(int)> onYield;
 
@@ -51,4 +51,4 @@ public:
     }
 };
 
-}  // namespace quorvel::test
+} // namespace quorvel::test

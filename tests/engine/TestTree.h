@@ -4,15 +4,14 @@
 // program's own file access.
 #pragma once
 
-#include <fcntl.h>
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
+#include <ftw.h>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel::test {
 
@@ -20,12 +19,10 @@ namespace quorvel::test {
 // The destructor restores owner permissions on folders first so that a test
 // that made a folder unreadable still leaves nothing behind.
 class TempDir {
-public:
-    TempDir()
-    {
+  public:
+    TempDir() {
         char tmpl[] = "/tmp/quorvel-test-XXXXXX";
-        if (!::mkdtemp(tmpl))
-            throw std::runtime_error("mkdtemp failed");
+        if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
         path_ = std::string(tmpl) + "/";
     }
     ~TempDir() { RemoveTree(path_); }
@@ -36,37 +33,29 @@ public:
     // path() + relative, for brevity in tests.
     std::string operator/(const std::string& relative) const { return path_ + relative; }
 
-private:
-    static int MakeWritable(const char* p, const struct stat* st, int type, struct FTW*)
-    {
-        if (type == FTW_DNR)
-            LockedFound() = true;
-        if (type == FTW_D || type == FTW_DNR)
-            ::chmod(p, (st->st_mode & 07777) | S_IRWXU);
+  private:
+    static int MakeWritable(const char* p, const struct stat* st, int type, struct FTW*) {
+        if (type == FTW_DNR) LockedFound() = true;
+        if (type == FTW_D || type == FTW_DNR) ::chmod(p, (st->st_mode & 07777) | S_IRWXU);
         return 0;
     }
-    static bool& LockedFound()
-    {
+    static bool& LockedFound() {
         static thread_local bool found = false;
         return found;
     }
-    static int RemoveOne(const char* p, const struct stat*, int, struct FTW*)
-    {
+    static int RemoveOne(const char* p, const struct stat*, int, struct FTW*) {
         ::remove(p);
         return 0;
     }
-    static void RemoveTree(const std::string& root)
-    {
-        if (root.size() < 6 || root.compare(0, 5, "/tmp/") != 0)
-            return;
+    static void RemoveTree(const std::string& root) {
+        if (root.size() < 6 || root.compare(0, 5, "/tmp/") != 0) return;
         // A locked folder is unlocked when met but not entered in the same
         // pass, so passes repeat until none is met (one per level of nesting).
         ::chmod(root.c_str(), S_IRWXU);
         for (int pass = 0; pass < 64; ++pass) {
             LockedFound() = false;
             ::nftw(root.c_str(), MakeWritable, 32, FTW_PHYS);
-            if (!LockedFound())
-                break;
+            if (!LockedFound()) break;
         }
         ::nftw(root.c_str(), RemoveOne, 32, FTW_PHYS | FTW_DEPTH);
     }
@@ -75,11 +64,9 @@ private:
 };
 
 // Writes exactly `bytes` to `path`, replacing any file there.
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
+inline void WriteFile(const std::string& path, const std::string& bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("cannot create " + path);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -93,19 +80,17 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
 }
 
 // A file of `size` bytes, every byte `fillByte`.
-inline void WriteFileSize(const std::string& path, int64_t size, char fillByte = 'x')
-{
+inline void WriteFileSize(const std::string& path, int64_t size, char fillByte = 'x') {
     WriteFile(path, std::string(static_cast<size_t>(size), fillByte));
 }
 
 // Creates one folder (parents must exist); throws unless it exists afterwards.
-inline void MakeDir(const std::string& path)
-{
+inline void MakeDir(const std::string& path) {
     if (::mkdir(path.c_str(), 0755) != 0) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             throw std::runtime_error("cannot create folder " + path);
     }
 }
 
-}  // namespace quorvel::test
+} // namespace quorvel::test

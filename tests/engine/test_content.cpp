@@ -1,20 +1,17 @@
+#include "TestTree.h"
 #include "engine/ContentCompare.h"
 #include "engine/Crc32.h"
 
-#include "TestTree.h"
-
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <functional>
-#include <map>
-#include <random>
-#include <string>
 #include <vector>
 
 using namespace quorvel;
@@ -27,22 +24,19 @@ constexpr size_t Block = static_cast<size_t>(ReadBlockSize);
 
 // Runs an action at every yield (the Stop button, a file changing under us).
 class YieldHook : public SearchObserver {
-public:
+  public:
     explicit YieldHook(std::function<void(int)> onYield = {}) : onYield_(std::move(onYield)) {}
-    void Yield() override
-    {
+    void Yield() override {
         ++yields;
-        if (onYield_)
-            onYield_(yields);
+        if (onYield_) onYield_(yields);
     }
     int yields = 0;
 
-private:
+  private:
     std::function<void(int)> onYield_;
 };
 
-int OpenDescriptors()
-{
+int OpenDescriptors() {
     int count = 0;
     if (DIR* d = ::opendir("/proc/self/fd")) {
         while (::readdir(d))
@@ -52,8 +46,7 @@ int OpenDescriptors()
     return count;
 }
 
-std::string Pattern(size_t size, unsigned seed)
-{
+std::string Pattern(size_t size, unsigned seed) {
     std::mt19937 rng(seed);
     std::string s(size, '\0');
     for (auto& c : s)
@@ -61,30 +54,26 @@ std::string Pattern(size_t size, unsigned seed)
     return s;
 }
 
-std::string WithByte(std::string s, size_t at, char value)
-{
+std::string WithByte(std::string s, size_t at, char value) {
     s[at] = value;
     return s;
 }
 
-TFileCompareArr SetOf(const std::vector<std::string>& paths)
-{
+TFileCompareArr SetOf(const std::vector<std::string>& paths) {
     TFileCompareArr set;
     for (size_t i = 0; i < paths.size(); ++i)
         set.push_back({static_cast<int32_t>(i), -7, paths[i]});
     return set;
 }
 
-std::vector<int32_t> Groups(const TFileCompareArr& set)
-{
+std::vector<int32_t> Groups(const TFileCompareArr& set) {
     std::vector<int32_t> out;
     for (const auto& f : set)
         out.push_back(f.Group);
     return out;
 }
 
-std::vector<int32_t> Compare(const std::vector<std::string>& paths, int64_t size)
-{
+std::vector<int32_t> Compare(const std::vector<std::string>& paths, int64_t size) {
     TFileCompareArr set = SetOf(paths);
     std::atomic<bool> stopped{false};
     YieldHook observer;
@@ -95,51 +84,44 @@ std::vector<int32_t> Compare(const std::vector<std::string>& paths, int64_t size
 // The pass-by-pass rule written out plainly over contents held in memory:
 // compare each file with every later file of its previous class. A null
 // content stands for an unreadable file.
-std::vector<int32_t> ReferenceClasses(const std::vector<const std::string*>& contents, size_t size)
-{
+std::vector<int32_t> ReferenceClasses(const std::vector<const std::string*>& contents, size_t size) {
     const size_t n = contents.size();
     std::vector<int32_t> cls(n, 0), prev(n, 0);
     for (size_t i = 0; i < n; ++i) {
-        if (!contents[i])
-            cls[i] = prev[i] = -1;
+        if (!contents[i]) cls[i] = prev[i] = -1;
     }
     size_t offset = 0;
     for (;;) {
         const size_t length = std::min(Block, size - offset);
         for (size_t i = 0; i < n; ++i) {
             prev[i] = cls[i];
-            if (cls[i] >= 0)
-                cls[i] = 0;
+            if (cls[i] >= 0) cls[i] = 0;
         }
         int32_t next = 1;
         for (size_t i = 0; i < n; ++i) {
-            if (prev[i] < 0 || cls[i] != 0)
-                continue;
+            if (prev[i] < 0 || cls[i] != 0) continue;
             for (size_t j = i + 1; j < n; ++j) {
-                if (prev[j] == prev[i] && contents[i]->compare(offset, length, *contents[j], offset, length) == 0) {
-                    if (cls[i] == 0)
-                        cls[i] = next++;
+                if (prev[j] == prev[i] &&
+                    contents[i]->compare(offset, length, *contents[j], offset, length) == 0) {
+                    if (cls[i] == 0) cls[i] = next++;
                     cls[j] = cls[i];
                 }
             }
         }
         for (size_t i = 0; i < n; ++i) {
-            if (prev[i] >= 0 && cls[i] == 0)
-                cls[i] = -1;
+            if (prev[i] >= 0 && cls[i] == 0) cls[i] = -1;
         }
         offset += length;
-        if (next == 1 || length == 0)
-            break;
+        if (next == 1 || length == 0) break;
     }
     for (auto& c : cls)
         c = std::max(c, 0);
     return cls;
 }
 
-}  // namespace
+} // namespace
 
-TEST(FileChecksums, MatchTheBufferChecksumAroundTheBlockSize)
-{
+TEST(FileChecksums, MatchTheBufferChecksumAroundTheBlockSize) {
     TempDir dir;
     std::atomic<bool> stopped{false};
     for (size_t size : {size_t{0}, size_t{1}, Block - 1, Block, Block + 1, 3 * Block, 3 * Block + 5}) {
@@ -150,7 +132,8 @@ TEST(FileChecksums, MatchTheBufferChecksumAroundTheBlockSize)
         uint32_t whole = 1;
         ASSERT_TRUE(FileCrc32(path, static_cast<int64_t>(size), whole, stopped, observer)) << size;
         EXPECT_EQ(whole, Crc32Of(content.data(), content.size())) << size;
-        EXPECT_GE(observer.yields, static_cast<int>((size + Block - 1) / Block)) << "one yield per block at least";
+        EXPECT_GE(observer.yields, static_cast<int>((size + Block - 1) / Block))
+            << "one yield per block at least";
 
         uint32_t first = 1;
         ASSERT_TRUE(FirstBlockCrc32(path, static_cast<int64_t>(size), first, stopped, observer)) << size;
@@ -161,8 +144,7 @@ TEST(FileChecksums, MatchTheBufferChecksumAroundTheBlockSize)
     }
 }
 
-TEST(FileChecksums, UnreadableOrResizedFilesHaveNoChecksum)
-{
+TEST(FileChecksums, UnreadableOrResizedFilesHaveNoChecksum) {
     TempDir dir;
     WriteFile(dir / "ten", std::string(10, 'a'));
     WriteFile(dir / "big", std::string(2 * Block + 3, 'b'));
@@ -175,10 +157,10 @@ TEST(FileChecksums, UnreadableOrResizedFilesHaveNoChecksum)
     } cases[] = {
         {dir / "missing", 10, false},
         {dir / "folder", 0, false},
-        {dir / "fifo", 0, false},               // must not hang either
-        {dir / "ten", 9, false},                // longer than expected
-        {dir / "ten", 11, false},               // shorter than expected
-        {dir / "big", 2 * Block + 2, false},    // grew in its last block
+        {dir / "fifo", 0, false},            // must not hang either
+        {dir / "ten", 9, false},             // longer than expected
+        {dir / "ten", 11, false},            // shorter than expected
+        {dir / "big", 2 * Block + 2, false}, // grew in its last block
         {dir / "big", 2 * Block + 4, false},
         {dir / "ten", 10, true},
     };
@@ -200,22 +182,19 @@ TEST(FileChecksums, UnreadableOrResizedFilesHaveNoChecksum)
     }
 }
 
-TEST(FileChecksums, FileChangingWhileReadIsUnreadable)
-{
+TEST(FileChecksums, FileChangingWhileReadIsUnreadable) {
     TempDir dir;
     const std::string path = dir / "growing";
     WriteFile(path, std::string(3 * Block, 'g'));
     std::atomic<bool> stopped{false};
     YieldHook grower([&](int yield) {
-        if (yield == 1)
-            WriteFile(path, std::string(4 * Block, 'g'));  // same inode, truncated and rewritten
+        if (yield == 1) WriteFile(path, std::string(4 * Block, 'g')); // same inode, truncated and rewritten
     });
     uint32_t crc = 0;
     EXPECT_FALSE(FileCrc32(path, 3 * static_cast<int64_t>(Block), crc, stopped, grower));
 }
 
-TEST(FileChecksums, StopEndsTheReading)
-{
+TEST(FileChecksums, StopEndsTheReading) {
     TempDir dir;
     WriteFile(dir / "f", std::string(5 * Block, 's'));
     std::atomic<bool> stopped{false};
@@ -227,8 +206,7 @@ TEST(FileChecksums, StopEndsTheReading)
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST(ContentComparison, ClassesNarrowBlockByBlock)
-{
+TEST(ContentComparison, ClassesNarrowBlockByBlock) {
     TempDir dir;
     const size_t size = 2 * Block + 100;
     const std::string base = Pattern(size, 1);
@@ -268,8 +246,7 @@ TEST(ContentComparison, ClassesNarrowBlockByBlock)
     }
 }
 
-TEST(ContentComparison, EmptyAndTinyFiles)
-{
+TEST(ContentComparison, EmptyAndTinyFiles) {
     TempDir dir;
     WriteFile(dir / "e1", "");
     WriteFile(dir / "e2", "");
@@ -280,8 +257,7 @@ TEST(ContentComparison, EmptyAndTinyFiles)
     EXPECT_EQ(Compare({dir / "y1", dir / "one", dir / "x1"}, 1), (std::vector<int32_t>{0, 1, 1}));
 }
 
-TEST(ContentComparison, UnreadableFilesTakeNoPart)
-{
+TEST(ContentComparison, UnreadableFilesTakeNoPart) {
     TempDir dir;
     const size_t size = Block + 10;
     const std::string content = Pattern(size, 5);
@@ -291,8 +267,8 @@ TEST(ContentComparison, UnreadableFilesTakeNoPart)
     WriteFile(dir / "long", content + "!");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
     test::MakeDir(dir / "folder");
-    std::vector<std::string> paths = {dir / "missing", dir / "a", dir / "fifo", dir / "short", dir / "folder",
-                                      dir / "b",       dir / "long"};
+    std::vector<std::string> paths = {dir / "missing", dir / "a", dir / "fifo", dir / "short",
+                                      dir / "folder",  dir / "b", dir / "long"};
     std::vector<int32_t> expected = {0, 1, 0, 0, 0, 1, 0};
     if (::geteuid() != 0) {
         WriteFile(dir / "locked", content);
@@ -306,8 +282,7 @@ TEST(ContentComparison, UnreadableFilesTakeNoPart)
               (std::vector<int32_t>{0, 0, 0}));
 }
 
-TEST(ContentComparison, FileChangingDuringTheComparisonDropsOut)
-{
+TEST(ContentComparison, FileChangingDuringTheComparisonDropsOut) {
     TempDir dir;
     const size_t size = 3 * Block;
     const std::string content = Pattern(size, 8);
@@ -316,17 +291,14 @@ TEST(ContentComparison, FileChangingDuringTheComparisonDropsOut)
     TFileCompareArr set = SetOf({dir / "a", dir / "b", dir / "c", dir / "d"});
     std::atomic<bool> stopped{false};
     YieldHook changer([&](int yield) {
-        if (yield == 1)
-            WriteFile(dir / "b", content + "more");
-        if (yield == 2)
-            WriteFile(dir / "d", content.substr(0, 2 * Block + 1));
+        if (yield == 1) WriteFile(dir / "b", content + "more");
+        if (yield == 2) WriteFile(dir / "d", content.substr(0, 2 * Block + 1));
     });
     CompareFilesByContent(set, static_cast<int64_t>(size), stopped, changer);
     EXPECT_EQ(Groups(set), (std::vector<int32_t>{1, 0, 1, 0}));
 }
 
-TEST(ContentComparison, StopClosesEveryFile)
-{
+TEST(ContentComparison, StopClosesEveryFile) {
     TempDir dir;
     const size_t size = 6 * Block;
     for (const char* name : {"a", "b", "c"})
@@ -347,8 +319,7 @@ TEST(ContentComparison, StopClosesEveryFile)
     EXPECT_EQ(Groups(set), (std::vector<int32_t>{1, 1, 1}));
 }
 
-TEST(ContentComparison, NumbersClassesLikeThePairwiseRule)
-{
+TEST(ContentComparison, NumbersClassesLikeThePairwiseRule) {
     // Many files, a few contents per block: large enough classes to be
     // bucketed by hash, checked against the plain pairwise rule.
     TempDir dir;
@@ -360,7 +331,8 @@ TEST(ContentComparison, NumbersClassesLikeThePairwiseRule)
         for (unsigned v = 0; v < 4; ++v) {
             std::string block = Pattern(length, static_cast<unsigned>(100 * b + v % 2));
             if (v >= 2)
-                block.back() = static_cast<char>(block.back() ^ (v == 2 ? 1 : 2));  // differ in the last byte only
+                block.back() =
+                    static_cast<char>(block.back() ^ (v == 2 ? 1 : 2)); // differ in the last byte only
             variants[b].push_back(block);
         }
     }
@@ -371,7 +343,7 @@ TEST(ContentComparison, NumbersClassesLikeThePairwiseRule)
         std::vector<const std::string*> readable(n);
         for (size_t i = 0; i < n; ++i) {
             for (size_t b = 0; b < 3; ++b) {
-                const unsigned skew = (round % 2 == 0) ? 2u : 4u;  // rounds with few and with more contents
+                const unsigned skew = (round % 2 == 0) ? 2u : 4u; // rounds with few and with more contents
                 contents[i] += variants[b][rng() % skew];
             }
             paths[i] = dir / ("r" + std::to_string(round) + "_" + std::to_string(i));
@@ -383,7 +355,8 @@ TEST(ContentComparison, NumbersClassesLikeThePairwiseRule)
                 WriteFile(paths[i], contents[i]);
             }
         }
-        EXPECT_EQ(Compare(paths, static_cast<int64_t>(size)), ReferenceClasses(readable, size)) << "round " << round;
+        EXPECT_EQ(Compare(paths, static_cast<int64_t>(size)), ReferenceClasses(readable, size))
+            << "round " << round;
     }
 }
 
@@ -391,12 +364,10 @@ namespace {
 
 // 3000 small files of one size in a handful of contents, some unique.
 struct ManySmallFiles {
-    explicit ManySmallFiles(const TempDir& dir)
-    {
+    explicit ManySmallFiles(const TempDir& dir) {
         for (size_t i = 0; i < 3000; ++i) {
             std::string content = "content-" + std::to_string(i % 7) + "-padding-";
-            if (i % 500 == 3)
-                content = "unique-" + std::to_string(i) + "-pad-----------";
+            if (i % 500 == 3) content = "unique-" + std::to_string(i) + "-pad-----------";
             content.resize(24, '.');
             contents.push_back(content);
             paths.push_back(dir / ("s" + std::to_string(i)));
@@ -410,13 +381,12 @@ struct ManySmallFiles {
     std::vector<const std::string*> readable;
 };
 
-}  // namespace
+} // namespace
 
-TEST(ContentComparison, SetLargerThanTheSoftHandleLimit)
-{
+TEST(ContentComparison, SetLargerThanTheSoftHandleLimit) {
     TempDir dir;
     ManySmallFiles files(dir);
-    struct rlimit original{};
+    struct rlimit original {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
     if (original.rlim_max != RLIM_INFINITY && original.rlim_max < 3200)
         GTEST_SKIP() << "hard limit of open files is too low for this test";
@@ -431,8 +401,7 @@ TEST(ContentComparison, SetLargerThanTheSoftHandleLimit)
     EXPECT_EQ(after, before);
 }
 
-TEST(ContentComparison, SetLargerThanTheHardHandleLimit)
-{
+TEST(ContentComparison, SetLargerThanTheHardHandleLimit) {
     // The hard limit cannot be raised back without privilege, so the
     // comparison runs in a child process whose limit is lowered for good.
     TempDir dir;
@@ -441,9 +410,10 @@ TEST(ContentComparison, SetLargerThanTheHardHandleLimit)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        struct rlimit lowered{256, 256};
-        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
-            ::_exit(2);
+        struct rlimit lowered {
+            256, 256
+        };
+        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) ::_exit(2);
         const int before = OpenDescriptors();
         const bool same = Compare(files.paths, 24) == expected;
         ::_exit(same && OpenDescriptors() == before ? 0 : 1);
@@ -451,5 +421,6 @@ TEST(ContentComparison, SetLargerThanTheHardHandleLimit)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong classes or a handle left open; 2: could not lower the limit";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: wrong classes or a handle left open; 2: could not lower the limit";
 }

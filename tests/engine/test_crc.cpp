@@ -1,8 +1,7 @@
 #include "engine/Crc32.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,8 +11,7 @@ using namespace quorvel;
 namespace {
 
 // Bit at a time, straight from the polynomial: the reference the tables must match.
-uint32_t BitwiseCrc32(const unsigned char* p, size_t n, uint32_t crc)
-{
+uint32_t BitwiseCrc32(const unsigned char* p, size_t n, uint32_t crc) {
     for (size_t i = 0; i < n; ++i) {
         crc ^= p[i];
         for (int bit = 0; bit < 8; ++bit)
@@ -22,10 +20,9 @@ uint32_t BitwiseCrc32(const unsigned char* p, size_t n, uint32_t crc)
     return crc;
 }
 
-}  // namespace
+} // namespace
 
-TEST(Crc32, KnownValues)
-{
+TEST(Crc32, KnownValues) {
     const struct {
         std::string text;
         uint32_t crc;
@@ -43,8 +40,7 @@ TEST(Crc32, KnownValues)
     }
 }
 
-TEST(Crc32, TableMatchesBitwiseAtEveryLengthAndAlignment)
-{
+TEST(Crc32, TableMatchesBitwiseAtEveryLengthAndAlignment) {
     std::mt19937 rng(12345);
     std::vector<unsigned char> data(4096 + 64);
     for (auto& b : data)
@@ -67,8 +63,7 @@ TEST(Crc32, TableMatchesBitwiseAtEveryLengthAndAlignment)
     }
 }
 
-TEST(Crc32, PiecewiseEqualsWhole)
-{
+TEST(Crc32, PiecewiseEqualsWhole) {
     // Blocks of the odd read size must chain to the checksum of the whole.
     std::mt19937 rng(7);
     std::vector<unsigned char> data(3 * 65521 + 17);

@@ -5,9 +5,8 @@
 #include "engine/Crc32.h"
 #include "engine/Crc32Clmul.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,7 +29,8 @@ std::vector<Routine> Routines() {
 std::vector<unsigned char> RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 gen(seed);
     std::vector<unsigned char> v(n);
-    for (auto& b : v) b = static_cast<unsigned char>(gen());
+    for (auto& b : v)
+        b = static_cast<unsigned char>(gen());
     return v;
 }
 
@@ -58,7 +58,8 @@ TEST(CrcClmul, EdgeLengthsAndAlignments) {
         for (size_t len = 0; len <= 1100; ++len) {
             for (size_t align = 0; align < 64; align += (len < 600 ? 1 : 13)) {
                 const uint32_t want = UpdateCrc32Table(data.data() + align, len, 0xFFFFFFFFu);
-                ASSERT_EQ(r.update(data.data() + align, len, 0xFFFFFFFFu), want) << "len " << len << " align " << align;
+                ASSERT_EQ(r.update(data.data() + align, len, 0xFFFFFFFFu), want)
+                    << "len " << len << " align " << align;
             }
         }
     }
@@ -90,12 +91,13 @@ TEST(CrcClmul, ContinuedAcrossPieces) {
     for (const Routine& r : Routines()) {
         if (!r.available) continue;
         SCOPED_TRACE(r.name);
-        for (size_t split : {size_t{1}, size_t{63}, size_t{65521}, size_t{65536}, size_t{131042}, size_t{299999}}) {
+        for (size_t split :
+             {size_t{1}, size_t{63}, size_t{65521}, size_t{65536}, size_t{131042}, size_t{299999}}) {
             const uint32_t first = r.update(data.data(), split, 0xFFFFFFFFu);
             EXPECT_EQ(r.update(data.data() + split, data.size() - split, first), whole) << "split " << split;
         }
     }
 }
 
-}  // namespace
-}  // namespace quorvel
+} // namespace
+} // namespace quorvel

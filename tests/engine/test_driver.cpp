@@ -7,7 +7,6 @@
 #include "engine/SearchDriver.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace quorvel;
@@ -55,7 +54,7 @@ std::string Block(size_t size, uint32_t seed) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SearchDriver, RefusalsComeInOrderAndLeaveAnEmptyList) {
     TempDir dir;
@@ -75,7 +74,7 @@ TEST(SearchDriver, RefusalsComeInOrderAndLeaveAnEmptyList) {
     };
     for (const Case& c : cases) {
         Search s;
-        s.state.DupList.resize(3);  // a previous result
+        s.state.DupList.resize(3); // a previous result
         s.request.Min = {c.minChecked, c.min, 1};
         s.request.Max = {c.maxChecked, c.max, 1};
         if (c.folders) s.request.Folders = {dir.path()};
@@ -87,8 +86,9 @@ TEST(SearchDriver, RefusalsComeInOrderAndLeaveAnEmptyList) {
         EXPECT_TRUE(s.state.DupList.empty());
         EXPECT_TRUE(s.stopped);
         const std::vector<std::string> expected = {
-            "PrepareToStart", "TimerOn",  "ClearResults", "Status: Status: Cleaning previous results",
-            "Refusal",        "ShowResults:0", "TimerOff", "Status: Status: Waiting", "PrepareToStop"};
+            "PrepareToStart", "TimerOn",       "ClearResults", "Status: Status: Cleaning previous results",
+            "Refusal",        "ShowResults:0", "TimerOff",     "Status: Status: Waiting",
+            "PrepareToStop"};
         EXPECT_EQ(s.observer.events, expected);
     }
 }
@@ -103,10 +103,11 @@ TEST(SearchDriver, SizeBoundsFromTheControls) {
         int64_t fallback;
         int64_t bytes;
     } cases[] = {
-        {{false, "5", 1}, &dot, 0, 0},       {{true, "", 1}, &dot, -1, -1},     {{true, "5", 0}, &dot, 0, 5},
-        {{true, "5", 1}, &dot, 0, 5120},     {{true, "2", 2}, &dot, 0, 2097152}, {{true, "1.5", 1}, &dot, 0, 1536},
-        {{true, "1,5", 1}, &comma, 0, 1536}, {{true, "abc", 1}, &dot, -1, -1024}, {{true, "abc", 1}, &dot, 0, 0},
-        {{true, "0.9", 0}, &dot, 0, 0},
+        {{false, "5", 1}, &dot, 0, 0},       {{true, "", 1}, &dot, -1, -1},
+        {{true, "5", 0}, &dot, 0, 5},        {{true, "5", 1}, &dot, 0, 5120},
+        {{true, "2", 2}, &dot, 0, 2097152},  {{true, "1.5", 1}, &dot, 0, 1536},
+        {{true, "1,5", 1}, &comma, 0, 1536}, {{true, "abc", 1}, &dot, -1, -1024},
+        {{true, "abc", 1}, &dot, 0, 0},      {{true, "0.9", 0}, &dot, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SizeBoundBytes(c.bound, *c.format, c.fallback), c.bytes) << c.bound.Text;
@@ -131,9 +132,9 @@ TEST(SearchDriver, FindsTwinsAndReportsExactTexts) {
     EXPECT_EQ(s.observer.diskUsing, "1000 B + 1000 B");
     EXPECT_EQ(s.observer.progress, 100);
     EXPECT_EQ(s.observer.status, " Status: Search finished.");
-    EXPECT_EQ(s.observer.outcome, "Search finished." + std::string(36, ' ') + Br + Br + "Scanned: 3 files" + Br +
-                                      "Found: 2 files" + Br + " including: " + Br + "    Original files: 1" + Br +
-                                      "    Duplicate files: 1");
+    EXPECT_EQ(s.observer.outcome, "Search finished." + std::string(36, ' ') + Br + Br + "Scanned: 3 files" +
+                                      Br + "Found: 2 files" + Br + " including: " + Br +
+                                      "    Original files: 1" + Br + "    Duplicate files: 1");
     ASSERT_EQ(s.state.ViewList.size(), 2u);
     EXPECT_EQ(s.state.ViewList[1].Index, 1);
     EXPECT_EQ(s.state.ViewList[1].Band, 1);
@@ -152,8 +153,8 @@ TEST(SearchDriver, NothingFound) {
     EXPECT_EQ(s.observer.duplicates, "0 + 0");
     EXPECT_EQ(s.observer.diskUsing, "0 B + 0 B");
     EXPECT_EQ(s.observer.progress, 100);
-    EXPECT_EQ(s.observer.outcome,
-              "Search finished." + std::string(36, ' ') + Br + Br + "Scanned: 1 files" + Br + "Duplicates Found: 0 ");
+    EXPECT_EQ(s.observer.outcome, "Search finished." + std::string(36, ' ') + Br + Br + "Scanned: 1 files" +
+                                      Br + "Duplicates Found: 0 ");
 }
 
 class GroupingModes : public ::testing::TestWithParam<bool> {};
@@ -204,7 +205,7 @@ TEST_P(GroupingModes, UnreadableOrChangedFilesAreNeverListed) {
     TempDir dir;
     WriteFileSize(dir / "same1", 1000, 'a');
     WriteFileSize(dir / "same2", 1000, 'a');
-    WriteFileSize(dir / "grown", 1500, 'a');  // was 1000 bytes at the walk
+    WriteFileSize(dir / "grown", 1500, 'a'); // was 1000 bytes at the walk
     TSearchState state;
     state.PathList = {dir.path()};
     auto add = [&](const std::string& name, int64_t size) {
@@ -300,10 +301,10 @@ TEST(SearchDriver, StopDuringTheComparisonKeepsEarlierGroups) {
     ASSERT_LT(groups.size(), 6u);
     EXPECT_EQ(groups[0], (std::set<std::string>{dir / "a6", dir / "b6"}));
     const size_t n = s.state.DupList.size();
-    EXPECT_EQ(s.observer.outcome, "Search interrupted." + std::string(33, ' ') + Br + Br + "Scanned: " +
-                                      s.observer.total + " files" + Br + "Selected: " + std::to_string(n) +
-                                      " files" + Br + " including: " + Br + "    Original files: " +
-                                      std::to_string(groups.size()) + Br +
+    EXPECT_EQ(s.observer.outcome, "Search interrupted." + std::string(33, ' ') + Br + Br +
+                                      "Scanned: " + s.observer.total + " files" + Br +
+                                      "Selected: " + std::to_string(n) + " files" + Br + " including: " + Br +
+                                      "    Original files: " + std::to_string(groups.size()) + Br +
                                       "    Duplicate files: " + std::to_string(n - groups.size()));
     // A second search after a stop starts from scratch.
     s.observer.onYield = nullptr;

@@ -4,15 +4,13 @@
 #include "platform/Directory.h"
 #include "platform/FileSystem.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvel::platform;
 using quorvel::test::MakeDir;
@@ -21,9 +19,8 @@ using quorvel::test::WriteFileSize;
 
 namespace {
 
-std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm t{};
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    struct tm t {};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
     t.tm_mday = day;
@@ -34,36 +31,34 @@ std::time_t LocalTime(int year, int month, int day, int hour, int minute, int se
     return std::mktime(&t);
 }
 
-void SetTime(const std::string& path, std::time_t when)
-{
+void SetTime(const std::string& path, std::time_t when) {
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
-}  // namespace
+} // namespace
 
-TEST(FileSystem, DosDateTimeInLocalTime)
-{
+TEST(FileSystem, DosDateTimeInLocalTime) {
     struct Case {
         int y, mo, d, h, mi, s;
-        uint32_t expected;  // 0 = cannot be held
+        uint32_t expected; // 0 = cannot be held
     };
     const Case cases[] = {
         {2024, 2, 29, 13, 45, 59, ((44u << 9 | 2u << 5 | 29u) << 16) | (13u << 11 | 45u << 5 | 29u)},
         {1980, 1, 1, 0, 0, 0, (1u << 5 | 1u) << 16},
         {2107, 12, 31, 23, 59, 58, ((127u << 9 | 12u << 5 | 31u) << 16) | (23u << 11 | 59u << 5 | 29u)},
-        {2044, 6, 1, 12, 0, 0, ((64u << 9 | 6u << 5 | 1u) << 16) | (12u << 11)},  // date word's top bit set
+        {2044, 6, 1, 12, 0, 0, ((64u << 9 | 6u << 5 | 1u) << 16) | (12u << 11)}, // date word's top bit set
         {1979, 12, 31, 23, 59, 59, 0},
         {2108, 1, 1, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         const std::time_t t = LocalTime(c.y, c.mo, c.d, c.h, c.mi, c.s);
-        EXPECT_EQ(static_cast<uint32_t>(DosDateTimeFromTime(t)), c.expected) << c.y << "-" << c.mo << "-" << c.d;
+        EXPECT_EQ(static_cast<uint32_t>(DosDateTimeFromTime(t)), c.expected)
+            << c.y << "-" << c.mo << "-" << c.d;
     }
 }
 
-TEST(FileSystem, FileDateAndPresence)
-{
+TEST(FileSystem, FileDateAndPresence) {
     TempDir t;
     WriteFileSize(t / "file", 1);
     WriteFileSize(t / "old", 1);
@@ -72,7 +67,7 @@ TEST(FileSystem, FileDateAndPresence)
     ASSERT_EQ(::symlink("folder", (t / "to-folder").c_str()), 0);
     const std::time_t when = LocalTime(2020, 5, 17, 8, 30, 10);
     SetTime(t / "file", when);
-    SetTime(t / "old", 0);  // 1970: no DOS date can hold it
+    SetTime(t / "old", 0); // 1970: no DOS date can hold it
 
     EXPECT_EQ(FileDateOf(t / "file"), DosDateTimeFromTime(when));
     EXPECT_TRUE(FilePresent(t / "file"));
@@ -97,13 +92,12 @@ TEST(FileSystem, FileDateAndPresence)
     EXPECT_FALSE(FolderExists(t / "missing"));
 }
 
-TEST(FileSystem, SetAttributesTogglesOwnerWrite)
-{
+TEST(FileSystem, SetAttributesTogglesOwnerWrite) {
     TempDir t;
     WriteFileSize(t / "f", 1);
     ASSERT_EQ(::chmod((t / "f").c_str(), 0664), 0);
     auto mode = [&] {
-        struct stat st{};
+        struct stat st {};
         ::stat((t / "f").c_str(), &st);
         return st.st_mode & 07777;
     };
@@ -114,8 +108,7 @@ TEST(FileSystem, SetAttributesTogglesOwnerWrite)
     EXPECT_EQ(SetAttributes(t / "missing", 0x01), ENOENT);
 }
 
-TEST(FileSystem, CurrentFolderClockAndSystemFolders)
-{
+TEST(FileSystem, CurrentFolderClockAndSystemFolders) {
     TempDir t;
     const std::string before = GetDriveFolder(0);
     ASSERT_FALSE(before.empty());
@@ -138,8 +131,7 @@ TEST(FileSystem, CurrentFolderClockAndSystemFolders)
     EXPECT_NE(std::find(folders.begin(), folders.end(), "/usr/"), folders.end());
 }
 
-TEST(Directory, ListsEveryEntryOnceAndTellsKinds)
-{
+TEST(Directory, ListsEveryEntryOnceAndTellsKinds) {
     TempDir t;
     WriteFileSize(t / "file", 3);
     MakeDir(t / "sub");
@@ -179,8 +171,7 @@ TEST(Directory, ListsEveryEntryOnceAndTellsKinds)
     EXPECT_FALSE(dir.Open(t / "pipe", true));
 }
 
-TEST(Directory, KnowsKernelPseudoFileSystems)
-{
+TEST(Directory, KnowsKernelPseudoFileSystems) {
     // What the mount table says of a few well-known places; the last mount on
     // a path is the one in effect. devtmpfs reports itself as tmpfs, so /dev
     // on most machines tells the two apart.
@@ -189,18 +180,17 @@ TEST(Directory, KnowsKernelPseudoFileSystems)
     std::string device, point, type, rest;
     while (mounts >> device >> point >> type && std::getline(mounts, rest))
         types[point] = type;
-    if (types.empty())
-        GTEST_SKIP() << "no mount table";
-    const std::set<std::string> pseudo = {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "debugfs",
-                                          "tracefs", "securityfs", "pstore", "bpf", "configfs", "fusectl",
-                                          "mqueue", "hugetlbfs", "autofs"};
+    if (types.empty()) GTEST_SKIP() << "no mount table";
+    const std::set<std::string> pseudo = {"proc",    "sysfs",   "devtmpfs",   "devpts", "cgroup", "cgroup2",
+                                          "debugfs", "tracefs", "securityfs", "pstore", "bpf",    "configfs",
+                                          "fusectl", "mqueue",  "hugetlbfs",  "autofs"};
     int checked = 0;
     for (const char* folder : {"/proc", "/sys", "/dev", "/dev/pts", "/dev/shm", "/dev/mqueue", "/tmp", "/"}) {
         auto it = types.find(folder);
         Directory dir;
-        if (it == types.end() || !dir.Open(folder, true))
-            continue;
-        EXPECT_EQ(dir.OnKernelPseudoFileSystem(), pseudo.count(it->second) != 0) << folder << " " << it->second;
+        if (it == types.end() || !dir.Open(folder, true)) continue;
+        EXPECT_EQ(dir.OnKernelPseudoFileSystem(), pseudo.count(it->second) != 0)
+            << folder << " " << it->second;
         ++checked;
     }
     EXPECT_GT(checked, 1);

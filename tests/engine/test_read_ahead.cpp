@@ -9,7 +9,6 @@
 #include "engine/SearchDriver.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <vector>
@@ -55,13 +54,15 @@ std::string Bytes(size_t size, uint32_t seed) {
 std::string SameCrcOtherBytes(const std::string& text, size_t at) {
     std::string pattern = Bytes(60, 99);
     const uint32_t rest = UpdateCrc32Table(pattern.data(), pattern.size(), 0);
-    for (int k = 0; k < 4; ++k) pattern.push_back(static_cast<char>(rest >> (8 * k)));
+    for (int k = 0; k < 4; ++k)
+        pattern.push_back(static_cast<char>(rest >> (8 * k)));
     std::string out = text;
-    for (size_t i = 0; i < pattern.size(); ++i) out[at + i] = static_cast<char>(out[at + i] ^ pattern[i]);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        out[at + i] = static_cast<char>(out[at + i] ^ pattern[i]);
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ReadAhead, EqualChecksumsOfDifferentContents) {
     for (size_t size : {size_t{1000}, size_t{70000}}) {

@@ -1,8 +1,7 @@
 #include "engine/SortProcedures.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,23 +12,20 @@ namespace {
 
 // Counts yields; can request a stop from inside the yield, as the Stop button would.
 class YieldCounter : public SearchObserver {
-public:
+  public:
     explicit YieldCounter(std::atomic<bool>* stopOnYield = nullptr) : stopOnYield_(stopOnYield) {}
-    void Yield() override
-    {
+    void Yield() override {
         ++yields;
-        if (stopOnYield_)
-            stopOnYield_->store(true);
+        if (stopOnYield_) stopOnYield_->store(true);
     }
     int yields = 0;
 
-private:
+  private:
     std::atomic<bool>* stopOnYield_;
 };
 
 // Records keyed by Size, tagged by Name so that ties can be told apart.
-TFileList BySizes(const std::vector<int64_t>& sizes)
-{
+TFileList BySizes(const std::vector<int64_t>& sizes) {
     TFileList list;
     for (size_t i = 0; i < sizes.size(); ++i) {
         TFileInfoType f;
@@ -40,32 +36,28 @@ TFileList BySizes(const std::vector<int64_t>& sizes)
     return list;
 }
 
-std::vector<std::string> Names(const TFileList& list)
-{
+std::vector<std::string> Names(const TFileList& list) {
     std::vector<std::string> out;
     for (const auto& f : list)
         out.push_back(f.Name);
     return out;
 }
 
-std::vector<int64_t> Sizes(const TFileList& list)
-{
+std::vector<int64_t> Sizes(const TFileList& list) {
     std::vector<int64_t> out;
     for (const auto& f : list)
         out.push_back(f.Size);
     return out;
 }
 
-TSortList IdentityKeys(size_t n)
-{
+TSortList IdentityKeys(size_t n) {
     TSortList keys(n);
     for (size_t i = 0; i < n; ++i)
         keys[i] = {static_cast<int32_t>(i), static_cast<int32_t>(i * 10)};
     return keys;
 }
 
-std::vector<std::string> NamesThrough(const TFileList& list, const TSortList& keys)
-{
+std::vector<std::string> NamesThrough(const TFileList& list, const TSortList& keys) {
     std::vector<std::string> out;
     for (const auto& k : keys)
         out.push_back(list[static_cast<size_t>(k.Index)].Name);
@@ -74,8 +66,7 @@ std::vector<std::string> NamesThrough(const TFileList& list, const TSortList& ke
 
 // Sorts with both families and checks that they agree; returns the names in
 // sorted order.
-std::vector<std::string> SortBoth(const std::vector<int64_t>& sizes, bool reverse)
-{
+std::vector<std::string> SortBoth(const std::vector<int64_t>& sizes, bool reverse) {
     TFileList list = BySizes(sizes);
     const TFileList original = list;
     TSortList keys = IdentityKeys(list.size());
@@ -88,10 +79,9 @@ std::vector<std::string> SortBoth(const std::vector<int64_t>& sizes, bool revers
     return Names(list);
 }
 
-}  // namespace
+} // namespace
 
-TEST(SortProcedures, EmptyAndSingleRangesAreUnchangedAndYieldOnce)
-{
+TEST(SortProcedures, EmptyAndSingleRangesAreUnchangedAndYieldOnce) {
     for (int32_t n : {0, 1}) {
         TFileList list = BySizes(std::vector<int64_t>(static_cast<size_t>(n), 5));
         TSortList keys = IdentityKeys(list.size());
@@ -113,8 +103,7 @@ TEST(SortProcedures, EmptyAndSingleRangesAreUnchangedAndYieldOnce)
     EXPECT_EQ(observer.yields, 1);
 }
 
-TEST(SortProcedures, SmallRangesAreLeftToTheInsertionPass)
-{
+TEST(SortProcedures, SmallRangesAreLeftToTheInsertionPass) {
     // Two elements: the partitioning pass does nothing, the sentinel swap orders them.
     TFileList two = BySizes({5, 3});
     QuickSortFileList(two, 0, 1, CompareBySize, false);
@@ -144,8 +133,7 @@ TEST(SortProcedures, SmallRangesAreLeftToTheInsertionPass)
     EXPECT_TRUE(std::is_sorted(after.begin(), after.end()));
 }
 
-TEST(SortProcedures, OrderOfEqualKeysInSmallRanges)
-{
+TEST(SortProcedures, OrderOfEqualKeysInSmallRanges) {
     // All keys equal: no comparison is ever negative, nothing moves.
     for (size_t n = 1; n <= 16; ++n) {
         const std::vector<int64_t> sizes(n, 7);
@@ -170,8 +158,7 @@ TEST(SortProcedures, OrderOfEqualKeysInSmallRanges)
         EXPECT_EQ(SortBoth(c.sizes, c.reverse), c.expected);
 }
 
-TEST(SortProcedures, Comparers)
-{
+TEST(SortProcedures, Comparers) {
     auto rec = [](auto setter) {
         TFileInfoType f;
         setter(f);
@@ -206,12 +193,26 @@ TEST(SortProcedures, Comparers)
          rec([](auto& f) { f.Name = "Banana"; }), none, -1},
         {"names compared in full length", CompareByName, rec([](auto& f) { f.Name = "abc"; }),
          rec([](auto& f) { f.Name = "ABCD"; }), none, -1},
-        {"path ignores names", CompareByPath, rec([](auto& f) { f.DirIndex = 1; f.Name = "a"; }),
-         rec([](auto& f) { f.DirIndex = 1; f.Name = "z"; }), paths, 0},
+        {"path ignores names", CompareByPath, rec([](auto& f) {
+             f.DirIndex = 1;
+             f.Name = "a";
+         }),
+         rec([](auto& f) {
+             f.DirIndex = 1;
+             f.Name = "z";
+         }),
+         paths, 0},
         {"folders differing in case only", CompareByPath, rec([](auto& f) { f.DirIndex = 0; }),
          rec([](auto& f) { f.DirIndex = 2; }), paths, 0},
-        {"folders ignore case in order", CompareByPath, rec([](auto& f) { f.DirIndex = 0; f.Name = "z"; }),
-         rec([](auto& f) { f.DirIndex = 1; f.Name = "a"; }), paths, -1},
+        {"folders ignore case in order", CompareByPath, rec([](auto& f) {
+             f.DirIndex = 0;
+             f.Name = "z";
+         }),
+         rec([](auto& f) {
+             f.DirIndex = 1;
+             f.Name = "a";
+         }),
+         paths, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.compare(c.a, c.b, false, c.paths), c.expected) << c.what;
@@ -220,19 +221,17 @@ TEST(SortProcedures, Comparers)
     }
 }
 
-TEST(SortProcedures, NamesThatAreNotUtf8StillOrderTotally)
-{
+TEST(SortProcedures, NamesThatAreNotUtf8StillOrderTotally) {
     TFileInfoType a;
     TFileInfoType b;
-    a.Name = std::string("caf\xE9", 4);  // Latin-1, not UTF-8
+    a.Name = std::string("caf\xE9", 4); // Latin-1, not UTF-8
     b.Name = "cafe";
     const int32_t r = CompareByName(a, b, false, {});
     EXPECT_EQ(CompareByName(b, a, false, {}), -r);
     EXPECT_EQ(CompareByName(a, a, false, {}), 0);
 }
 
-TEST(SortProcedures, AgreesWithStdSortForManySizes)
-{
+TEST(SortProcedures, AgreesWithStdSortForManySizes) {
     std::mt19937 rng(2024);
     std::vector<size_t> counts;
     for (size_t n = 0; n <= 70; ++n)
@@ -255,8 +254,7 @@ TEST(SortProcedures, AgreesWithStdSortForManySizes)
 
                 std::vector<int64_t> expected = sizes;
                 std::sort(expected.begin(), expected.end());
-                if (reverse)
-                    std::reverse(expected.begin(), expected.end());
+                if (reverse) std::reverse(expected.begin(), expected.end());
                 ASSERT_EQ(Sizes(list), expected) << "n " << n << " reverse " << reverse;
                 for (size_t i = 0; i < n; ++i) {
                     ASSERT_EQ(original[static_cast<size_t>(keys[i].Index)].Size, expected[i]);
@@ -274,8 +272,7 @@ TEST(SortProcedures, AgreesWithStdSortForManySizes)
     }
 }
 
-TEST(SortProcedures, SortsOnlyTheGivenRange)
-{
+TEST(SortProcedures, SortsOnlyTheGivenRange) {
     std::vector<int64_t> sizes = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     for (int i = 0; i < 40; ++i)
         sizes.insert(sizes.begin() + 5, static_cast<int64_t>(100 - i));
@@ -284,13 +281,14 @@ TEST(SortProcedures, SortsOnlyTheGivenRange)
     YieldCounter observer;
     SortFileList(list, 3, 46, CompareBySize, false, stopped, observer);
     const auto after = Sizes(list);
-    EXPECT_EQ(std::vector<int64_t>(after.begin(), after.begin() + 3), std::vector<int64_t>(sizes.begin(), sizes.begin() + 3));
-    EXPECT_EQ(std::vector<int64_t>(after.begin() + 47, after.end()), std::vector<int64_t>(sizes.begin() + 47, sizes.end()));
+    EXPECT_EQ(std::vector<int64_t>(after.begin(), after.begin() + 3),
+              std::vector<int64_t>(sizes.begin(), sizes.begin() + 3));
+    EXPECT_EQ(std::vector<int64_t>(after.begin() + 47, after.end()),
+              std::vector<int64_t>(sizes.begin() + 47, sizes.end()));
     EXPECT_TRUE(std::is_sorted(after.begin() + 3, after.begin() + 47));
 }
 
-TEST(SortProcedures, StopDuringTheYieldLeavesTheFileListPartitioned)
-{
+TEST(SortProcedures, StopDuringTheYieldLeavesTheFileListPartitioned) {
     std::mt19937 rng(99);
     std::vector<int64_t> sizes(5000);
     for (auto& s : sizes)
@@ -326,11 +324,11 @@ TEST(SortProcedures, StopDuringTheYieldLeavesTheFileListPartitioned)
     SortSortList(records, keys, {}, 0, HighOf(keys), CompareBySize, false, keyStopper);
     EXPECT_TRUE(stopped.load());
     for (size_t i = 1; i < keys.size(); ++i)
-        ASSERT_LE(records[static_cast<size_t>(keys[i - 1].Index)].Size, records[static_cast<size_t>(keys[i].Index)].Size);
+        ASSERT_LE(records[static_cast<size_t>(keys[i - 1].Index)].Size,
+                  records[static_cast<size_t>(keys[i].Index)].Size);
 }
 
-TEST(SortProcedures, ViewOrderByPathNameAndDate)
-{
+TEST(SortProcedures, ViewOrderByPathNameAndDate) {
     TFileList list(6);
     const TStringArr paths = {"/b/", "/A/", "/c/"};
     const char* names[] = {"delta", "Alpha", "charlie", "bravo", "echo", "ALPHA2"};

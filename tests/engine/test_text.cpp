@@ -42,11 +42,12 @@ TEST(TextHelpers, SizeToStrUnitsAndThresholds) {
         int64_t bytes;
         const char* text;
     } cases[] = {
-        {0, "0 B"},          {1023, "1023 B"},         {1024, "1 KB"},
-        {1048575, "1024 KB"}, {1048576, "1.00 MB"},    {1073741823, "1024.00 MB"},
-        {1073741824, "1.000 GB"}, {5368709120, "5.000 GB"}, {-5, "-5 B"},
+        {0, "0 B"},           {1023, "1023 B"},           {1024, "1 KB"},           {1048575, "1024 KB"},
+        {1048576, "1.00 MB"}, {1073741823, "1024.00 MB"}, {1073741824, "1.000 GB"}, {5368709120, "5.000 GB"},
+        {-5, "-5 B"},
     };
-    for (const Case& c : cases) EXPECT_EQ(SizeToStr(c.bytes, dot), c.text) << c.bytes;
+    for (const Case& c : cases)
+        EXPECT_EQ(SizeToStr(c.bytes, dot), c.text) << c.bytes;
 
     LocaleFormat comma;
     comma.DecimalSeparator = ",";

@@ -8,21 +8,19 @@
 #include "platform/Directory.h"
 #include "platform/FileSystem.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
+#include <set>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <set>
 
 using namespace quorvel;
 using quorvel::test::MakeDir;
@@ -41,21 +39,21 @@ struct Walk {
     RecordingObserver observer;
     TWalkOptions options{false, false, false};
 
-    Walk() { observer.stopped = &stopped; state.MaskList = {"*.*"}; }
+    Walk() {
+        observer.stopped = &stopped;
+        state.MaskList = {"*.*"};
+    }
 
-    Walk& Run(const std::vector<std::string>& folders, bool followLinks = true)
-    {
+    Walk& Run(const std::vector<std::string>& folders, bool followLinks = true) {
         Walker walker(state, options, stopped, observer);
         for (const std::string& f : folders)
             walker.SearchDirectory(f);
-        if (followLinks)
-            walker.FollowLinks();
+        if (followLinks) walker.FollowLinks();
         return *this;
     }
 
     // Full paths in ScanList order, with `root` cut off the front.
-    std::vector<std::string> Files(const std::string& root) const
-    {
+    std::vector<std::string> Files(const std::string& root) const {
         std::vector<std::string> out;
         for (const TFileInfoType& f : state.ScanList) {
             std::string p = state.FullPath(f);
@@ -63,13 +61,11 @@ struct Walk {
         }
         return out;
     }
-    std::set<std::string> FileSet(const std::string& root) const
-    {
+    std::set<std::string> FileSet(const std::string& root) const {
         auto v = Files(root);
         return {v.begin(), v.end()};
     }
-    std::vector<std::string> Paths(const std::string& root) const
-    {
+    std::vector<std::string> Paths(const std::string& root) const {
         std::vector<std::string> out;
         for (const std::string& p : state.PathList)
             out.push_back(p.compare(0, root.size(), root) == 0 ? p.substr(root.size()) : p);
@@ -78,8 +74,7 @@ struct Walk {
 };
 
 // Names of a folder in the order the file system lists them.
-std::vector<std::string> ListingOrder(const std::string& folder)
-{
+std::vector<std::string> ListingOrder(const std::string& folder) {
     platform::Directory dir;
     std::vector<std::string> names;
     if (dir.Open(folder, true) && dir.ReadEntries())
@@ -88,15 +83,13 @@ std::vector<std::string> ListingOrder(const std::string& folder)
     return names;
 }
 
-void Link(const std::string& target, const std::string& at)
-{
+void Link(const std::string& target, const std::string& at) {
     ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
 }
 
-}  // namespace
+} // namespace
 
-TEST(MatchesMask, WindowsWildcardRules)
-{
+TEST(MatchesMask, WindowsWildcardRules) {
     struct Case {
         const char* name;
         const char* mask;
@@ -104,22 +97,22 @@ TEST(MatchesMask, WindowsWildcardRules)
     };
     const Case cases[] = {
         {"report.txt", "*.*", true},
-        {"README", "*.*", true},        // no dot, still everything
+        {"README", "*.*", true}, // no dot, still everything
         {".bashrc", "*.*", true},
         {"a", "*", true},
         {"a.txt", "?.txt", true},
         {"ab.txt", "?.txt", false},
-        {".txt", "?.txt", false},       // "?" is exactly one character
+        {".txt", "?.txt", false}, // "?" is exactly one character
         {"abc", "a?c", true},
         {"ac", "a?c", false},
-        {"Photo.JPG", "*.jpg", true},   // letters without case
+        {"Photo.JPG", "*.jpg", true}, // letters without case
         {"photo.jpg", "PHOTO.*", true},
-        {"photo", "photo.*", true},     // ".*" may stand for no extension
+        {"photo", "photo.*", true}, // ".*" may stand for no extension
         {"photo.jpg.bak", "*.jpg", false},
         {"a.b.c", "*.c", true},
         {"aXbXc", "a*b*c", true},
         {"aXbX", "a*b*c", false},
-        {"abcabd", "*abd", true},       // needs the star to back-track
+        {"abcabd", "*abd", true}, // needs the star to back-track
         {"", "*", true},
         {"x", "", false},
         {"caf\xe9.txt", "*.TXT", true}, // bytes that are not UTF-8 pass through
@@ -128,8 +121,7 @@ TEST(MatchesMask, WindowsWildcardRules)
         EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " vs " << c.mask;
 }
 
-TEST(Walk, FiltersAndMasks)
-{
+TEST(Walk, FiltersAndMasks) {
     TempDir t;
     WriteFileSize(t / "a.txt", 10);
     WriteFileSize(t / "b.TXT", 10);
@@ -151,8 +143,9 @@ TEST(Walk, FiltersAndMasks)
         int64_t min, max;
         std::set<std::string> expected;
     };
-    const std::set<std::string> all = {"a.txt", "b.TXT", "noext", "empty.txt", "s1023.bin", "s1024.bin",
-                                       "s1025.bin", "LIB.DLL", "drv.a.sys", "x.ocx.txt", "plain.drv", "drv"};
+    const std::set<std::string> all = {"a.txt",     "b.TXT",     "noext",     "empty.txt",
+                                       "s1023.bin", "s1024.bin", "s1025.bin", "LIB.DLL",
+                                       "drv.a.sys", "x.ocx.txt", "plain.drv", "drv"};
     const TWalkOptions none{false, false, false};
     const Case cases[] = {
         {"everything", {"*.*"}, none, 0, -1, all},
@@ -187,8 +180,7 @@ TEST(Walk, FiltersAndMasks)
     }
 }
 
-TEST(Walk, FilesComeMaskByMaskInListingOrder)
-{
+TEST(Walk, FilesComeMaskByMaskInListingOrder) {
     TempDir t;
     for (const char* n : {"q.b", "w.a", "e.b", "r.a", "t.b", "y.a", "u.c"})
         WriteFileSize(t / n, 5);
@@ -200,19 +192,17 @@ TEST(Walk, FilesComeMaskByMaskInListingOrder)
     const auto listing = ListingOrder(t.path());
     for (const char* ext : {".b", ".a", ".c"})
         for (const std::string& n : listing)
-            if (n.size() > 2 && n.substr(n.size() - 2) == ext)
-                expected.push_back(n);
+            if (n.size() > 2 && n.substr(n.size() - 2) == ext) expected.push_back(n);
     EXPECT_EQ(w.Files(t.path()), expected);
 }
 
-TEST(Walk, RecordsWhatTheFileSystemSays)
-{
+TEST(Walk, RecordsWhatTheFileSystemSays) {
     TempDir t;
     WriteFileSize(t / "ro.bin", 3);
     WriteFileSize(t / ".hidden", 4);
     WriteFile(t / "caf\xe9.txt", "not utf-8 name");
     ASSERT_EQ(::chmod((t / "ro.bin").c_str(), 0444), 0);
-    const std::time_t when = 1700000000;  // 2023, inside the DOS range
+    const std::time_t when = 1700000000; // 2023, inside the DOS range
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (t / "ro.bin").c_str(), times, 0), 0);
 
@@ -240,8 +230,7 @@ TEST(Walk, RecordsWhatTheFileSystemSays)
     }
 }
 
-TEST(Walk, SparseFourGibibyteFileIsNotZeroByte)
-{
+TEST(Walk, SparseFourGibibyteFileIsNotZeroByte) {
     TempDir t;
     WriteFile(t / "big", "");
     ASSERT_EQ(::truncate((t / "big").c_str(), int64_t{4} << 30), 0);
@@ -252,8 +241,7 @@ TEST(Walk, SparseFourGibibyteFileIsNotZeroByte)
     EXPECT_EQ(w.state.ScanList[0].Size, int64_t{4} << 30);
 }
 
-TEST(Walk, PathListHoldsFoldersWithKeptFilesInPreOrder)
-{
+TEST(Walk, PathListHoldsFoldersWithKeptFilesInPreOrder) {
     TempDir t;
     // filtered/ holds only a zero-byte file; its sub-folder holds a kept one.
     MakeDir(t / "filtered");
@@ -290,8 +278,7 @@ TEST(Walk, PathListHoldsFoldersWithKeptFilesInPreOrder)
     EXPECT_EQ(w.FileSet(t.path()).count("filtered/zero"), 0u);
 }
 
-TEST(Walk, ProtectedFoldersOnWholeComponents)
-{
+TEST(Walk, ProtectedFoldersOnWholeComponents) {
     TempDir t;
     for (const char* d : {"usr", "usr/deep", "usrlocal", "other"})
         MakeDir(t / d);
@@ -332,8 +319,7 @@ TEST(Walk, ProtectedFoldersOnWholeComponents)
     EXPECT_EQ(w.FileSet(t.path()), (std::set<std::string>{"other/h"}));
 }
 
-TEST(Walk, StopEndsTheWalkAtOnce)
-{
+TEST(Walk, StopEndsTheWalkAtOnce) {
     TempDir t;
     for (int i = 0; i < 20; ++i) {
         const std::string d = t / ("d" + std::to_string(i));
@@ -365,8 +351,7 @@ TEST(Walk, StopEndsTheWalkAtOnce)
     }
 }
 
-TEST(Walk, OneYieldPerFolderAndOnePerRecordedFolder)
-{
+TEST(Walk, OneYieldPerFolderAndOnePerRecordedFolder) {
     TempDir t;
     MakeDir(t / "a");
     MakeDir(t / "b");
@@ -378,21 +363,20 @@ TEST(Walk, OneYieldPerFolderAndOnePerRecordedFolder)
     EXPECT_EQ(w.observer.yields, 4);
 }
 
-TEST(Walk, LinksAreFollowedAfterTheRealFolders)
-{
+TEST(Walk, LinksAreFollowedAfterTheRealFolders) {
     TempDir t;
     TempDir outside;
     MakeDir(t / "a");
     MakeDir(t / "b");
     WriteFileSize(t / "b/real", 1);
-    Link("../b", t / "a/to-b");          // reaches b, which the walk covers anyway
-    Link(outside.path(), t / "a/ext");   // reaches a tree only the link leads to
+    Link("../b", t / "a/to-b");        // reaches b, which the walk covers anyway
+    Link(outside.path(), t / "a/ext"); // reaches a tree only the link leads to
     WriteFileSize(outside / "o", 1);
     MakeDir(outside / "deeper");
     TempDir further;
     WriteFileSize(further / "p", 1);
     Link(further.path(), outside / "deeper/next");
-    Link(t / "b/real", t / "file-link");  // a link to a file is never collected
+    Link(t / "b/real", t / "file-link"); // a link to a file is never collected
 
     Walk plain;
     plain.Run({t.path()}, false);
@@ -403,8 +387,7 @@ TEST(Walk, LinksAreFollowedAfterTheRealFolders)
     EXPECT_EQ(w.Files(t.path()), (std::vector<std::string>{"b/real", "a/ext/o", "a/ext/deeper/next/p"}));
 }
 
-TEST(Walk, LinkCyclesEnd)
-{
+TEST(Walk, LinkCyclesEnd) {
     TempDir t;
     MakeDir(t / "a");
     MakeDir(t / "a/b");
@@ -412,7 +395,7 @@ TEST(Walk, LinkCyclesEnd)
     Link("..", t / "a/b/up");
     Link(".", t / "a/self");
     Link(t.path(), t / "a/b/root");
-    Link("loop2", t / "loop1");  // a link cycle that resolves to nothing
+    Link("loop2", t / "loop1"); // a link cycle that resolves to nothing
     Link("loop1", t / "loop2");
 
     Walk w;
@@ -420,8 +403,7 @@ TEST(Walk, LinkCyclesEnd)
     EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"a/b/f"});
 }
 
-TEST(Walk, HardLinkedFileIsCollectedOnce)
-{
+TEST(Walk, HardLinkedFileIsCollectedOnce) {
     TempDir t;
     MakeDir(t / "one");
     MakeDir(t / "two");
@@ -436,8 +418,7 @@ TEST(Walk, HardLinkedFileIsCollectedOnce)
     EXPECT_EQ(w.Paths(t.path()), std::vector<std::string>{"one/"});
 }
 
-TEST(Walk, SpecialFilesAreNotCollectedAndNotOpened)
-{
+TEST(Walk, SpecialFilesAreNotCollectedAndNotOpened) {
     TempDir t;
     WriteFileSize(t / "regular", 1);
     ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0644), 0);
@@ -466,8 +447,7 @@ TEST(Walk, SpecialFilesAreNotCollectedAndNotOpened)
     ::close(sock);
 }
 
-TEST(Walk, KernelPseudoFileSystemsAreNeverEntered)
-{
+TEST(Walk, KernelPseudoFileSystemsAreNeverEntered) {
     TempDir t;
     WriteFileSize(t / "mine", 1);
     for (const char* target : {"/proc", "/sys", "/dev", "/dev/pts"})
@@ -481,13 +461,10 @@ TEST(Walk, KernelPseudoFileSystemsAreNeverEntered)
     EXPECT_EQ(w.Paths(""), std::vector<std::string>{t.path()});
 }
 
-TEST(Walk, TmpfsIsNotMistakenForDevtmpfs)
-{
-    if (!platform::FolderExists("/dev/shm"))
-        GTEST_SKIP() << "no /dev/shm";
+TEST(Walk, TmpfsIsNotMistakenForDevtmpfs) {
+    if (!platform::FolderExists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
     char tmpl[] = "/dev/shm/quorvel-test-XXXXXX";
-    if (!::mkdtemp(tmpl))
-        GTEST_SKIP() << "cannot write /dev/shm";
+    if (!::mkdtemp(tmpl)) GTEST_SKIP() << "cannot write /dev/shm";
     const std::string dir = std::string(tmpl) + "/";
     WriteFileSize(dir + "f", 1);
     Walk w;
@@ -497,8 +474,7 @@ TEST(Walk, TmpfsIsNotMistakenForDevtmpfs)
     ::rmdir(tmpl);
 }
 
-TEST(Walk, UnreadableFolderIsSkippedSilently)
-{
+TEST(Walk, UnreadableFolderIsSkippedSilently) {
     TempDir t;
     MakeDir(t / "locked");
     WriteFileSize(t / "locked/hidden", 1);
@@ -520,8 +496,7 @@ TEST(Walk, UnreadableFolderIsSkippedSilently)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
         ::_exit(walkSeesOnlyOpen() ? 0 : 1);
     }
     int status = 0;
@@ -530,8 +505,7 @@ TEST(Walk, UnreadableFolderIsSkippedSilently)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2 = could not drop privileges, 1 = wrong files";
 }
 
-TEST(Walk, EmptyFolderTextMeansTheCurrentFolder)
-{
+TEST(Walk, EmptyFolderTextMeansTheCurrentFolder) {
     TempDir t;
     WriteFileSize(t / "here", 1);
     const std::string before = platform::GetDriveFolder(0);
@@ -542,8 +516,7 @@ TEST(Walk, EmptyFolderTextMeansTheCurrentFolder)
     EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"here"});
 }
 
-TEST(Walk, ChosenFolderWithoutSeparatorAndMissingFolder)
-{
+TEST(Walk, ChosenFolderWithoutSeparatorAndMissingFolder) {
     TempDir t;
     WriteFileSize(t / "f", 1);
     Walk w;

@@ -31,11 +31,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-
-#include <sys/stat.h>
-
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace quorvel;
 
@@ -44,7 +42,7 @@ namespace {
 // What a modal box showed before the test closed it.
 struct BoxSeen {
     bool shown = false;
-    int count = 0;  // boxes answered (AnswerBoxes keeps answering)
+    int count = 0; // boxes answered (AnswerBoxes keeps answering)
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;
@@ -52,8 +50,7 @@ struct BoxSeen {
 
 // Arms a poll that answers the next modal message box with OK and records it.
 // Arm before the call that opens the box.
-std::shared_ptr<BoxSeen> AnswerNextBox(int timeoutMs = 20000, bool keepAnswering = false)
-{
+std::shared_ptr<BoxSeen> AnswerNextBox(int timeoutMs = 20000, bool keepAnswering = false) {
     auto seen = std::make_shared<BoxSeen>();
     auto* timer = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
@@ -82,8 +79,7 @@ std::shared_ptr<BoxSeen> AnswerNextBox(int timeoutMs = 20000, bool keepAnswering
 
 // Runs `action` the first time the window yields during a search (the poll
 // only fires inside the search's yields once Start was pressed).
-void DuringSearch(TMainForm& w, std::function<void()> action)
-{
+void DuringSearch(TMainForm& w, std::function<void()> action) {
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [=, &w] {
         if (w.SearchRunning()) {
@@ -95,43 +91,38 @@ void DuringSearch(TMainForm& w, std::function<void()> action)
     timer->start(1);
 }
 
-void WriteFile(const QString& path, const QByteArray& content)
-{
+void WriteFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(content), content.size());
 }
 
-QByteArray Bytes(int size, char fill)
-{
+QByteArray Bytes(int size, char fill) {
     return QByteArray(size, fill);
 }
 
 // LF CR, the line break of the program's messages.
 const QString LineBreak = QStringLiteral("\n\r");
 
-}  // namespace
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> config_;
     std::unique_ptr<QTemporaryDir> files_;
     std::unique_ptr<TGlobalState> globals_;
 
-    std::unique_ptr<TMainForm> NewWindow()
-    {
+    std::unique_ptr<TMainForm> NewWindow() {
         auto w = std::make_unique<TMainForm>(*globals_);
         w->show();
         return w;
     }
-    template <class T> static T* Get(const TMainForm& w, const char* name)
-    {
+    template <class T> static T* Get(const TMainForm& w, const char* name) {
         T* child = w.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            qFatal("no control %s", name);
+        if (!child) qFatal("no control %s", name);
         return child;
     }
     QString Ini() const { return config_->path() + QStringLiteral("/Quorvel.ini"); }
@@ -139,8 +130,7 @@ private:
 
     // Two equal files and a third of the same size with other content, plus
     // a copy in a subfolder: one group of three.
-    void MakeSmallTree()
-    {
+    void MakeSmallTree() {
         WriteFile(Root() + "/a.bin", Bytes(1000, 'x'));
         WriteFile(Root() + "/b.bin", Bytes(1000, 'x'));
         WriteFile(Root() + "/c.bin", Bytes(1000, 'y'));
@@ -148,9 +138,8 @@ private:
         WriteFile(Root() + "/sub/e.txt", Bytes(10, 'z'));
     }
 
-private slots:
-    void init()
-    {
+  private slots:
+    void init() {
         config_ = std::make_unique<QTemporaryDir>();
         files_ = std::make_unique<QTemporaryDir>();
         QVERIFY(config_->isValid() && files_->isValid());
@@ -158,8 +147,7 @@ private slots:
         globals_ = std::make_unique<TGlobalState>();
     }
 
-    void startStateWithoutSettingsFile()
-    {
+    void startStateWithoutSettingsFile() {
         auto w = NewWindow();
         QCOMPARE(w->windowTitle(), QStringLiteral("Quorvel2.1"));
         QCOMPARE(w->minimumSize(), QSize(760, 482));
@@ -188,12 +176,21 @@ private slots:
             const char* name;
             const char* caption;
         } captions[] = {
-            {"HelpButton", "帮助"},         {"UpdateButton", "更新"},         {"SettingsButton", "设置"},
-            {"AboutButton", "关于"},        {"AddDirButton", "添加"},         {"RemoveDirButton", "清除"},
-            {"RemoveAllButton", "移除"},    {"DefineMasksButton", "自定义选择"}, {"StartButton", "开始"},
-            {"ExportListButton", "导出列表到文件"}, {"SelectDuplicatesButton", "选择所有副本"},
-            {"DeselectAllButton", "全部取消"}, {"RenameSelectedButton", "重命名选定"},
-            {"MoveSelectedButton", "移动到文件夹"}, {"DeleteSelectedButton", "删除选定"},
+            {"HelpButton", "帮助"},
+            {"UpdateButton", "更新"},
+            {"SettingsButton", "设置"},
+            {"AboutButton", "关于"},
+            {"AddDirButton", "添加"},
+            {"RemoveDirButton", "清除"},
+            {"RemoveAllButton", "移除"},
+            {"DefineMasksButton", "自定义选择"},
+            {"StartButton", "开始"},
+            {"ExportListButton", "导出列表到文件"},
+            {"SelectDuplicatesButton", "选择所有副本"},
+            {"DeselectAllButton", "全部取消"},
+            {"RenameSelectedButton", "重命名选定"},
+            {"MoveSelectedButton", "移动到文件夹"},
+            {"DeleteSelectedButton", "删除选定"},
         };
         for (const auto& c : captions)
             QCOMPARE(Get<QPushButton>(*w, c.name)->text(), QString::fromUtf8(c.caption));
@@ -229,16 +226,17 @@ private slots:
 
     // Every control a screen reader meets has a name to read; value boxes
     // are named by the label beside them and still read their value.
-    void controlsHaveAccessibleNames()
-    {
+    void controlsHaveAccessibleNames() {
         auto w = NewWindow();
         const QList<QWidget*> widgets = w->findChildren<QWidget*>();
         int checked = 0;
         for (QWidget* widget : widgets) {
-            const bool interactive = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
-                                     qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+            const bool interactive = qobject_cast<QAbstractButton*>(widget) ||
+                                     qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                                     qobject_cast<QAbstractItemView*>(widget) ||
                                      qobject_cast<QProgressBar*>(widget);
-            if (!interactive || widget->window() != w.get() || widget->objectName().startsWith(QLatin1String("qt_")) ||
+            if (!interactive || widget->window() != w.get() ||
+                widget->objectName().startsWith(QLatin1String("qt_")) ||
                 widget->parentWidget()->inherits("QAbstractItemView") || widget->inherits("QHeaderView"))
                 continue;
             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
@@ -263,15 +261,15 @@ private slots:
             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Get<QWidget>(*w, n.name));
             QCOMPARE(face->text(QAccessible::Name), QString::fromUtf8(n.accessible));
         }
-        QAccessibleInterface* total = QAccessible::queryAccessibleInterface(Get<QWidget>(*w, "TotalFilesTextout"));
+        QAccessibleInterface* total =
+            QAccessible::queryAccessibleInterface(Get<QWidget>(*w, "TotalFilesTextout"));
         QCOMPARE(total->text(QAccessible::Value), QStringLiteral("0"));
         QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w->StatusPanel(2));
         QCOMPARE(status->text(QAccessible::Name), QStringLiteral(" 状态： 等待"));
     }
 
     // Which mounts the tree offers, and with which picture.
-    void volumeKindsAndPictures()
-    {
+    void volumeKindsAndPictures() {
         const struct {
             const char* type;
             const char* device;
@@ -298,14 +296,12 @@ private slots:
         };
         for (const auto& c : cases) {
             QCOMPARE(IsUserVolume(c.type, c.device, c.mount), c.offered);
-            if (c.offered)
-                QCOMPARE(DriveImage(c.type, c.device, c.mount), c.image);
+            if (c.offered) QCOMPARE(DriveImage(c.type, c.device, c.mount), c.image);
         }
     }
 
     // The help button's page ships inside the program and opens as a file.
-    void helpPageIsThere()
-    {
+    void helpPageIsThere() {
         qputenv("XDG_CACHE_HOME", files_->path().toUtf8());
         const QString path = HelpPagePath();
         QVERIFY(!path.isEmpty());
@@ -316,8 +312,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("开始")));
     }
 
-    void sizeCheckBoxesEnableTheirInputs()
-    {
+    void sizeCheckBoxesEnableTheirInputs() {
         auto w = NewWindow();
         for (const auto& [check, edit, box] : {std::tuple{"MinSizeCheck", "MinSizeEdit", "MinSizeBox"},
                                                std::tuple{"MaxSizeCheck", "MaxSizeEdit", "MaxSizeBox"}}) {
@@ -338,8 +333,7 @@ private slots:
         }
     }
 
-    void keyFilterOfTheSizeEdits()
-    {
+    void keyFilterOfTheSizeEdits() {
         auto w = NewWindow();
         QCOMPARE(QLocale().decimalPoint(), QStringLiteral("."));
         auto* check = Get<QCheckBox>(*w, "MinSizeCheck");
@@ -374,8 +368,7 @@ private slots:
         QCOMPARE(maxEdit->text(), QStringLiteral(".7"));
     }
 
-    void foldersFromTheTree()
-    {
+    void foldersFromTheTree() {
         // A folder name that is not UTF-8 must reach the list as its bytes.
         const QByteArray odd = QFile::encodeName(Root()) + "/bad\xff\xfe name";
         QCOMPARE(::mkdir(odd.constData(), 0700), 0);
@@ -408,8 +401,7 @@ private slots:
             QTreeWidgetItem* next = nullptr;
             for (int i = 0; i < node->childCount(); ++i) {
                 const std::string p = TMainForm::GetNodePath(node->child(i));
-                if (target.compare(0, p.size(), p) == 0)
-                    next = node->child(i);
+                if (target.compare(0, p.size(), p) == 0) next = node->child(i);
             }
             QVERIFY2(next, TMainForm::GetNodePath(node).c_str());
             node = next;
@@ -428,7 +420,7 @@ private slots:
         Get<QPushButton>(*w, "AddDirButton")->click();
         tree->setCurrentItem(plainNode);
         Get<QPushButton>(*w, "AddDirButton")->click();
-        Get<QPushButton>(*w, "AddDirButton")->click();  // twice is allowed
+        Get<QPushButton>(*w, "AddDirButton")->click(); // twice is allowed
         // Dragging a tree node onto the list adds it; anything else is refused.
         QVERIFY(w->DirectoriesListBoxDragOver(tree));
         QVERIFY(!w->DirectoriesListBoxDragOver(list));
@@ -436,8 +428,8 @@ private slots:
         w->DirectoriesListBoxDragDrop(tree);
         w->DirectoriesListBoxDragDrop(list);
 
-        const std::vector<std::string> expected = {odd.toStdString() + "/", target + "plain/", target + "plain/",
-                                                   target + "plain/"};
+        const std::vector<std::string> expected = {odd.toStdString() + "/", target + "plain/",
+                                                   target + "plain/", target + "plain/"};
         QCOMPARE(w->Folders(), expected);
 
         // Every expansion lists afresh: a removed subfolder disappears.
@@ -466,8 +458,7 @@ private slots:
         QCOMPARE(::rmdir(odd.constData()), 0);
     }
 
-    void foldersDroppedFromAFileManager()
-    {
+    void foldersDroppedFromAFileManager() {
         MakeSmallTree();
         WriteFile(Root() + "/with space/f.txt", "1");
         auto w = NewWindow();
@@ -475,8 +466,8 @@ private slots:
         const QByteArray root = QUrl::fromLocalFile(Root()).toEncoded();
 
         QMimeData mime;
-        mime.setData("text/uri-list", "# a comment\r\n" + root + "/sub/d.bin\r\n" + root +
-                                          "/sub\r\n" + root + "/with%20space/f.txt\r\n" + root +
+        mime.setData("text/uri-list", "# a comment\r\n" + root + "/sub/d.bin\r\n" + root + "/sub\r\n" + root +
+                                          "/with%20space/f.txt\r\n" + root +
                                           "/missing/x.bin\r\nhttp://example.invalid/x\r\nfile:///a.txt\r\n");
         QWidget* target = list->viewport();
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -489,8 +480,7 @@ private slots:
         const std::string base = QFile::encodeName(Root()).toStdString();
         // A file in the root of the file system gives "/", if there is one.
         std::vector<std::string> expected = {base + "/sub", base + "/sub", base + "/with space"};
-        if (QFileInfo::exists(QStringLiteral("/")))
-            expected.push_back("/");
+        if (QFileInfo::exists(QStringLiteral("/"))) expected.push_back("/");
         QCOMPARE(w->Folders(), expected);
 
         // Dropped on the window itself, the same rule applies.
@@ -511,13 +501,13 @@ private slots:
         QCOMPARE(DroppedFolderPart("a.txt"), std::string());
     }
 
-    void refusalsShowTheirBoxes()
-    {
+    void refusalsShowTheirBoxes() {
         auto w = NewWindow();
         auto* start = Get<QPushButton>(*w, "StartButton");
         const QString none = QStringLiteral("Please, add one or more directories to search.");
         const QString masks = QStringLiteral("Please, add one or more file masks.");
-        const QString bounds = QStringLiteral("Min File Size is bigger than Max File Size. Please, fix this.");
+        const QString bounds =
+            QStringLiteral("Min File Size is bigger than Max File Size. Please, fix this.");
 
         // No folder.
         auto seen = AnswerNextBox();
@@ -556,21 +546,20 @@ private slots:
         QVERIFY(!w->SearchRunning());
     }
 
-    void searchFillsRowsLabelsAndOutcome()
-    {
+    void searchFillsRowsLabelsAndOutcome() {
         MakeSmallTree();
         auto w = NewWindow();
         w->AddFolder(QFile::encodeName(Root()).toStdString());
-        w->AddFolder(QFile::encodeName(Root()).toStdString() + "/sub");  // inside the first: walked once
+        w->AddFolder(QFile::encodeName(Root()).toStdString() + "/sub"); // inside the first: walked once
         auto seen = AnswerNextBox();
         Get<QPushButton>(*w, "StartButton")->click();
         QVERIFY(seen->shown);
         QCOMPARE(seen->icon, QMessageBox::Information);
-        const QString expected = QStringLiteral("Search finished.") + QString(36, u' ') + LineBreak + LineBreak +
-                                 QStringLiteral("Scanned: 5 files") + LineBreak + QStringLiteral("Found: 3 files") +
-                                 LineBreak + QStringLiteral(" including: ") + LineBreak +
-                                 QStringLiteral("    Original files: 1") + LineBreak +
-                                 QStringLiteral("    Duplicate files: 2");
+        const QString expected =
+            QStringLiteral("Search finished.") + QString(36, u' ') + LineBreak + LineBreak +
+            QStringLiteral("Scanned: 5 files") + LineBreak + QStringLiteral("Found: 3 files") + LineBreak +
+            QStringLiteral(" including: ") + LineBreak + QStringLiteral("    Original files: 1") + LineBreak +
+            QStringLiteral("    Duplicate files: 2");
         QCOMPARE(seen->text, expected);
         QCOMPARE(Get<QLineEdit>(*w, "TotalFilesTextout")->text(), QStringLiteral("5"));
         QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("1 + 2"));
@@ -603,8 +592,7 @@ private slots:
         QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("0 + 0"));
     }
 
-    void stopDuringASearchThenSearchAgain()
-    {
+    void stopDuringASearchThenSearchAgain() {
         for (int i = 0; i < 300; ++i)
             WriteFile(Root() + QStringLiteral("/d%1/f.bin").arg(i), Bytes(100 + i % 7, 'q'));
         auto w = NewWindow();
@@ -673,8 +661,7 @@ private slots:
 
     // Stopped during the comparison: the groups completed so far stay listed
     // and the longer interrupted message counts them.
-    void stopDuringTheComparison()
-    {
+    void stopDuringTheComparison() {
         for (int i = 0; i < 60; ++i) {
             const QByteArray content = QByteArray::number(i).repeated(200 + i);
             WriteFile(Root() + QStringLiteral("/one/f%1.bin").arg(i), content);
@@ -702,10 +689,11 @@ private slots:
         QVERIFY2(rows >= 2 && rows < 120, qPrintable(QString::number(rows)));
         const int groups = w->SearchState().DupList.back().Group;
         QCOMPARE(rows, 2 * groups);
-        const QString expected = QStringLiteral("Search interrupted.") + QString(33, u' ') + LineBreak + LineBreak +
-                                 QStringLiteral("Scanned: ") + Get<QLineEdit>(*w, "TotalFilesTextout")->text() +
-                                 QStringLiteral(" files") + LineBreak + QStringLiteral("Selected: %1 files").arg(rows) +
-                                 LineBreak + QStringLiteral(" including: ") + LineBreak +
+        const QString expected = QStringLiteral("Search interrupted.") + QString(33, u' ') + LineBreak +
+                                 LineBreak + QStringLiteral("Scanned: ") +
+                                 Get<QLineEdit>(*w, "TotalFilesTextout")->text() + QStringLiteral(" files") +
+                                 LineBreak + QStringLiteral("Selected: %1 files").arg(rows) + LineBreak +
+                                 QStringLiteral(" including: ") + LineBreak +
                                  QStringLiteral("    Original files: %1").arg(groups) + LineBreak +
                                  QStringLiteral("    Duplicate files: %1").arg(rows - groups);
         QCOMPARE(seen->text, expected);
@@ -714,8 +702,7 @@ private slots:
                  QStringLiteral("%1 + %2").arg(groups).arg(rows - groups));
     }
 
-    void closingDuringASearch()
-    {
+    void closingDuringASearch() {
         for (int i = 0; i < 300; ++i)
             WriteFile(Root() + QStringLiteral("/d%1/f.bin").arg(i), Bytes(50, 'q'));
         auto w = NewWindow();
@@ -739,8 +726,7 @@ private slots:
         QVERIFY(QFile::exists(Ini()));
     }
 
-    void settingsRoundTripThroughTheWindow()
-    {
+    void settingsRoundTripThroughTheWindow() {
         const QByteArray odd = QFile::encodeName(Root()) + "/\xc3\xa9t\xe9";
         {
             auto w = NewWindow();
@@ -748,7 +734,7 @@ private slots:
             Get<QCheckBox>(*w, "MinSizeCheck")->click();
             Get<QLineEdit>(*w, "MinSizeEdit")->setText(QStringLiteral("1.5"));
             Get<QComboBox>(*w, "MinSizeBox")->setCurrentIndex(2);
-            Get<QLineEdit>(*w, "MaxSizeEdit")->setText(QString());  // unchecked, empty: stored as 0
+            Get<QLineEdit>(*w, "MaxSizeEdit")->setText(QString()); // unchecked, empty: stored as 0
             Get<QComboBox>(*w, "MaxSizeBox")->setCurrentIndex(0);
             Get<QCheckBox>(*w, "ExcludeZeroCheck")->click();
             Get<QCheckBox>(*w, "ProtectSysFilesCheck")->click();
@@ -798,8 +784,7 @@ private slots:
         }
     }
 
-    void failedSaveAtCloseIsShownAndTheWindowCloses()
-    {
+    void failedSaveAtCloseIsShownAndTheWindowCloses() {
         // A folder below a plain file can never be made, not even by root.
         WriteFile(Root() + "/plain-file", "x");
         const QString folder = Root() + "/plain-file/config";
@@ -816,8 +801,7 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     // The key filter and the number texts follow the locale; pin one.
     qputenv("LC_ALL", "C.UTF-8");
     qputenv("LANG", "C.UTF-8");

@@ -19,22 +19,19 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-
 #include <set>
 
 using namespace quorvel;
 
 namespace {
 
-int32_t Dos(int year, int month, int day, int hour, int minute, int second)
-{
+int32_t Dos(int year, int month, int day, int hour, int minute, int second) {
     const auto date = static_cast<uint32_t>(((year - 1980) << 9) | (month << 5) | day);
     const auto time = static_cast<uint32_t>((hour << 11) | (minute << 5) | (second / 2));
     return static_cast<int32_t>((date << 16) | time);
 }
 
-TFileInfoType Record(std::string name, int32_t dir, int32_t group, int64_t size, int32_t date)
-{
+TFileInfoType Record(std::string name, int32_t dir, int32_t group, int64_t size, int32_t date) {
     TFileInfoType r;
     r.Name = std::move(name);
     r.DirIndex = dir;
@@ -49,13 +46,11 @@ const std::string RawName = "b\xff.jpg";
 
 // Two groups of two; the second row is in a folder and has a name that are
 // not valid UTF-8; the third row is deleted; the first is marked.
-TSearchState SmallState()
-{
+TSearchState SmallState() {
     TSearchState s;
     s.PathList = {"/data/photos/", RawFolder};
     s.DupList = {Record("a.jpg", 0, 1, 3145728, Dos(2024, 3, 5, 14, 7, 32)),
-                 Record(RawName, 1, 1, 3145728, 0),
-                 Record("c.txt", 0, 2, 10, Dos(2023, 12, 31, 0, 0, 0)),
+                 Record(RawName, 1, 1, 3145728, 0), Record("c.txt", 0, 2, 10, Dos(2023, 12, 31, 0, 0, 0)),
                  Record("d.txt", 1, 2, 10, Dos(2023, 13, 1, 10, 0, 0))};
     s.DupList[0].Checked = true;
     s.DupList[2].Deleted = true;
@@ -64,40 +59,38 @@ TSearchState SmallState()
     return s;
 }
 
-QString Text(const DupListModel& m, int row, int column)
-{
+QString Text(const DupListModel& m, int row, int column) {
     return m.data(m.index(row, column), Qt::DisplayRole).toString();
 }
 
 class UrlRecorder : public QObject {
     Q_OBJECT
 
-public:
+  public:
     QList<QUrl> urls;
 
-public slots:
+  public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
 // Counts what the view asks of the model, row by row.
 class CountingProxy : public QIdentityProxyModel {
-public:
+  public:
     mutable std::set<int> rows;
     mutable long calls = 0;
-    QVariant data(const QModelIndex& index, int role) const override
-    {
+    QVariant data(const QModelIndex& index, int role) const override {
         rows.insert(index.row());
         ++calls;
         return QIdentityProxyModel::data(index, role);
     }
 };
 
-}  // namespace
+} // namespace
 
 class TestResults : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void dosDateTimeDecoding_data();
     void dosDateTimeDecoding();
     void timeFormatWithoutZone_data();
@@ -119,8 +112,7 @@ private slots:
     void aboutBoxControlsAreReadable();
 };
 
-void TestResults::dosDateTimeDecoding_data()
-{
+void TestResults::dosDateTimeDecoding_data() {
     QTest::addColumn<int>("packed");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QDate>("date");
@@ -129,7 +121,8 @@ void TestResults::dosDateTimeDecoding_data()
     QTest::newRow("not found") << -1 << false << QDate() << QTime();
     QTest::newRow("plain") << Dos(2024, 3, 5, 14, 7, 32) << true << QDate(2024, 3, 5) << QTime(14, 7, 32);
     QTest::newRow("first") << Dos(1980, 1, 1, 0, 0, 0) << true << QDate(1980, 1, 1) << QTime(0, 0);
-    QTest::newRow("last") << Dos(2107, 12, 31, 23, 59, 58) << true << QDate(2107, 12, 31) << QTime(23, 59, 58);
+    QTest::newRow("last") << Dos(2107, 12, 31, 23, 59, 58) << true << QDate(2107, 12, 31)
+                          << QTime(23, 59, 58);
     QTest::newRow("leap day") << Dos(2024, 2, 29, 1, 2, 4) << true << QDate(2024, 2, 29) << QTime(1, 2, 4);
     QTest::newRow("no leap day") << Dos(2023, 2, 29, 1, 2, 4) << false << QDate() << QTime();
     QTest::newRow("April 31") << Dos(2023, 4, 31, 1, 2, 4) << false << QDate() << QTime();
@@ -140,8 +133,7 @@ void TestResults::dosDateTimeDecoding_data()
     QTest::newRow("second 60") << Dos(2023, 1, 1, 1, 1, 60) << false << QDate() << QTime();
 }
 
-void TestResults::dosDateTimeDecoding()
-{
+void TestResults::dosDateTimeDecoding() {
     QFETCH(int, packed);
     QFETCH(bool, valid);
     const TDosDateTime value = DecodeDosDateTime(packed);
@@ -156,37 +148,45 @@ void TestResults::dosDateTimeDecoding()
     }
 }
 
-void TestResults::timeFormatWithoutZone_data()
-{
+void TestResults::timeFormatWithoutZone_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("zone after") << "h:mm:ss AP t" << "h:mm:ss AP";
-    QTest::newRow("zone before") << "t HH:mm:ss" << "HH:mm:ss";
-    QTest::newRow("zone in brackets") << "H:mm:ss (t)" << "H:mm:ss";
-    QTest::newRow("long zone name") << "HH:mm:ss tttt" << "HH:mm:ss";
-    QTest::newRow("quoted t stays") << "HH 'at' mm t" << "HH 'at' mm";
-    QTest::newRow("no zone") << "HH:mm:ss" << "HH:mm:ss";
+    QTest::newRow("zone after") << "h:mm:ss AP t"
+                                << "h:mm:ss AP";
+    QTest::newRow("zone before") << "t HH:mm:ss"
+                                 << "HH:mm:ss";
+    QTest::newRow("zone in brackets") << "H:mm:ss (t)"
+                                      << "H:mm:ss";
+    QTest::newRow("long zone name") << "HH:mm:ss tttt"
+                                    << "HH:mm:ss";
+    QTest::newRow("quoted t stays") << "HH 'at' mm t"
+                                    << "HH 'at' mm";
+    QTest::newRow("no zone") << "HH:mm:ss"
+                             << "HH:mm:ss";
 }
 
-void TestResults::timeFormatWithoutZone()
-{
+void TestResults::timeFormatWithoutZone() {
     QFETCH(QString, format);
     QFETCH(QString, expected);
     QCOMPARE(TimeFormatWithoutZone(format), expected);
 }
 
-void TestResults::cellTexts_data()
-{
+void TestResults::cellTexts_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("dateWithTime");
     QTest::addColumn<QString>("midnight");
-    QTest::newRow("en_US") << "en_US" << "3/5/24 2:07:32 PM" << "12/31/23";
-    QTest::newRow("zh_CN") << "zh_CN" << "2024/3/5 14:07:32" << "2023/12/31";
-    QTest::newRow("de_DE") << "de_DE" << "05.03.24 14:07:32" << "31.12.23";
+    QTest::newRow("en_US") << "en_US"
+                           << "3/5/24 2:07:32 PM"
+                           << "12/31/23";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "2024/3/5 14:07:32"
+                           << "2023/12/31";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "05.03.24 14:07:32"
+                           << "31.12.23";
 }
 
-void TestResults::cellTexts()
-{
+void TestResults::cellTexts() {
     QFETCH(QString, locale);
     QFETCH(QString, dateWithTime);
     QFETCH(QString, midnight);
@@ -200,11 +200,11 @@ void TestResults::cellTexts()
     QCOMPARE(Text(m, 0, DupListModel::ColName), QStringLiteral("a.jpg"));
     QCOMPARE(Text(m, 0, DupListModel::ColPath), QStringLiteral("/data/photos/"));
     QCOMPARE(Text(m, 0, DupListModel::ColGroup), QStringLiteral("1"));
-    QCOMPARE(Text(m, 0, DupListModel::ColSize), QStringLiteral("3145728"));  // no separators, no unit
+    QCOMPARE(Text(m, 0, DupListModel::ColSize), QStringLiteral("3145728")); // no separators, no unit
     QCOMPARE(Text(m, 0, DupListModel::ColDate), dateWithTime);
-    QCOMPARE(Text(m, 1, DupListModel::ColDate), QString());  // FileDate 0
-    QCOMPARE(Text(m, 2, DupListModel::ColDate), midnight);   // time left out at midnight
-    QCOMPARE(Text(m, 3, DupListModel::ColDate), QString());  // month 13
+    QCOMPARE(Text(m, 1, DupListModel::ColDate), QString()); // FileDate 0
+    QCOMPARE(Text(m, 2, DupListModel::ColDate), midnight);  // time left out at midnight
+    QCOMPARE(Text(m, 3, DupListModel::ColDate), QString()); // month 13
     QCOMPARE(Text(m, 3, DupListModel::ColGroup), QStringLiteral("2"));
 
     // Rows follow ViewList, not DupList order.
@@ -214,8 +214,7 @@ void TestResults::cellTexts()
     QCOMPARE(m.RecordOfRow(3), 0);
 }
 
-void TestResults::nonUtf8NamesShowReplacedButKeepTheirBytes()
-{
+void TestResults::nonUtf8NamesShowReplacedButKeepTheirBytes() {
     TSearchState state = SmallState();
     DupListModel m(state);
     m.SetRowCount(4);
@@ -227,16 +226,17 @@ void TestResults::nonUtf8NamesShowReplacedButKeepTheirBytes()
 
     const QByteArray full = m.data(m.index(1, 0), DupListModel::FullPathRole).toByteArray();
     QCOMPARE(full.toStdString(), RawFolder + RawName);
-    QCOMPARE(m.data(m.index(1, DupListModel::ColName), DupListModel::RawValueRole).toByteArray().toStdString(),
-             RawName);
-    QCOMPARE(m.data(m.index(1, DupListModel::ColPath), DupListModel::RawValueRole).toByteArray().toStdString(),
-             RawFolder);
+    QCOMPARE(
+        m.data(m.index(1, DupListModel::ColName), DupListModel::RawValueRole).toByteArray().toStdString(),
+        RawName);
+    QCOMPARE(
+        m.data(m.index(1, DupListModel::ColPath), DupListModel::RawValueRole).toByteArray().toStdString(),
+        RawFolder);
     QCOMPARE(m.data(m.index(1, DupListModel::ColSize), DupListModel::RawValueRole).toLongLong(), 3145728LL);
     QCOMPARE(m.data(m.index(1, DupListModel::ColDate), DupListModel::RawValueRole).toInt(), 0);
 }
 
-void TestResults::bandsDeletedRowsAndMarks()
-{
+void TestResults::bandsDeletedRowsAndMarks() {
     TSearchState state = SmallState();
     // Bands as a name sort leaves them: the parity, not the group, decides.
     state.ViewList[0].Band = 1;
@@ -275,12 +275,11 @@ void TestResults::bandsDeletedRowsAndMarks()
     QCOMPARE(m.data(m.index(1, 0), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
 }
 
-void TestResults::rowsBeyondTheStateAnswerNothing()
-{
+void TestResults::rowsBeyondTheStateAnswerNothing() {
     TSearchState state = SmallState();
     DupListModel m(state);
-    m.SetRowCount(6);  // more rows than ViewList has
-    state.ViewList[1].Index = 99;  // and an entry pointing past DupList
+    m.SetRowCount(6);             // more rows than ViewList has
+    state.ViewList[1].Index = 99; // and an entry pointing past DupList
     for (int row : {1, 4, 5}) {
         for (int role : {int(Qt::DisplayRole), int(Qt::CheckStateRole), int(Qt::BackgroundRole),
                          int(DupListModel::FullPathRole)})
@@ -289,23 +288,22 @@ void TestResults::rowsBeyondTheStateAnswerNothing()
     }
     QCOMPARE(m.RecordOfRow(-1), -1);
 
-    state.DupList[0].DirIndex = 7;  // a folder index past PathList
+    state.DupList[0].DirIndex = 7; // a folder index past PathList
     QCOMPARE(Text(m, 0, DupListModel::ColPath), QString());
 
     m.SetRowCount(-3);
     QCOMPARE(m.rowCount(), 0);
 }
 
-void TestResults::refreshCoversTheRowsAsked()
-{
+void TestResults::refreshCoversTheRowsAsked() {
     TSearchState state = SmallState();
     DupListModel m(state);
     m.SetRowCount(4);
     QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
     m.RefreshRows(1, 2);
     m.RefreshAll();
-    m.RefreshRows(3, 9);  // clipped to the rows that exist
-    m.RefreshRows(5, 9);  // nothing to redraw
+    m.RefreshRows(3, 9); // clipped to the rows that exist
+    m.RefreshRows(5, 9); // nothing to redraw
     QCOMPARE(changed.size(), 3);
     const auto range = [&](int i) {
         return QPair<QModelIndex, QModelIndex>(changed[i][0].toModelIndex(), changed[i][1].toModelIndex());
@@ -317,8 +315,7 @@ void TestResults::refreshCoversTheRowsAsked()
     QCOMPARE(range(2).second, m.index(3, 4));
 }
 
-void TestResults::viewSetup()
-{
+void TestResults::viewSetup() {
     TSearchState state = SmallState();
     DupListModel m(state);
     QTableView view;
@@ -361,8 +358,7 @@ void TestResults::viewSetup()
 
 // The list's sort rule: the same header flips the direction, another header
 // takes the current direction along.
-void TestResults::headerClicksMoveTheIndicator()
-{
+void TestResults::headerClicksMoveTheIndicator() {
     TSearchState state = SmallState();
     DupListModel m(state);
     QTableView view;
@@ -388,8 +384,7 @@ void TestResults::headerClicksMoveTheIndicator()
 
 // Marking follows the list's own rules, built on top of the model; the view
 // must not tick a box by itself. A click elsewhere selects the whole row.
-void TestResults::clickOnTheCheckBoxDoesNotMarkByItself()
-{
+void TestResults::clickOnTheCheckBoxDoesNotMarkByItself() {
     TSearchState state = SmallState();
     DupListModel m(state);
     QTableView view;
@@ -413,15 +408,15 @@ void TestResults::clickOnTheCheckBoxDoesNotMarkByItself()
     QCOMPARE(view.selectionModel()->selectedIndexes().size(), 5);
 }
 
-void TestResults::millionRowsScrollToTheEnd()
-{
+void TestResults::millionRowsScrollToTheEnd() {
     constexpr int Rows = 1000000;
     TSearchState state;
     state.PathList = {"/big/"};
     state.DupList.reserve(Rows);
     state.ViewList.reserve(Rows);
     for (int i = 0; i < Rows; ++i) {
-        state.DupList.push_back(Record("f" + std::to_string(i), 0, i / 2 + 1, 4096, Dos(2020, 1, 2, 3, 4, 6)));
+        state.DupList.push_back(
+            Record("f" + std::to_string(i), 0, i / 2 + 1, 4096, Dos(2020, 1, 2, 3, 4, 6)));
         state.ViewList.push_back({i, i / 2 + 1});
     }
     DupListModel m(state);
@@ -452,8 +447,7 @@ void TestResults::millionRowsScrollToTheEnd()
     QCOMPARE(last.data().toString(), QStringLiteral("f999999"));
 }
 
-void TestResults::aboutBoxTexts()
-{
+void TestResults::aboutBoxTexts() {
     TAboutForm about;
     QCOMPARE(about.windowTitle(), QStringLiteral("About Quorvel"));
     QCOMPARE(about.size(), QSize(406, 305));
@@ -479,16 +473,16 @@ void TestResults::aboutBoxTexts()
 
     auto* pelmora = about.findChild<QPushButton*>("PelmoraButton");
     QVERIFY(pelmora);
-    QCOMPARE(pelmora->text(), QStringLiteral("Pelmora:\n\r\n\rFind duplicate MP3s\n\rFind duplicate Pictures\n\r"
-                                             "Search inside Zip archives"));
+    QCOMPARE(pelmora->text(),
+             QStringLiteral("Pelmora:\n\r\n\rFind duplicate MP3s\n\rFind duplicate Pictures\n\r"
+                            "Search inside Zip archives"));
     QCOMPARE(pelmora->size(), QSize(145, 89));
     auto* ok = about.findChild<QPushButton*>("OKButton");
     QCOMPARE(ok->text(), QStringLiteral("OK"));
     QCOMPARE(ok->size(), QSize(106, 25));
 }
 
-void TestResults::aboutBoxLinks()
-{
+void TestResults::aboutBoxLinks() {
     UrlRecorder recorder;
     for (const char* scheme : {"https", "http", "mailto"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
@@ -500,7 +494,7 @@ void TestResults::aboutBoxLinks()
     QTest::mouseClick(site, Qt::LeftButton);
     QTest::mouseClick(mail, Qt::LeftButton);
     QTest::mouseClick(about.findChild<QPushButton*>("PelmoraButton"), Qt::LeftButton);
-    QTest::keyClick(site, Qt::Key_Return);  // the links work from the keyboard too
+    QTest::keyClick(site, Qt::Key_Return); // the links work from the keyboard too
     QTest::mouseClick(site, Qt::RightButton);
     for (const char* scheme : {"https", "http", "mailto"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
@@ -510,21 +504,20 @@ void TestResults::aboutBoxLinks()
     QCOMPARE(recorder.urls, expected);
     QCOMPARE(QUrl(WebLinks::SupportMailLink).scheme(), QStringLiteral("mailto"));
     for (const QUrl& url : expected)
-        QVERIFY2(url.host().endsWith(QStringLiteral(".example")) || url.path().endsWith(QStringLiteral(".example")),
+        QVERIFY2(url.host().endsWith(QStringLiteral(".example")) ||
+                     url.path().endsWith(QStringLiteral(".example")),
                  qPrintable(url.toString()));
-    QVERIFY(about.isVisible());  // a link does not close the box
+    QVERIFY(about.isVisible()); // a link does not close the box
 }
 
-void TestResults::aboutBoxClosesAsOk_data()
-{
+void TestResults::aboutBoxClosesAsOk_data() {
     QTest::addColumn<int>("how");
     QTest::newRow("OK button") << 0;
     QTest::newRow("frame") << 1;
     QTest::newRow("Escape") << 2;
 }
 
-void TestResults::aboutBoxClosesAsOk()
-{
+void TestResults::aboutBoxClosesAsOk() {
     QFETCH(int, how);
     TAboutForm about;
     QTimer::singleShot(50, &about, [&] {
@@ -539,8 +532,7 @@ void TestResults::aboutBoxClosesAsOk()
     QVERIFY(!about.isVisible());
 }
 
-void TestResults::aboutBoxControlsAreReadable()
-{
+void TestResults::aboutBoxControlsAreReadable() {
     TAboutForm about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));

@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -49,7 +48,9 @@ ino_t InodeOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-QStringList FolderEntries(const QTemporaryDir& dir) { return QDir(dir.path()).entryList(QDir::Files | QDir::System); }
+QStringList FolderEntries(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::System);
+}
 
 // Every key changed from its default, folders in every shape a name can take.
 TProgramSettings Unusual() {
@@ -65,17 +66,22 @@ TProgramSettings Unusual() {
     s.MaxSizeEnable = true;
     s.MaxSize = "1234567890";
     s.MaxSizeUnit = 2;
-    s.Directories = {"/", "/home/用户/照片/", std::string("/tmp/\xFF\xFE\x80名/"), "/a\nb\rc\xE2\x80\xA8" "d/",
-                     "/emoji 😀/", ""};
+    s.Directories = {"/",
+                     "/home/用户/照片/",
+                     std::string("/tmp/\xFF\xFE\x80名/"),
+                     "/a\nb\rc\xE2\x80\xA8"
+                     "d/",
+                     "/emoji 😀/",
+                     ""};
     return s;
 }
 
-}  // namespace
+} // namespace
 
 class TestSettings : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
 
     // private-profile layer
@@ -114,7 +120,7 @@ private slots:
     void dialogLayoutAndCaptions();
     void dialogOkWritesCancelKeeps();
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
@@ -126,19 +132,18 @@ void TestSettings::initTestCase() {
 void TestSettings::profileKeepsWhatItDoesNotKnow() {
     QTemporaryDir dir;
     const std::string path = PathIn(dir, "keep.ini");
-    WriteFile(path,
-              "; written by hand\r\n"
-              "[Other]\r\n"
-              "Unknown=kept as it is\r\n"
-              "\r\n"
-              "[Main]\r\n"
-              "SaveState=1\r\n"
-              "; a note inside\r\n"
-              "Extra = value \r\n"
-              "\r\n"
-              "; about the last section\r\n"
-              "[Last]\r\n"
-              "x=1\r\n");
+    WriteFile(path, "; written by hand\r\n"
+                    "[Other]\r\n"
+                    "Unknown=kept as it is\r\n"
+                    "\r\n"
+                    "[Main]\r\n"
+                    "SaveState=1\r\n"
+                    "; a note inside\r\n"
+                    "Extra = value \r\n"
+                    "\r\n"
+                    "; about the last section\r\n"
+                    "[Last]\r\n"
+                    "x=1\r\n");
     QCOMPARE(profile::WritePrivateProfileString("Main", "SaveState", "0", path), 0);
     QCOMPARE(profile::WritePrivateProfileString("main", "NewKey", "new", path), 0);
     QCOMPARE(profile::WritePrivateProfileString("Added", "k", "v", path), 0);
@@ -179,7 +184,7 @@ void TestSettings::profileReadRules() {
     QCOMPARE(get("Sec", "Quoted"), std::string("a b"));
     QCOMPARE(get("Sec", "Single"), std::string("x"));
     QCOMPARE(get("Sec", "Empty"), std::string());
-    QCOMPARE(get("Sec", "Later"), std::string("dflt"));  // only the first section of a name counts
+    QCOMPARE(get("Sec", "Later"), std::string("dflt")); // only the first section of a name counts
     QCOMPARE(get("Sec", "top"), std::string("dflt"));
     QCOMPARE(get("None", "Key"), std::string("dflt"));
     QCOMPARE(profile::GetPrivateProfileSectionNames(path), (std::vector<std::string>{"Sec", "Sec"}));
@@ -189,8 +194,9 @@ void TestSettings::profileReadRules() {
     int error = -1;
     QCOMPARE(profile::GetPrivateProfileString("a", "b", "d", 10, PathIn(dir, "missing.ini"), &error),
              std::string("d"));
-    QCOMPARE(error, 0);  // a missing file is no error
-    QCOMPARE(profile::GetPrivateProfileString("a", "b", "d", 10, QFile::encodeName(dir.path()).toStdString(), &error),
+    QCOMPARE(error, 0); // a missing file is no error
+    QCOMPARE(profile::GetPrivateProfileString("a", "b", "d", 10, QFile::encodeName(dir.path()).toStdString(),
+                                              &error),
              std::string("d"));
     QCOMPARE(error, EISDIR);
 
@@ -208,7 +214,7 @@ void TestSettings::profileReplacesAtomically() {
     ::chmod(path.c_str(), 0640);
     const ino_t before = InodeOf(path);
     QCOMPARE(profile::WritePrivateProfileString("A", "k", "new", path), 0);
-    QVERIFY(InodeOf(path) != before);  // a new file renamed over the old, not rewritten in place
+    QVERIFY(InodeOf(path) != before); // a new file renamed over the old, not rewritten in place
     struct stat st {};
     QCOMPARE(::stat(path.c_str(), &st), 0);
     QCOMPARE(st.st_mode & 07777, 0640u);
@@ -218,7 +224,7 @@ void TestSettings::profileReplacesAtomically() {
     // would) leaves the old file whole and no temporary file behind.
     const std::string original = ReadFile(path);
     auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
+    rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
     small.rlim_cur = 64;
@@ -238,7 +244,8 @@ void TestSettings::profileReplacesAtomically() {
     QCOMPARE(profile::GetPrivateProfileString("A", "k", "", 0, path), std::string("through link"));
 
     // A file that exists but cannot be read is never overwritten.
-    QCOMPARE(profile::WritePrivateProfileString("A", "k", "v", QFile::encodeName(dir.path()).toStdString()), EISDIR);
+    QCOMPARE(profile::WritePrivateProfileString("A", "k", "v", QFile::encodeName(dir.path()).toStdString()),
+             EISDIR);
 }
 
 void TestSettings::profileRejectsLineBreaks() {
@@ -254,7 +261,7 @@ void TestSettings::profileRejectsLineBreaks() {
 
 void TestSettings::getIntReadsOddTexts_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("expected");  // 77 = the default came back
+    QTest::addColumn<int>("expected"); // 77 = the default came back
     QTest::newRow("decimal") << "12" << 12;
     QTest::newRow("negative") << "-1" << -1;
     QTest::newRow("plus") << "+3" << 3;
@@ -291,9 +298,17 @@ void TestSettings::numbersInGeneralFormat() {
         double value;
         const char* dot;
     };
-    const Case cases[] = {{0, "0"},         {10, "10"},         {1.5, "1.5"},        {-2.25, "-2.25"},
-                          {0.0001, "0.0001"}, {0.00001, "1E-5"}, {1e20, "1E20"},      {1.5e15, "1.5E15"},
-                          {123456789012345, "123456789012345"}, {0.1 + 0.2, "0.3"}, {1234567890, "1234567890"}};
+    const Case cases[] = {{0, "0"},
+                          {10, "10"},
+                          {1.5, "1.5"},
+                          {-2.25, "-2.25"},
+                          {0.0001, "0.0001"},
+                          {0.00001, "1E-5"},
+                          {1e20, "1E20"},
+                          {1.5e15, "1.5E15"},
+                          {123456789012345, "123456789012345"},
+                          {0.1 + 0.2, "0.3"},
+                          {1234567890, "1234567890"}};
     for (const Case& c : cases) {
         QCOMPARE(NumberToText(c.value, "."), std::string(c.dot));
         double back = -1;
@@ -305,7 +320,8 @@ void TestSettings::numbersInGeneralFormat() {
     QVERIFY(!TextToNumber("1.5", ",", v));
     QVERIFY(TextToNumber("1,5", ",", v) && v == 1.5);
     QVERIFY(TextToNumber(" 2e3 ", ".", v) && v == 2000);
-    for (const char* bad : {"", ".", "abc", "1.2.3", "1e", "--1", "1 000"}) QVERIFY2(!TextToNumber(bad, ".", v), bad);
+    for (const char* bad : {"", ".", "abc", "1.2.3", "1e", "--1", "1 000"})
+        QVERIFY2(!TextToNumber(bad, ".", v), bad);
 }
 
 // The same operations on both INI classes: one writing each key through,
@@ -341,7 +357,7 @@ static void ExerciseIniClass(TCustomIniFile& ini) {
     in.Position = 1;
     QCOMPARE(ini.GetBytes("S", "bytes", in), int64_t{5});
     QCOMPARE(in.Position, size_t{1});
-    QCOMPARE(in.Memory, std::string("x\x02\xAB\xFF\0\0", 6));  // grown by 3, decoded over "yz"
+    QCOMPARE(in.Memory, std::string("x\x02\xAB\xFF\0\0", 6)); // grown by 3, decoded over "yz"
     TMemoryStream untouched;
     QCOMPARE(ini.GetBytes("S", "missing", untouched), int64_t{0});
     QCOMPARE(untouched.Size(), size_t{0});
@@ -373,7 +389,7 @@ void TestSettings::iniClassOperations() {
     const std::string path = PathIn(dir, "class.ini");
     {
         TIniFile ini(path);
-        QVERIFY(!QFile::exists(QString::fromStdString(path)));  // construction touches nothing
+        QVERIFY(!QFile::exists(QString::fromStdString(path))); // construction touches nothing
         ExerciseIniClass(ini);
         if (QTest::currentTestFailed()) return;
     }
@@ -383,7 +399,7 @@ void TestSettings::iniClassOperations() {
         TBufferedIniFile ini(path);
         ExerciseIniClass(ini);
         if (QTest::currentTestFailed()) return;
-        QVERIFY(!QFile::exists(QString::fromStdString(path)));  // nothing written before UpdateFile
+        QVERIFY(!QFile::exists(QString::fromStdString(path))); // nothing written before UpdateFile
         ini.UpdateFile();
     }
     QCOMPARE(ReadFile(path), throughWrites);
@@ -399,10 +415,12 @@ void TestSettings::getTextCutsAt2047Units() {
     const std::string path = PathIn(dir, "long.ini");
     std::string cjk;
     std::string astral;
-    for (int i = 0; i < 3000; ++i) cjk += "字";
-    for (int i = 0; i < 1500; ++i) astral += "😀";
-    WriteFile(path, "[Masks]\nFileTypes=" + std::string(3000, 'a') + "\n[S]\ncjk=" + cjk + "\nastral=" + astral +
-                        "\nexact=" + std::string(2047, 'b') + "\n");
+    for (int i = 0; i < 3000; ++i)
+        cjk += "字";
+    for (int i = 0; i < 1500; ++i)
+        astral += "😀";
+    WriteFile(path, "[Masks]\nFileTypes=" + std::string(3000, 'a') + "\n[S]\ncjk=" + cjk +
+                        "\nastral=" + astral + "\nexact=" + std::string(2047, 'b') + "\n");
     TIniFile ini(path);
     QCOMPARE(ini.GetText("Masks", "FileTypes", ""), std::string(2047, 'a'));
     QCOMPARE(TBufferedIniFile(path).GetText("Masks", "FileTypes", ""), std::string(2047, 'a'));
@@ -419,7 +437,8 @@ void TestSettings::folderListExactHex() {
     QCOMPARE(EncodeFolderList({"/"}), std::string("FFFE2F000D000A00"));
     QCOMPARE(EncodeFolderList({}), std::string("FFFE"));
     // "/é/" then "/字/": U+00E9 and U+5B57 as little-endian units.
-    QCOMPARE(EncodeFolderList({"/é/", "/字/"}), std::string("FFFE2F00E9002F000D000A00" "2F00575B2F000D000A00"));
+    QCOMPARE(EncodeFolderList({"/é/", "/字/"}), std::string("FFFE2F00E9002F000D000A00"
+                                                            "2F00575B2F000D000A00"));
     QCOMPARE(EncodeFolderList({"/😀"}), std::string("FFFE2F003DD800DE0D000A00"));
     QCOMPARE(DecodeFolderList("FFFE2F000D000A00"), std::vector<std::string>{"/"});
     QVERIFY(DecodeFolderList("FFFE").empty());
@@ -428,25 +447,27 @@ void TestSettings::folderListExactHex() {
 
 void TestSettings::folderListReadsEveryForm() {
     using List = std::vector<std::string>;
-    QCOMPARE(DecodeFolderList("fffe2f0061000d000a00"), List{"/a"});            // lower case digits
-    QCOMPARE(DecodeFolderList("FEFF002F0061000D000A"), List{"/a"});            // big endian
-    QCOMPARE(DecodeFolderList("FFFE2F0061000D002F0062000A002F006300282000"),  // CR, LF, U+2028
+    QCOMPARE(DecodeFolderList("fffe2f0061000d000a00"), List{"/a"});          // lower case digits
+    QCOMPARE(DecodeFolderList("FEFF002F0061000D000A"), List{"/a"});          // big endian
+    QCOMPARE(DecodeFolderList("FFFE2F0061000D002F0062000A002F006300282000"), // CR, LF, U+2028
              (List{"/a", "/b", "/c"}));
-    QCOMPARE(DecodeFolderList("FFFE2F0061000D000A000D000A00"), (List{"/a", ""}));  // final break adds nothing
-    QCOMPARE(DecodeFolderList("FFFE2F006100"), List{"/a"});                        // no final break
+    QCOMPARE(DecodeFolderList("FFFE2F0061000D000A000D000A00"), (List{"/a", ""})); // final break adds nothing
+    QCOMPARE(DecodeFolderList("FFFE2F006100"), List{"/a"});                       // no final break
     QCOMPARE(FolderListFromBytes("\xEF\xBB\xBF/x/\r\n/y\xE2\x80\xA8/z\n"), (List{"/x/", "/y", "/z"}));
-    QCOMPARE(FolderListFromBytes("/raw\xFF/\r/b"), (List{"/raw\xFF/", "/b"}));  // no mark: native bytes
-    QCOMPARE(DecodeFolderList("FFFE2F0061000D000A00ZZ2F00"), List{"/a"});       // stops at a bad pair
+    QCOMPARE(FolderListFromBytes("/raw\xFF/\r/b"), (List{"/raw\xFF/", "/b"})); // no mark: native bytes
+    QCOMPARE(DecodeFolderList("FFFE2F0061000D000A00ZZ2F00"), List{"/a"});      // stops at a bad pair
 }
 
 void TestSettings::folderListKeepsEveryByte() {
     std::string everyByte;
-    for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b)
+        everyByte += static_cast<char>(b);
     const std::vector<std::string> folders = {everyByte, std::string("\xED\xA0\x80\xC0\xAF\xF5", 6), "/a\r\n",
                                               "x\xE2\x80\xA8y", std::string("\xF0\x9F\x98", 3)};
     const std::string hex = EncodeFolderList(folders);
     QCOMPARE(DecodeFolderList(hex), folders);
-    for (const std::string& f : folders) QCOMPARE(Utf16ToNative(NativeToUtf16(f)), f);
+    for (const std::string& f : folders)
+        QCOMPARE(Utf16ToNative(NativeToUtf16(f)), f);
     // Valid names become plain UTF-16, as any reader of the format expects.
     QCOMPARE(QString::fromStdU16String(NativeToUtf16("/home/用户/😀")), QString::fromUtf8("/home/用户/😀"));
 }
@@ -471,11 +492,11 @@ void TestSettings::defaultsWithoutFile() {
 
 void TestSettings::roundTripOfEveryKey() {
     QTemporaryDir dir;
-    const std::string path = PathIn(dir, "sub/Quorvel.ini");  // the folder is made on the first save
+    const std::string path = PathIn(dir, "sub/Quorvel.ini"); // the folder is made on the first save
     const TProgramSettings written = Unusual();
     WriteProgramSettings(path, written, QLocale::c());
     TProgramSettings read;
-    read.MinSizeUnit = 2;  // a read must set what was stored, not keep this
+    read.MinSizeUnit = 2; // a read must set what was stored, not keep this
     QVERIFY(ReadProgramSettings(path, read, QLocale::c()));
     QCOMPARE(read, written);
 
@@ -485,7 +506,8 @@ void TestSettings::roundTripOfEveryKey() {
     WriteProgramSettings(path, plain, QLocale::c());
     QVERIFY(ReadProgramSettings(path, read, QLocale::c()));
     QCOMPARE(read, plain);
-    QCOMPARE(profile::GetPrivateProfileString("Directories", "Lines", "", 0, path), std::string("FFFE2F000D000A00"));
+    QCOMPARE(profile::GetPrivateProfileString("Directories", "Lines", "", 0, path),
+             std::string("FFFE2F000D000A00"));
     plain.Directories.clear();
     WriteProgramSettings(path, plain, QLocale::c());
     QCOMPARE(profile::GetPrivateProfileString("Directories", "Lines", "", 0, path), std::string("FFFE"));
@@ -498,7 +520,8 @@ void TestSettings::roundTripOfEveryKey() {
     german.MinSize = "2,75";
     const QLocale de(QLocale::German, QLocale::Germany);
     WriteProgramSettings(path, german, de);
-    QCOMPARE(profile::GetPrivateProfileString("FileSize Options", "MinSize", "", 0, path), std::string("2,75"));
+    QCOMPARE(profile::GetPrivateProfileString("FileSize Options", "MinSize", "", 0, path),
+             std::string("2,75"));
     QVERIFY(ReadProgramSettings(path, read, de));
     QCOMPARE(read.MinSize, std::string("2,75"));
 }
@@ -543,29 +566,69 @@ void TestSettings::saveStateZeroRestoresNothing() {
 }
 
 void TestSettings::oddValuesInTheFile_data() {
-    QTest::addColumn<QString>("lines");  // section and key lines added to a file
+    QTest::addColumn<QString>("lines"); // section and key lines added to a file
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("SaveState yes") << "[Main]\nSaveState=yes\n[Masks]\nFileTypes=x" << "FileTypes" << "x";
-    QTest::newRow("SaveState empty") << "[Main]\nSaveState=\n[Masks]\nFileTypes=x" << "FileTypes" << "x";
-    QTest::newRow("CompareMode 0x1") << "[Compare Mode]\nCompareMode=0x1" << "CompareMode" << "1";
-    QTest::newRow("CompareMode $1") << "[Compare Mode]\nCompareMode=$1" << "CompareMode" << "1";
-    QTest::newRow("CompareMode 2") << "[Compare Mode]\nCompareMode=2" << "CompareMode" << "0";
-    QTest::newRow("CompareMode -1") << "[Compare Mode]\nCompareMode=-1" << "CompareMode" << "0";
-    QTest::newRow("MinSizeUnit 5") << "[FileSize Options]\nMinSizeUnit=5" << "MinSizeUnit" << "1";
-    QTest::newRow("MinSizeUnit -1") << "[FileSize Options]\nMinSizeUnit=-1" << "MinSizeUnit" << "1";
-    QTest::newRow("MinSizeUnit 0") << "[FileSize Options]\nMinSizeUnit=0" << "MinSizeUnit" << "0";
-    QTest::newRow("MaxSizeUnit 0x2") << "[FileSize Options]\nMaxSizeUnit=0x2" << "MaxSizeUnit" << "2";
-    QTest::newRow("MinSize 1.5 dot") << "[FileSize Options]\nMinSize=1.5" << "MinSize" << "1.5";
-    QTest::newRow("MinSize 1.5 comma") << "[FileSize Options]\nMinSize=1.5\n;de" << "MinSize" << "0";
-    QTest::newRow("MinSize 1,50 comma") << "[FileSize Options]\nMinSize=1,50\n;de" << "MinSize" << "1,5";
-    QTest::newRow("MinSize junk") << "[FileSize Options]\nMinSize=ten" << "MinSize" << "0";
-    QTest::newRow("FileTypes empty") << "[Masks]\nFileTypes=" << "FileTypes" << "";
-    QTest::newRow("FileTypes missing") << "[Masks]\nOther=1" << "FileTypes" << "*.*";
-    QTest::newRow("SkipZero 0") << "[Exclude Files]\nSkipZero=0" << "SkipZero" << "0";
-    QTest::newRow("SkipZero junk") << "[Exclude Files]\nSkipZero=no" << "SkipZero" << "1";
-    QTest::newRow("Lines missing") << "[Directories]\nOther=1" << "Directories" << "0";
-    QTest::newRow("Lines lower case") << "[Directories]\nLines=fffe2f000d000a00" << "Directories" << "1";
+    QTest::newRow("SaveState yes") << "[Main]\nSaveState=yes\n[Masks]\nFileTypes=x"
+                                   << "FileTypes"
+                                   << "x";
+    QTest::newRow("SaveState empty") << "[Main]\nSaveState=\n[Masks]\nFileTypes=x"
+                                     << "FileTypes"
+                                     << "x";
+    QTest::newRow("CompareMode 0x1") << "[Compare Mode]\nCompareMode=0x1"
+                                     << "CompareMode"
+                                     << "1";
+    QTest::newRow("CompareMode $1") << "[Compare Mode]\nCompareMode=$1"
+                                    << "CompareMode"
+                                    << "1";
+    QTest::newRow("CompareMode 2") << "[Compare Mode]\nCompareMode=2"
+                                   << "CompareMode"
+                                   << "0";
+    QTest::newRow("CompareMode -1") << "[Compare Mode]\nCompareMode=-1"
+                                    << "CompareMode"
+                                    << "0";
+    QTest::newRow("MinSizeUnit 5") << "[FileSize Options]\nMinSizeUnit=5"
+                                   << "MinSizeUnit"
+                                   << "1";
+    QTest::newRow("MinSizeUnit -1") << "[FileSize Options]\nMinSizeUnit=-1"
+                                    << "MinSizeUnit"
+                                    << "1";
+    QTest::newRow("MinSizeUnit 0") << "[FileSize Options]\nMinSizeUnit=0"
+                                   << "MinSizeUnit"
+                                   << "0";
+    QTest::newRow("MaxSizeUnit 0x2") << "[FileSize Options]\nMaxSizeUnit=0x2"
+                                     << "MaxSizeUnit"
+                                     << "2";
+    QTest::newRow("MinSize 1.5 dot") << "[FileSize Options]\nMinSize=1.5"
+                                     << "MinSize"
+                                     << "1.5";
+    QTest::newRow("MinSize 1.5 comma") << "[FileSize Options]\nMinSize=1.5\n;de"
+                                       << "MinSize"
+                                       << "0";
+    QTest::newRow("MinSize 1,50 comma") << "[FileSize Options]\nMinSize=1,50\n;de"
+                                        << "MinSize"
+                                        << "1,5";
+    QTest::newRow("MinSize junk") << "[FileSize Options]\nMinSize=ten"
+                                  << "MinSize"
+                                  << "0";
+    QTest::newRow("FileTypes empty") << "[Masks]\nFileTypes="
+                                     << "FileTypes"
+                                     << "";
+    QTest::newRow("FileTypes missing") << "[Masks]\nOther=1"
+                                       << "FileTypes"
+                                       << "*.*";
+    QTest::newRow("SkipZero 0") << "[Exclude Files]\nSkipZero=0"
+                                << "SkipZero"
+                                << "0";
+    QTest::newRow("SkipZero junk") << "[Exclude Files]\nSkipZero=no"
+                                   << "SkipZero"
+                                   << "1";
+    QTest::newRow("Lines missing") << "[Directories]\nOther=1"
+                                   << "Directories"
+                                   << "0";
+    QTest::newRow("Lines lower case") << "[Directories]\nLines=fffe2f000d000a00"
+                                      << "Directories"
+                                      << "1";
 }
 
 void TestSettings::oddValuesInTheFile() {
@@ -581,13 +644,20 @@ void TestSettings::oddValuesInTheFile() {
     s.FileTypes = "before";
     QVERIFY(ReadProgramSettings(path, s, locale));
     QString actual;
-    if (field == "FileTypes") actual = QString::fromStdString(s.FileTypes);
-    else if (field == "CompareMode") actual = QString::number(s.CompareMode);
-    else if (field == "MinSizeUnit") actual = QString::number(s.MinSizeUnit);
-    else if (field == "MaxSizeUnit") actual = QString::number(s.MaxSizeUnit);
-    else if (field == "MinSize") actual = QString::fromStdString(s.MinSize);
-    else if (field == "SkipZero") actual = QString::number(s.SkipZero);
-    else if (field == "Directories") actual = QString::number(s.Directories.size());
+    if (field == "FileTypes")
+        actual = QString::fromStdString(s.FileTypes);
+    else if (field == "CompareMode")
+        actual = QString::number(s.CompareMode);
+    else if (field == "MinSizeUnit")
+        actual = QString::number(s.MinSizeUnit);
+    else if (field == "MaxSizeUnit")
+        actual = QString::number(s.MaxSizeUnit);
+    else if (field == "MinSize")
+        actual = QString::fromStdString(s.MinSize);
+    else if (field == "SkipZero")
+        actual = QString::number(s.SkipZero);
+    else if (field == "Directories")
+        actual = QString::number(s.Directories.size());
     QCOMPARE(actual, expected);
 }
 
@@ -643,7 +713,7 @@ void TestSettings::failedSaveLeavesTheFileWhole() {
     TProgramSettings big = Unusual();
     big.Directories.assign(50, "/a long folder name that makes the file grow past the limit/");
     auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
+    rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
     small.rlim_cur = static_cast<rlim_t>(before.size() + 100);
@@ -695,15 +765,18 @@ void TestSettings::settingsLocation() {
 
     // Without the override, a writable folder of the executable is used.
     qunsetenv("QUORVEL_CONFIG_DIR");
-    const std::string exeFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
+    const std::string exeFolder =
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() + "/";
     if (::access(exeFolder.c_str(), W_OK) == 0) QCOMPARE(SettingsFolder(SettingsFileName), exeFolder);
 
     // Making the folder for a first save.
     const std::string nested = folder + "a/b/Quorvel.ini";
     QCOMPARE(PrepareSettingsFolder(nested), 0);
     QVERIFY(QFileInfo(QString::fromStdString(folder + "a/b")).isDir());
-    if (saved.isNull()) qunsetenv("QUORVEL_CONFIG_DIR");
-    else qputenv("QUORVEL_CONFIG_DIR", saved);
+    if (saved.isNull())
+        qunsetenv("QUORVEL_CONFIG_DIR");
+    else
+        qputenv("QUORVEL_CONFIG_DIR", saved);
 }
 
 void TestSettings::dialogLayoutAndCaptions() {
@@ -758,7 +831,9 @@ void TestSettings::dialogOkWritesCancelKeeps() {
 
     // Cancel, Escape and the frame's close change nothing. (A radio button
     // takes clicks on its mark and caption, so click near its left end.)
-    const auto clickOn = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); };
+    const auto clickOn = [](QAbstractButton* b) {
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+    };
     const auto changeAll = [&] {
         clickOn(save);
         clickOn(crc);
