@@ -1,6 +1,7 @@
 // The export: the two writers against hand-written expectations, the choice
 // of format and the folder check, the dialog, and the page as a real browser
 // reads it.
+#include "UiTestSupport.h"
 #include "export/ExportList.h"
 #include "export/ExportLocale.h"
 #include "export/ExportUnit.h"
@@ -31,24 +32,9 @@
 #include <memory>
 
 using namespace quorvel;
+using namespace quorvel::test;
 
 namespace {
-
-int32_t Dos(int year, int month, int day, int hour, int minute, int second) {
-    const auto date = static_cast<uint32_t>(((year - 1980) << 9) | (month << 5) | day);
-    const auto time = static_cast<uint32_t>((hour << 11) | (minute << 5) | (second / 2));
-    return static_cast<int32_t>((date << 16) | time);
-}
-
-TFileInfoType Record(std::string name, int32_t dir, int32_t group, int64_t size, int32_t date) {
-    TFileInfoType r;
-    r.Name = std::move(name);
-    r.DirIndex = dir;
-    r.Group = group;
-    r.Size = size;
-    r.FileDate = date;
-    return r;
-}
 
 // Four rows in two groups, shown in an order other than the list's: a
 // script in a name, "<" and "&" in a name and a folder, a quote, a URL-hostile
@@ -83,27 +69,6 @@ const TExportLocale& CLocale() {
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Every control a user can reach has a name a screen reader can read.
-void CheckAccessibleNames(QWidget* dialog) {
-    int checked = 0;
-    for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-        const bool interactive = widget->focusPolicy() != Qt::NoFocus;
-        if (!interactive || widget->window() != dialog ||
-            widget->objectName().startsWith(QLatin1String("qt_")) ||
-            widget->parentWidget()->inherits("QAbstractItemView"))
-            continue;
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-        QVERIFY(face);
-        QVERIFY2(!face->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(widget->objectName()));
-        ++checked;
-    }
-    QVERIFY(checked >= 3);
-}
-
-QString AccessibleName(QWidget* widget) {
-    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 
 // Runs `f` on the first modal widget of type T that shows (inside its exec

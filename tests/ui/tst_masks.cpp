@@ -1,6 +1,7 @@
 // The mask dialogs and "masks.ini": the exclusive "*.*" rule, loading and
 // cleaning the file, composing entries, ticking from the mask text, OK, the
 // encodings the file may come in, and a file that cannot be written.
+#include "UiTestSupport.h"
 #include "engine/DuplicateTypes.h"
 #include "settings/EditMaskUnit.h"
 #include "settings/MaskUnit.h"
@@ -27,6 +28,7 @@
 #include <memory>
 
 using namespace quorvel;
+using namespace quorvel::test;
 
 namespace {
 
@@ -65,27 +67,6 @@ QPointer<QTimer> AnswerMessageBox(QString* text, QMessageBox::StandardButton but
         *text = box->text();
         box->button(button)->click();
     });
-}
-
-// Every control a user can reach has a name a screen reader can read.
-void CheckAccessibleNames(QWidget* dialog) {
-    int checked = 0;
-    for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-        const bool interactive = widget->focusPolicy() != Qt::NoFocus;
-        if (!interactive || widget->window() != dialog ||
-            widget->objectName().startsWith(QLatin1String("qt_")) ||
-            widget->parentWidget()->inherits("QAbstractItemView"))
-            continue;
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-        QVERIFY(face);
-        QVERIFY2(!face->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(widget->objectName()));
-        ++checked;
-    }
-    QVERIFY(checked >= 3);
-}
-
-QString AccessibleName(QWidget* widget) {
-    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 
 QByteArray Utf16(const QString& text, bool bigEndian) {

@@ -1,5 +1,6 @@
 // The results table model and view over a hand-built search state, and the
 // About box. Runs offscreen.
+#include "UiTestSupport.h"
 #include "engine/DuplicateTypes.h"
 #include "results/DateText.h"
 #include "results/DupListModel.h"
@@ -22,24 +23,9 @@
 #include <set>
 
 using namespace quorvel;
+using namespace quorvel::test;
 
 namespace {
-
-int32_t Dos(int year, int month, int day, int hour, int minute, int second) {
-    const auto date = static_cast<uint32_t>(((year - 1980) << 9) | (month << 5) | day);
-    const auto time = static_cast<uint32_t>((hour << 11) | (minute << 5) | (second / 2));
-    return static_cast<int32_t>((date << 16) | time);
-}
-
-TFileInfoType Record(std::string name, int32_t dir, int32_t group, int64_t size, int32_t date) {
-    TFileInfoType r;
-    r.Name = std::move(name);
-    r.DirIndex = dir;
-    r.Group = group;
-    r.Size = size;
-    r.FileDate = date;
-    return r;
-}
 
 const std::string RawFolder = "/data/\xff\xfe-raw/";
 const std::string RawName = "b\xff.jpg";
