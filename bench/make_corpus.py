@@ -6,7 +6,7 @@
 Writes DEST/tree (the folder to search) and DEST/linked (a folder reached only
 through a symbolic link inside the tree), plus DEST/manifest.txt with the
 figures of what was written. The same profile always gives the same names,
-sizes and bytes (fixed seed), so figures from different days compare.
+sizes and bytes (a fixed start of the random generator), so figures from different days compare.
 
 What the tree holds, chosen to exercise every branch of a duplicate finder:
 nested folders; many small files and a tail of large ones (sizes collide by

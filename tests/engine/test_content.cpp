@@ -46,8 +46,8 @@ int OpenDescriptors() {
     return count;
 }
 
-std::string Pattern(size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
+std::string Pattern(size_t size, unsigned variant) {
+    std::mt19937 rng(variant);
     std::string s(size, '\0');
     for (auto& c : s)
         c = static_cast<char>(rng());

@@ -47,11 +47,11 @@ TEST(Crc32, TableMatchesBitwiseAtEveryLengthAndAlignment) {
         b = static_cast<unsigned char>(rng());
     for (size_t offset = 0; offset < 16; ++offset) {
         for (size_t length = 0; length < 300; ++length) {
-            const uint32_t seed = static_cast<uint32_t>(rng());
-            const uint32_t expected = BitwiseCrc32(data.data() + offset, length, seed);
-            ASSERT_EQ(UpdateCrc32Table(data.data() + offset, length, seed), expected)
+            const uint32_t start = static_cast<uint32_t>(rng());
+            const uint32_t expected = BitwiseCrc32(data.data() + offset, length, start);
+            ASSERT_EQ(UpdateCrc32Table(data.data() + offset, length, start), expected)
                 << "offset " << offset << " length " << length;
-            ASSERT_EQ(UpdateCrc32(data.data() + offset, length, seed), expected)
+            ASSERT_EQ(UpdateCrc32(data.data() + offset, length, start), expected)
                 << "offset " << offset << " length " << length;
         }
     }

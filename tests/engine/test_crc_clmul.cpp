@@ -26,8 +26,8 @@ std::vector<Routine> Routines() {
             {"dispatched", true, UpdateCrc32}};
 }
 
-std::vector<unsigned char> RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 gen(seed);
+std::vector<unsigned char> RandomBytes(size_t n, uint32_t variant) {
+    std::mt19937 gen(variant);
     std::vector<unsigned char> v(n);
     for (auto& b : v)
         b = static_cast<unsigned char>(gen());

@@ -44,9 +44,9 @@ struct Search {
     }
 };
 
-std::string Block(size_t size, uint32_t seed) {
+std::string Block(size_t size, uint32_t variant) {
     std::string s(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
+    uint32_t x = variant * 2654435761u + 1;
     for (char& c : s) {
         x = x * 1664525u + 1013904223u;
         c = static_cast<char>(x >> 24);

@@ -39,9 +39,9 @@ Groups Search(const std::string& folder, bool byteByByte) {
     return Groups(groups.begin(), groups.end());
 }
 
-std::string Bytes(size_t size, uint32_t seed) {
+std::string Bytes(size_t size, uint32_t variant) {
     std::string s(size, '\0');
-    uint32_t x = seed * 2654435761u + 7;
+    uint32_t x = variant * 2654435761u + 7;
     for (char& c : s) {
         x = x * 1664525u + 1013904223u;
         c = static_cast<char>(x >> 24);
