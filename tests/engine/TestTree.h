@@ -93,4 +93,16 @@ inline void MakeDir(const std::string& path) {
     }
 }
 
+// Bytes that look random and are the same on every run: equal `variant`s give
+// equal contents, different ones differ from the first byte on.
+inline std::string PseudoRandomBytes(size_t size, uint32_t variant) {
+    std::string s(size, '\0');
+    uint32_t x = variant * 2654435761u + 1;
+    for (char& c : s) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
 } // namespace quorvel::test

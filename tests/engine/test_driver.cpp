@@ -11,6 +11,7 @@
 
 using namespace quorvel;
 using quorvel::test::MakeDir;
+using quorvel::test::PseudoRandomBytes;
 using quorvel::test::RecordingObserver;
 using quorvel::test::TempDir;
 using quorvel::test::WriteFile;
@@ -43,16 +44,6 @@ struct Search {
         return groups;
     }
 };
-
-std::string Block(size_t size, uint32_t variant) {
-    std::string s(size, '\0');
-    uint32_t x = variant * 2654435761u + 1;
-    for (char& c : s) {
-        x = x * 1664525u + 1013904223u;
-        c = static_cast<char>(x >> 24);
-    }
-    return s;
-}
 
 } // namespace
 
@@ -161,7 +152,7 @@ class GroupingModes : public ::testing::TestWithParam<bool> {};
 
 TEST_P(GroupingModes, GroupsByFallingSizeZeroBytesLast) {
     TempDir dir;
-    const std::string big = Block(200000, 1);
+    const std::string big = PseudoRandomBytes(200000, 1);
     WriteFile(dir / "big1", big);
     WriteFile(dir / "big2", big);
     WriteFile(dir / "big3", big);
@@ -174,10 +165,10 @@ TEST_P(GroupingModes, GroupsByFallingSizeZeroBytesLast) {
     head[10] ^= 1;
     WriteFile(dir / "head", head);
     // Exactly one block: two pairs of one size.
-    WriteFile(dir / "p1a", Block(65521, 2));
-    WriteFile(dir / "p1b", Block(65521, 2));
-    WriteFile(dir / "p2a", Block(65521, 3));
-    WriteFile(dir / "p2b", Block(65521, 3));
+    WriteFile(dir / "p1a", PseudoRandomBytes(65521, 2));
+    WriteFile(dir / "p1b", PseudoRandomBytes(65521, 2));
+    WriteFile(dir / "p2a", PseudoRandomBytes(65521, 3));
+    WriteFile(dir / "p2b", PseudoRandomBytes(65521, 3));
     WriteFile(dir / "empty1", "");
     WriteFile(dir / "empty2", "");
     WriteFile(dir / "empty3", "");

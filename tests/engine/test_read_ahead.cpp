@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace quorvel;
+using quorvel::test::PseudoRandomBytes;
 using quorvel::test::RecordingObserver;
 using quorvel::test::TempDir;
 using quorvel::test::WriteFile;
@@ -39,20 +40,10 @@ Groups Search(const std::string& folder, bool byteByByte) {
     return Groups(groups.begin(), groups.end());
 }
 
-std::string Bytes(size_t size, uint32_t variant) {
-    std::string s(size, '\0');
-    uint32_t x = variant * 2654435761u + 7;
-    for (char& c : s) {
-        x = x * 1664525u + 1013904223u;
-        c = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
 // `text` changed so that its CRC-32 stays the same: XOR with a pattern whose
 // plain polynomial remainder is 0 (a message followed by its own remainder).
 std::string SameCrcOtherBytes(const std::string& text, size_t at) {
-    std::string pattern = Bytes(60, 99);
+    std::string pattern = PseudoRandomBytes(60, 99);
     const uint32_t rest = UpdateCrc32Table(pattern.data(), pattern.size(), 0);
     for (int k = 0; k < 4; ++k)
         pattern.push_back(static_cast<char>(rest >> (8 * k)));
@@ -68,7 +59,7 @@ TEST(ReadAhead, EqualChecksumsOfDifferentContents) {
     for (size_t size : {size_t{1000}, size_t{70000}}) {
         SCOPED_TRACE(size);
         TempDir dir;
-        const std::string a = Bytes(size, 1);
+        const std::string a = PseudoRandomBytes(size, 1);
         const std::string b = SameCrcOtherBytes(a, 100);
         ASSERT_NE(a, b);
         ASSERT_EQ(Crc32Of(a.data(), a.size()), Crc32Of(b.data(), b.size()));
@@ -98,7 +89,8 @@ TEST(ReadAhead, LargeRunsAndManyClasses) {
         for (size_t i = 0; i < c.files; ++i) {
             const std::string name = "f" + std::to_string(i);
             const bool lonely = i + 1 == c.files && c.files % 2 == 1;
-            WriteFile(dir / name, Bytes(c.size, static_cast<uint32_t>(lonely ? 1000 : i % c.contents)));
+            WriteFile(dir / name,
+                      PseudoRandomBytes(c.size, static_cast<uint32_t>(lonely ? 1000 : i % c.contents)));
             if (!lonely) byContent[i % c.contents].insert(name);
         }
         want.insert(byContent.begin(), byContent.end());
