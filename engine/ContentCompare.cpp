@@ -12,28 +12,29 @@
 // pass and a file drops out (class -1) at the first block in which it agrees
 // with no other file of its class. Class numbers are handed out afresh every
 // pass, in the order of each class's first file, which is what the pairwise
-// "compare each file with every later one of its class" rule produces. To
-// keep a pass linear for thousands of small files, files are bucketed by a
-// hash of their block within their previous class and each is checked with
-// memcmp against the bucket's distinct contents only; the classes and their
-// numbers come out the same as the pairwise rule's.
+// "compare each file with every later one of its class" rule produces.
 //
-// Handles: every file of a set stays open while the process has handles to
-// spare. When opening runs into the open-file limit (after raising it), some
-// files give their handle back and are reopened for each block at the offset
-// of the pass instead, so a set larger than the limit is still compared whole.
+// Memory and handles stay bounded however large the set. A pass reads one
+// file's block at a time and buckets it by its previous class and a hash of
+// the block; it is then compared byte for byte (memcmp) with the distinct
+// contents met in its bucket so far. Those contents are kept while a fixed
+// budget allows; past it only their hash is kept and the block is read again
+// when a later file lands in the same bucket (its hash must come out the
+// same, or that file changed under us and drops out). Files beyond the handle
+// budget are reopened for every block, checked again against the walk.
 #include "engine/ContentCompare.h"
 
 #include "engine/Crc32.h"
-#include "platform/FileReader.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <functional>
-#include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace quorvel {
 
@@ -45,25 +46,49 @@ size_t ReadSizeFor(int64_t expectedSize) {
     return static_cast<size_t>(std::clamp<int64_t>(expectedSize, 1, ReadBlockSize));
 }
 
-bool OutOfHandles(const platform::FileReader& file) {
-    return file.OpenError() == EMFILE || file.OpenError() == ENFILE;
+// Out of handles with nothing of our own to give back: what is held belongs
+// to other parts of the process, which give it back soon.
+constexpr int HandleWaitMs = 1;
+constexpr int HandleWaitTries = 10000;
+
+bool OpenWhenHandlesAllow(platform::FileReader& file, const std::string& path,
+                          const platform::FileIdentity& identity, int64_t expectedSize,
+                          const std::atomic<bool>& stopped, SearchObserver& observer) {
+    if (expectedSize < 0) return false;
+    for (int tries = 0; !file.Open(path, identity, expectedSize); ++tries) {
+        if (!file.OutOfHandles() || tries == HandleWaitTries) return false;
+        observer.Yield();
+        if (stopped.load()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(HandleWaitMs));
+    }
+    return true;
 }
 
 } // namespace
 
-bool FileCrc32(const std::string& path, int64_t expectedSize, uint32_t& crc, const std::atomic<bool>& stopped,
+bool FileCrc32(const std::string& path, const platform::FileIdentity& identity, int64_t expectedSize,
+               uint32_t& crc, TStrongHash& strong, const std::atomic<bool>& stopped,
                SearchObserver& observer) {
     crc = 0;
+    strong = {};
     platform::FileReader file;
-    if (expectedSize < 0 || !file.Open(path) || file.Size() != expectedSize) return false;
+    if (!OpenWhenHandlesAllow(file, path, identity, expectedSize, stopped, observer)) return false;
     file.AdviseSequential();
     std::vector<unsigned char> buffer(ReadSizeFor(expectedSize));
+    StrongHasher hasher;
+    const bool oneBlock = expectedSize <= ReadBlockSize;
     uint32_t running = 0xFFFFFFFFu;
     int64_t total = 0;
     for (;;) {
         const int64_t n = file.Read(buffer.data(), buffer.size());
         if (n < 0) return false;
         running = UpdateCrc32(buffer.data(), static_cast<size_t>(n), running);
+        if (total == 0 && !oneBlock)
+            hasher.Start(StrongHashOf(buffer.data(), static_cast<size_t>(n)));
+        else if (!oneBlock)
+            hasher.Update(buffer.data(), static_cast<size_t>(n));
+        else if (total == 0)
+            strong = StrongHashOf(buffer.data(), static_cast<size_t>(n));
         total += n;
         observer.Yield();
         if (stopped.load() || total > expectedSize) return false;
@@ -72,14 +97,15 @@ bool FileCrc32(const std::string& path, int64_t expectedSize, uint32_t& crc, con
     }
     if (total != expectedSize) return false;
     crc = ~running;
+    if (!oneBlock) strong = hasher.Digest();
     return true;
 }
 
-bool FirstBlockCrc32(const std::string& path, int64_t expectedSize, uint32_t& crc,
-                     const std::atomic<bool>& stopped, SearchObserver& observer) {
+bool FirstBlockCrc32(const std::string& path, const platform::FileIdentity& identity, int64_t expectedSize,
+                     uint32_t& crc, const std::atomic<bool>& stopped, SearchObserver& observer) {
     crc = 0;
     platform::FileReader file;
-    if (expectedSize < 0 || !file.Open(path) || file.Size() != expectedSize) return false;
+    if (!OpenWhenHandlesAllow(file, path, identity, expectedSize, stopped, observer)) return false;
     const size_t want = static_cast<size_t>(std::min<int64_t>(expectedSize, ReadBlockSize));
     std::vector<unsigned char> buffer(ReadSizeFor(expectedSize));
     const int64_t n = file.Read(buffer.data(), want);
@@ -90,6 +116,10 @@ bool FirstBlockCrc32(const std::string& path, int64_t expectedSize, uint32_t& cr
     return !stopped.load();
 }
 
+bool TFileOpener::Open(platform::FileReader& file, const TFileCompare& entry, int64_t size) {
+    return file.Open(entry.Path, platform::FileIdentity{entry.Device, entry.Inode}, size);
+}
+
 namespace {
 
 // Working record of one file of a byte-by-byte set.
@@ -97,92 +127,141 @@ struct Member {
     int32_t cls = 0;  // this pass: 0 = unmatched, k >= 1 = class k, -1 = finished
     int32_t prev = 0; // class after the previous pass; -1 = takes no part
     platform::FileReader file;
-    bool reopen = false; // has no handle of its own; opened for each block
-    std::vector<unsigned char> buffer;
-
-    void Finish() {
-        file.Close();
-        std::vector<unsigned char>().swap(buffer);
-    }
+    bool reopen = false;  // has no handle of its own; opened for each block
+    bool changed = false; // its block read again came out different
+    uint64_t hash = 0;    // of this pass's block
 };
 
 class ContentComparison {
   public:
-    ContentComparison(TFileCompareArr& set, int64_t expectedSize)
-        : set_(set), members_(set.size()), expectedSize_(expectedSize), readSize_(ReadSizeFor(expectedSize)) {
-    }
+    ContentComparison(TFileCompareArr& set, int64_t expectedSize, const std::atomic<bool>& stopped,
+                      SearchObserver& observer, const TCompareLimits& limits, TFileOpener& opener)
+        : set_(set), members_(set.size()), expectedSize_(expectedSize), readSize_(ReadSizeFor(expectedSize)),
+          stopped_(stopped), observer_(observer), limits_(limits), opener_(opener) {}
 
-    void Prepare() {
+    TCompareOutcome Prepare() {
+        scratch_.resize(readSize_);
+        again_.resize(readSize_);
         for (size_t i = 0; i < members_.size(); ++i) {
             Member& m = members_[i];
-            const bool opened = expectedSize_ >= 0 && Acquire(m, set_[i].Path);
-            if (!opened) {
+            if (expectedSize_ < 0) {
                 m.cls = m.prev = -1;
                 continue;
             }
-            if (m.reopen) {
-                m.file.Close();
-            } else {
+            if (kept_.size() >= limits_.Handles) {
+                m.reopen = true;
+                continue;
+            }
+            if (opener_.Open(m.file, set_[i], expectedSize_)) {
                 m.file.AdviseSequential();
                 kept_.push_back(i);
+            } else if (m.file.OutOfHandles()) {
+                // Leave a few handles to the rest of the process as well.
+                for (int k = 0; k < 16; ++k)
+                    ReleaseKept();
+                m.reopen = true;
+            } else {
+                m.cls = m.prev = -1;
             }
         }
+        return TCompareOutcome::Done;
     }
 
-    // One pass; false when no further pass is wanted (ignoring a stop).
-    bool Pass() {
+    // One pass. `more` tells whether another pass is wanted.
+    TCompareOutcome Pass(bool& more) {
+        more = false;
         const auto passLength =
             static_cast<size_t>(std::min<int64_t>(expectedSize_ - offset_, ReadBlockSize));
-        for (size_t i = 0; i < members_.size(); ++i) {
-            Member& m = members_[i];
+        for (Member& m : members_) {
             m.prev = m.cls;
             if (m.cls < 0) {
-                m.Finish();
+                m.file.Close();
                 continue;
             }
             m.cls = 0;
-            if (ReadBlock(m, set_[i].Path) != static_cast<int64_t>(passLength)) {
-                // Failed, or the file changed length since the walk.
-                m.cls = m.prev = -1;
-                m.Finish();
-            }
+            m.changed = false;
         }
-        const int32_t handedOut = AssignClasses(passLength);
+        std::vector<size_t> first(members_.size());
+        std::vector<int32_t> matches(members_.size(), 0);
+        std::unordered_map<Key, std::vector<size_t>, KeyHash> buckets;
+        held_.clear();
+        held_.reserve(std::min(limits_.HeldBytes, members_.size() * passLength));
+        heldAt_.assign(members_.size(), -1);
+        againOf_ = -1;
+        for (size_t i = 0; i < members_.size(); ++i) {
+            Member& m = members_[i];
+            if (m.prev < 0) continue;
+            // A pass over a large set takes long: the window stays live and
+            // a stop takes effect within one block.
+            if (i > 0) observer_.Yield();
+            if (stopped_.load(std::memory_order_relaxed)) return TCompareOutcome::Stopped;
+            int64_t n = 0;
+            const TCompareOutcome read = ReadBlock(i, scratch_.data(), n);
+            if (read != TCompareOutcome::Done) return read;
+            if (n != static_cast<int64_t>(passLength)) {
+                // Failed, or the file changed length since the walk.
+                Drop(m);
+                continue;
+            }
+            m.hash = XXH3_64bits(scratch_.data(), passLength);
+            std::vector<size_t>& distinct = buckets[Key{m.prev, m.hash}];
+            first[i] = i;
+            for (size_t d : distinct) {
+                const unsigned char* bytes = nullptr;
+                const TCompareOutcome got = BytesOf(d, passLength, bytes);
+                if (got != TCompareOutcome::Done) return got;
+                if (bytes && std::memcmp(bytes, scratch_.data(), passLength) == 0) {
+                    first[i] = d;
+                    break;
+                }
+            }
+            if (first[i] == i) {
+                distinct.push_back(i);
+                Hold(i, passLength);
+            }
+            ++matches[first[i]];
+        }
+        ForgetChanged(first, matches);
+
+        int32_t next = 1;
+        for (size_t i = 0; i < members_.size(); ++i) {
+            Member& m = members_[i];
+            if (m.prev < 0 || m.cls != 0) continue;
+            if (first[i] != i)
+                m.cls = members_[first[i]].cls;
+            else if (matches[i] > 1)
+                m.cls = next++;
+        }
         for (Member& m : members_) {
             if (m.prev >= 0 && m.cls == 0) m.cls = -1;
         }
         offset_ += static_cast<int64_t>(passLength);
-        return handedOut > 0 && passLength != 0;
+        more = next > 1 && passLength != 0;
+        return TCompareOutcome::Done;
     }
 
     void Finish() {
         for (size_t i = 0; i < members_.size(); ++i) {
             set_[i].Group = members_[i].cls > 0 ? members_[i].cls : 0;
-            members_[i].Finish();
+            members_[i].file.Close();
         }
     }
 
   private:
-    // Opens the member's file and checks its length. When the process is out
-    // of handles, files kept open give theirs back one by one until this one
-    // can be opened; the member then reads by reopening.
-    bool Acquire(Member& m, const std::string& path) {
-        for (;;) {
-            if (m.file.Open(path)) {
-                if (m.file.Size() == expectedSize_) return true;
-                m.file.Close();
-                return false;
-            }
-            if (!OutOfHandles(m.file)) return false;
-            m.reopen = true;
-            if (!shortOfHandles_) {
-                // Leave a few handles to the rest of the process as well.
-                shortOfHandles_ = true;
-                for (int k = 0; k < 16; ++k)
-                    ReleaseKept();
-            }
-            if (!ReleaseKept()) return false;
+    struct Key {
+        int32_t prev;
+        uint64_t hash;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return static_cast<size_t>(k.hash ^ (static_cast<uint64_t>(k.prev) * 0x9E3779B97F4A7C15u));
         }
+    };
+
+    static void Drop(Member& m) {
+        m.cls = m.prev = -1;
+        m.file.Close();
     }
 
     bool ReleaseKept() {
@@ -198,93 +277,113 @@ class ContentComparison {
         return false;
     }
 
-    // Reads the block at the pass's offset; -1 when it cannot be read.
-    int64_t ReadBlock(Member& m, const std::string& path) {
-        if (m.buffer.empty()) m.buffer.resize(readSize_);
-        if (!m.reopen) return m.file.Read(m.buffer.data(), m.buffer.size());
-        if (!Acquire(m, path)) return -1;
-        const int64_t n = m.file.Seek(offset_) ? m.file.Read(m.buffer.data(), m.buffer.size()) : -1;
+    // Reads the block at the pass's offset into `to`; `n` = bytes read, -1
+    // when the file cannot be read.
+    TCompareOutcome ReadBlock(size_t i, unsigned char* to, int64_t& n) {
+        Member& m = members_[i];
+        if (!m.reopen) {
+            n = m.file.ReadAt(to, readSize_, offset_);
+            return TCompareOutcome::Done;
+        }
+        for (int tries = 0; !opener_.Open(m.file, set_[i], expectedSize_);) {
+            n = -1;
+            if (!m.file.OutOfHandles()) return TCompareOutcome::Done;
+            if (ReleaseKept()) continue;
+            if (!limits_.WaitForHandles) return TCompareOutcome::OutOfHandles;
+            if (++tries == HandleWaitTries) return TCompareOutcome::Done;
+            observer_.Yield();
+            if (stopped_.load()) return TCompareOutcome::Stopped;
+            std::this_thread::sleep_for(std::chrono::milliseconds(HandleWaitMs));
+        }
+        n = m.file.ReadAt(to, readSize_, offset_);
         m.file.Close();
-        return n;
+        return TCompareOutcome::Done;
     }
 
-    // Gives every file that agrees with another file of its previous class
-    // the class number of that content; returns how many numbers were used.
-    int32_t AssignClasses(size_t length) {
-        std::vector<int32_t> classSize;
-        for (const Member& m : members_) {
-            if (m.prev >= 0 && m.cls == 0) {
-                if (static_cast<size_t>(m.prev) >= classSize.size())
-                    classSize.resize(static_cast<size_t>(m.prev) + 1, 0);
-                ++classSize[static_cast<size_t>(m.prev)];
-            }
+    // Keeps the block just read as member i's, while the budget allows.
+    void Hold(size_t i, size_t length) {
+        if (length == 0 || held_.size() + length > std::max(limits_.HeldBytes, length)) return;
+        heldAt_[i] = static_cast<int64_t>(held_.size());
+        held_.insert(held_.end(), scratch_.begin(), scratch_.begin() + static_cast<ptrdiff_t>(length));
+    }
+
+    // Member d's block of this pass, kept or read again; null when it can no
+    // longer be read or came out different (then d has changed).
+    TCompareOutcome BytesOf(size_t d, size_t length, const unsigned char*& bytes) {
+        bytes = nullptr;
+        Member& m = members_[d];
+        if (m.changed) return TCompareOutcome::Done;
+        if (length == 0) {
+            bytes = scratch_.data(); // nothing to compare; any valid address
+            return TCompareOutcome::Done;
         }
-        // Bucket key: previous class and a hash of the block. Small classes
-        // skip the hashing; a short linear scan with memcmp is cheaper.
-        struct Key {
-            int32_t prev;
-            size_t hash;
-            bool operator==(const Key&) const = default;
-        };
-        struct KeyHash {
-            size_t operator()(const Key& k) const {
-                return k.hash ^ (static_cast<size_t>(k.prev) * 0x9E3779B97F4A7C15u);
-            }
-        };
-        std::unordered_map<Key, std::vector<size_t>, KeyHash> buckets;
-        std::vector<size_t> first(members_.size());       // first file of the same content
-        std::vector<int32_t> matches(members_.size(), 0); // files sharing that content
-        for (size_t i = 0; i < members_.size(); ++i) {
-            const Member& m = members_[i];
-            if (m.prev < 0 || m.cls != 0) continue;
-            size_t hash = 0;
-            if (classSize[static_cast<size_t>(m.prev)] > 8)
-                hash = std::hash<std::string_view>{}(
-                    std::string_view(reinterpret_cast<const char*>(m.buffer.data()), length));
-            std::vector<size_t>& distinct = buckets[Key{m.prev, hash}];
-            first[i] = i;
-            for (size_t d : distinct) {
-                if (std::memcmp(members_[d].buffer.data(), m.buffer.data(), length) == 0) {
-                    first[i] = d;
-                    break;
-                }
-            }
-            if (first[i] == i) distinct.push_back(i);
-            ++matches[first[i]];
+        if (heldAt_[d] >= 0) {
+            bytes = held_.data() + heldAt_[d];
+            return TCompareOutcome::Done;
         }
-        int32_t next = 1;
-        for (size_t i = 0; i < members_.size(); ++i) {
-            Member& m = members_[i];
-            if (m.prev < 0 || m.cls != 0) continue;
-            if (first[i] != i)
-                m.cls = members_[first[i]].cls;
-            else if (matches[i] > 1)
-                m.cls = next++;
+        if (againOf_ != static_cast<int64_t>(d)) {
+            int64_t n = 0;
+            const TCompareOutcome read = ReadBlock(d, again_.data(), n);
+            if (read != TCompareOutcome::Done) return read;
+            if (n != static_cast<int64_t>(length) || XXH3_64bits(again_.data(), length) != m.hash) {
+                m.changed = true;
+                return TCompareOutcome::Done;
+            }
+            againOf_ = static_cast<int64_t>(d);
         }
-        return next - 1;
+        bytes = again_.data();
+        return TCompareOutcome::Done;
+    }
+
+    // A file whose block changed between two reads drops out; the files that
+    // matched it (each against the same hash) stay together without it.
+    void ForgetChanged(std::vector<size_t>& first, std::vector<int32_t>& matches) {
+        for (size_t d = 0; d < members_.size(); ++d) {
+            if (!members_[d].changed) continue;
+            size_t lead = d;
+            for (size_t i = d + 1; i < members_.size(); ++i) {
+                if (members_[i].prev < 0 || first[i] != d) continue;
+                if (lead == d) lead = i;
+                first[i] = lead;
+                ++matches[lead];
+            }
+            matches[d] = 0;
+            Drop(members_[d]);
+        }
     }
 
     TFileCompareArr& set_;
     std::vector<Member> members_;
-    int64_t expectedSize_;
-    size_t readSize_;
+    const int64_t expectedSize_;
+    const size_t readSize_;
+    const std::atomic<bool>& stopped_;
+    SearchObserver& observer_;
+    const TCompareLimits limits_;
+    TFileOpener& opener_;
     int64_t offset_ = 0;
     std::vector<size_t> kept_; // members holding a handle, in the order opened
-    bool shortOfHandles_ = false;
+    std::vector<unsigned char> scratch_, again_, held_;
+    std::vector<int64_t> heldAt_;
+    int64_t againOf_ = -1; // the member whose block is in again_
 };
 
 } // namespace
 
-void CompareFilesByContent(TFileCompareArr& set, int64_t expectedSize, const std::atomic<bool>& stopped,
-                           SearchObserver& observer) {
-    ContentComparison comparison(set, expectedSize);
-    comparison.Prepare();
-    for (;;) {
-        const bool more = comparison.Pass();
+TCompareOutcome CompareFilesByContent(TFileCompareArr& set, int64_t expectedSize,
+                                      const std::atomic<bool>& stopped, SearchObserver& observer,
+                                      const TCompareLimits& limits, TFileOpener* opener) {
+    TFileOpener byPath;
+    ContentComparison comparison(set, expectedSize, stopped, observer, limits, opener ? *opener : byPath);
+    TCompareOutcome outcome = comparison.Prepare();
+    while (outcome == TCompareOutcome::Done) {
+        bool more = false;
+        outcome = comparison.Pass(more);
         observer.Yield();
-        if (stopped.load() || !more) break;
+        if (outcome == TCompareOutcome::Done && (stopped.load() || !more)) break;
     }
+    if (outcome == TCompareOutcome::Done && stopped.load()) outcome = TCompareOutcome::Stopped;
     comparison.Finish();
+    return outcome;
 }
 
 } // namespace quorvel

@@ -3,13 +3,17 @@
 // of equal-size files into classes of identical content. Reads go in blocks of
 // ReadBlockSize, yield after every block (or pass) and end when `stopped` is set.
 //
-// Errors: a file that cannot be opened, whose read fails, or whose length is
-// not the expected size is reported as unreadable (false / Group 0); a read
-// error never makes two files equal.
+// Errors: a file that cannot be opened, whose read fails, whose length is not
+// the expected size, or which is no longer the file the walk saw (another
+// device and inode, a link) is reported as unreadable (false / Group 0); a
+// read error never makes two files equal. Running out of file handles is not
+// an error of the file: the comparison makes do with fewer handles.
 #pragma once
 
 #include "engine/DuplicateTypes.h"
 #include "engine/SearchObserver.h"
+#include "engine/StrongHash.h"
+#include "platform/FileReader.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,21 +23,42 @@ namespace quorvel {
 
 inline constexpr int32_t ReadBlockSize = 65521;
 
-// CRC-32 of the whole file. False when the file could not be read whole or its
-// length is not `expectedSize` (then `crc` is meaningless). A stop during the
+// CRC-32 and strong hash of the whole file `path`, which must still be the
+// file `identity` of `expectedSize` bytes. False when the file could not be
+// read whole (then `crc` and `strong` are meaningless). A stop during the
 // reading returns false as well.
-bool FileCrc32(const std::string& path, int64_t expectedSize, uint32_t& crc, const std::atomic<bool>& stopped,
+bool FileCrc32(const std::string& path, const platform::FileIdentity& identity, int64_t expectedSize,
+               uint32_t& crc, TStrongHash& strong, const std::atomic<bool>& stopped,
                SearchObserver& observer);
 
 // CRC-32 of the first min(ReadBlockSize, expectedSize) bytes. False when they
 // could not be read.
-bool FirstBlockCrc32(const std::string& path, int64_t expectedSize, uint32_t& crc,
-                     const std::atomic<bool>& stopped, SearchObserver& observer);
+bool FirstBlockCrc32(const std::string& path, const platform::FileIdentity& identity, int64_t expectedSize,
+                     uint32_t& crc, const std::atomic<bool>& stopped, SearchObserver& observer);
+
+// How a byte-by-byte comparison opens the files of its set; by default by
+// their path and identity.
+class TFileOpener {
+  public:
+    virtual ~TFileOpener() = default;
+    virtual bool Open(platform::FileReader& file, const TFileCompare& entry, int64_t size);
+};
+
+// What one comparison may hold at once, whatever the size of its set.
+struct TCompareLimits {
+    size_t Handles = 64;                // files kept open between passes; the rest reopen per block
+    size_t HeldBytes = size_t{4} << 20; // blocks kept to compare later files with
+    bool WaitForHandles = true;         // out of handles with none to give back: wait (false: give up)
+};
+
+enum class TCompareOutcome { Done, Stopped, OutOfHandles };
 
 // Fills Group of every entry: 0 = no twin or unreadable, k >= 1 = content
 // class k, numbered in the order of each class's first file in the set. Every
-// file of the set is expected to be `expectedSize` bytes long.
-void CompareFilesByContent(TFileCompareArr& set, int64_t expectedSize, const std::atomic<bool>& stopped,
-                           SearchObserver& observer);
+// file of the set is expected to be `expectedSize` bytes long. OutOfHandles
+// (only when the limits say not to wait) leaves the groups meaningless.
+TCompareOutcome CompareFilesByContent(TFileCompareArr& set, int64_t expectedSize,
+                                      const std::atomic<bool>& stopped, SearchObserver& observer,
+                                      const TCompareLimits& limits = {}, TFileOpener* opener = nullptr);
 
 } // namespace quorvel

@@ -34,6 +34,8 @@ struct TFileCompare {
     int32_t Index = 0; // index in ScanList
     int32_t Group = 0; // 0 = no twin or unreadable; k >= 1 = content class k
     std::string Path;
+    uint64_t Device = 0; // as the walk saw the file; Inode 0 = not checked
+    uint64_t Inode = 0;
 };
 
 struct TSortEntry {

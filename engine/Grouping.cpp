@@ -11,6 +11,10 @@
 // A file that could not be read whole at any stage is marked Unreadable and
 // leaves its run: a read error never makes two files equal.
 //
+// In CRC mode a strong hash of the same bytes decides as well: files of one
+// CRC-32 whose strong hashes differ are not duplicates, and form one group
+// per strong hash (ordered by it, falling) instead of one group.
+//
 // The checksums and content classes are computed ahead on worker threads
 // (ReadAhead); this thread takes them in the order it would have computed
 // them, with the same yields and stop checks, so the outcome is the same.
@@ -26,6 +30,7 @@
 #include "engine/TextHelpers.h"
 
 #include <algorithm>
+#include <new>
 
 namespace quorvel {
 
@@ -47,6 +52,11 @@ class Grouper {
     bool NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<TReadAheadFile>* ahead);
     bool CompareCandidates(int32_t first, int32_t last, const std::vector<TReadAheadFile>* ahead);
     bool TakeClassesReadAhead(TFileCompareArr& set, const std::vector<TReadAheadFile>* ahead);
+    void SplitByStrongHash(int32_t first, int32_t last);
+    bool SameContent(const TFileInfoType& a, const TFileInfoType& b) const;
+    const TStrongHash& StrongOf(const TFileInfoType& f) const {
+        return strong_[static_cast<size_t>(f.Group - 1)];
+    }
     void ListGroups(int32_t first, int32_t last);
     void EnsureRoom(int32_t records);
     void ReportProgress(int32_t reached);
@@ -58,6 +68,9 @@ class Grouper {
     SearchObserver& observer_;
     ReadAhead ahead_;
     int32_t groups_ = 0;
+    // CRC mode: the strong hash of each file of the run being handled, by its
+    // position in the run as reached (Group - 1 while the run is handled).
+    std::vector<TStrongHash> strong_;
 };
 
 void Grouper::Run() {
@@ -96,6 +109,7 @@ bool Grouper::HandleRun(int32_t first, int32_t last) {
     if (stopped_) return false;
     for (int32_t k = first; k <= last; ++k)
         list_[k].Group = k - first + 1;
+    strong_.assign(static_cast<size_t>(last - first + 1), TStrongHash{});
     if (size > ReadBlockSize) {
         if (!NarrowByFirstBlock(first, last, ahead)) return false;
     } else {
@@ -103,9 +117,8 @@ bool Grouper::HandleRun(int32_t first, int32_t last) {
             list_[k].Candidate = true;
     }
     if (!CompareCandidates(first, last, ahead)) return false;
-    for (int32_t k = first; k <= last; ++k)
-        list_[k].Group = 0;
 
+    const int32_t runFirst = first;
     int32_t dropped = 0;
     for (int32_t k = first; k <= last; ++k)
         if (!list_[k].Candidate) ++dropped;
@@ -116,8 +129,46 @@ bool Grouper::HandleRun(int32_t first, int32_t last) {
     }
     SortFileList(list_, first, last, CompareByCrc, true, stopped_, observer_);
     if (stopped_) return false;
-    ListGroups(first, last);
+    if (!compareMode_) SplitByStrongHash(first, last);
+    // Nothing of a run that ran out of memory half-way is listed.
+    const size_t listed = s_.DupList.size();
+    const int32_t groups = groups_;
+    const int64_t originals = s_.OriginalsSize, duplicates = s_.DuplicatesSize;
+    try {
+        ListGroups(first, last);
+    } catch (const std::bad_alloc&) {
+        s_.DupList.resize(listed);
+        groups_ = groups;
+        s_.OriginalsSize = originals;
+        s_.DuplicatesSize = duplicates;
+        throw;
+    }
+    for (int32_t k = runFirst; k <= last; ++k)
+        list_[k].Group = 0;
     return true;
+}
+
+// Files of one CRC-32 with different strong hashes (a collision, by chance or
+// forged) are ordered by falling strong hash; the sort leaves the order of
+// files with equal hashes as it was.
+void Grouper::SplitByStrongHash(int32_t first, int32_t last) {
+    for (int32_t a = first; a <= last;) {
+        int32_t b = a;
+        bool mixed = false;
+        while (b < last && list_[b + 1].Crc == list_[a].Crc) {
+            ++b;
+            mixed = mixed || StrongOf(list_[b]) != StrongOf(list_[a]);
+        }
+        if (mixed)
+            std::stable_sort(
+                list_.begin() + a, list_.begin() + b + 1,
+                [this](const TFileInfoType& x, const TFileInfoType& y) { return StrongOf(x) > StrongOf(y); });
+        a = b + 1;
+    }
+}
+
+bool Grouper::SameContent(const TFileInfoType& a, const TFileInfoType& b) const {
+    return a.Crc == b.Crc && (compareMode_ || StrongOf(a) == StrongOf(b));
 }
 
 void Grouper::ZeroSizeRun(int32_t first, int32_t last) {
@@ -142,7 +193,8 @@ bool Grouper::NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<
             crc = a.FirstRead ? a.FirstCrc : 0;
             observer_.Yield();
         } else {
-            f.Unreadable = !FirstBlockCrc32(s_.CompareFile, size, crc, stopped_, observer_);
+            f.Unreadable =
+                !FirstBlockCrc32(s_.CompareFile, {f.Device, f.Inode}, size, crc, stopped_, observer_);
         }
         f.Crc = crc;
         if (stopped_) return false;
@@ -173,14 +225,16 @@ bool Grouper::CompareCandidates(int32_t first, int32_t last, const std::vector<T
             if (!f.Candidate) continue;
             s_.CompareFile = s_.FullPath(f);
             uint32_t crc = 0;
+            TStrongHash& strong = strong_[static_cast<size_t>(f.Group - 1)];
             const TReadAheadFile* a = ahead ? &(*ahead)[static_cast<size_t>(f.Group - 1)] : nullptr;
             bool read = false;
             if (a && a->Candidate) {
                 read = a->Read;
                 crc = a->Read ? a->Crc : 0;
+                strong = a->Strong;
                 observer_.Yield();
             } else {
-                read = FileCrc32(s_.CompareFile, size, crc, stopped_, observer_);
+                read = FileCrc32(s_.CompareFile, {f.Device, f.Inode}, size, crc, strong, stopped_, observer_);
             }
             if (!read) {
                 f.Unreadable = true;
@@ -195,11 +249,12 @@ bool Grouper::CompareCandidates(int32_t first, int32_t last, const std::vector<T
     TFileCompareArr set;
     for (int32_t k = first; k <= last; ++k) {
         if (!list_[k].Candidate) continue;
-        set.push_back(TFileCompare{k, 0, s_.FullPath(list_[k])});
+        set.push_back(TFileCompare{k, 0, s_.FullPath(list_[k]), list_[k].Device, list_[k].Inode});
         if (stopped_) return false;
     }
     if (set.empty()) return true;
-    if (!TakeClassesReadAhead(set, ahead)) CompareFilesByContent(set, size, stopped_, observer_);
+    if (!TakeClassesReadAhead(set, ahead))
+        CompareFilesByContent(set, size, stopped_, observer_, ahead_.OwnLimits());
     if (stopped_) return false;
     for (const TFileCompare& entry : set) {
         TFileInfoType& f = list_[entry.Index];
@@ -235,8 +290,8 @@ void Grouper::ListGroups(int32_t first, int32_t last) {
     EnsureRoom(last - first + 1);
     for (int32_t k = first; k <= last; ++k) {
         const TFileInfoType& f = list_[k];
-        const bool samePrev = k > first && list_[k - 1].Crc == f.Crc;
-        const bool sameNext = k < last && list_[k + 1].Crc == f.Crc;
+        const bool samePrev = k > first && SameContent(list_[k - 1], f);
+        const bool sameNext = k < last && SameContent(list_[k + 1], f);
         if (!samePrev && !sameNext) continue;
         if (!samePrev) {
             ++groups_;

@@ -7,23 +7,28 @@
 // flight, which is what makes a cold search fast.
 //
 // Reads: the first block of a larger file is read with the kernel told not
-// to read ahead (most files stop there), and a survivor's checksum continues
-// from its first block's running value on the same handle with large reads
-// and sequential read-ahead, so no byte is read twice.
+// to read ahead (most files stop there), and a survivor's checksums continue
+// from its first block's running values on the same handle (or a new one at
+// the same offset) with large reads and sequential read-ahead, so no byte is
+// read twice.
+//
+// No worker ever waits for a handle or for memory: each has its share of
+// both, fixed at the start; a worker that runs out of handles all the same
+// gives the run back to the calling thread, and one that runs out of memory
+// ends the search as the calling thread would.
 #include "engine/ReadAhead.h"
 
-#include "engine/ContentCompare.h"
 #include "engine/Crc32.h"
 #include "platform/FileReader.h"
 #include "platform/Memory.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -36,13 +41,14 @@ namespace {
 constexpr int WorkerCount = 4;
 constexpr int64_t FilesAhead = 4096; // queued beyond the run being consumed
 constexpr int32_t SliceFiles = 32;   // files of one block or less per job
-constexpr int32_t OpenRunLimit = 64; // runs up to this many files keep their handles between steps
+constexpr int64_t OpenRunLimit = 64; // runs up to this many files keep their handles between steps
 constexpr size_t LargeRead = 128 * 1024;
-constexpr size_t FoldersHeld = 8192;
-// Byte by byte keeps a block of every file of a set in memory; the sets
-// compared at once by all workers together stay within this, unless a single
-// set needs more (then it runs alone).
-constexpr int64_t CompareMemory = 1 << 20;
+constexpr int64_t FoldersHeld = 8192;
+// Handles left to the calling thread and the rest of the process.
+constexpr int64_t ReservedHandles = 16;
+constexpr int64_t MostHandlesPerWorker = 4096;
+// Blocks a byte-by-byte comparison keeps to compare later files with.
+constexpr size_t CompareMemory = size_t{2} << 20;
 constexpr int64_t HeldRunBytes = 512 * 1024; // byte by byte: small runs up to this are compared in memory
 
 struct Run {
@@ -51,8 +57,10 @@ struct Run {
     int64_t size = 0;
     std::vector<int32_t> folders; // DirIndex of each file
     std::vector<std::string> names;
+    std::vector<platform::FileIdentity> identities;
     std::vector<TReadAheadFile> files;
-    int pending = 0; // jobs not finished; guarded by the queue's mutex
+    int pending = 0;                     // jobs not finished; guarded by the queue's mutex
+    std::atomic<bool> handedBack{false}; // out of handles: the calling thread reads it
 };
 
 struct Job {
@@ -65,35 +73,62 @@ struct Buffers {
     std::vector<unsigned char> block = std::vector<unsigned char>(static_cast<size_t>(ReadBlockSize) + 1);
     std::vector<unsigned char> large = std::vector<unsigned char>(LargeRead);
     std::vector<unsigned char> held; // a small run's contents, one after the other
+    StrongHasher hasher;
+};
+
+// The handles each party may hold, from what the process has spare now.
+struct HandleShares {
+    int workers = 0;
+    int64_t perWorker = 0;
+    int64_t folders = 0;
+    int64_t own = 0;
+
+    static HandleShares FromSpare(int64_t spare) {
+        HandleShares s;
+        const int64_t forWorkers = spare - ReservedHandles;
+        s.own = std::clamp<int64_t>(spare - 4, 1, ReservedHandles / 2);
+        if (forWorkers < 8) return s;
+        s.folders = std::min(FoldersHeld, forWorkers / 4);
+        const int64_t files = forWorkers - s.folders;
+        s.workers = static_cast<int>(std::min<int64_t>(WorkerCount, files / 2));
+        s.perWorker = std::min(MostHandlesPerWorker, files / s.workers);
+        return s;
+    }
 };
 
 } // namespace
 
 struct ReadAhead::Impl {
     Impl(const TSearchState& s, bool mode, const std::atomic<bool>& st)
-        : state(s), byteByByte(mode), stopped(st), folders(s.PathList, FoldersHeld) {
+        : state(s), byteByByte(mode), stopped(st),
+          shares(HandleShares::FromSpare(platform::SpareFileHandles())),
+          folders(s.PathList, static_cast<size_t>(shares.folders)) {
         platform::ShareOneHeapAcrossThreads();
-        // Without any worker (the system refused threads) every run is read
-        // by the grouping itself, as Await then has nothing to give.
+        // Without any worker (the system refused threads, or handles are too
+        // few to share) every run is read by the grouping itself, as Await
+        // then has nothing to give.
         try {
-            for (int i = 0; i < WorkerCount; ++i)
+            for (int i = 0; i < shares.workers; ++i)
                 workers.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
         }
     }
 
     ~Impl() {
+        halt.store(true);
         {
             std::lock_guard lock(mutex);
             quit = true;
         }
         wake.notify_all();
-        memoryFree.notify_all();
         for (std::thread& t : workers)
             t.join();
     }
 
-    bool Stopped() const { return stopped.load(std::memory_order_relaxed); }
+    bool Stopped() const {
+        return stopped.load(std::memory_order_relaxed) || halt.load(std::memory_order_relaxed);
+    }
 
     // Calling thread: queues runs until enough files are ahead.
     void Feed() {
@@ -114,9 +149,11 @@ struct ReadAhead::Impl {
             const auto count = last - first + 1;
             run->folders.reserve(static_cast<size_t>(count));
             run->names.reserve(static_cast<size_t>(count));
+            run->identities.reserve(static_cast<size_t>(count));
             for (int32_t k = first; k <= last; ++k) {
                 run->folders.push_back(list[k].DirIndex);
                 run->names.push_back(list[k].Name);
+                run->identities.push_back({list[k].Device, list[k].Inode});
             }
             run->files.resize(static_cast<size_t>(count));
             const int32_t step = (!byteByByte && run->size <= ReadBlockSize) ? SliceFiles : count;
@@ -155,16 +192,23 @@ struct ReadAhead::Impl {
         }
         awaited = nullptr;
         lock.unlock();
+        if (outOfMemory.load()) throw std::bad_alloc();
         if (Stopped()) return nullptr;
         current = std::move(runs.front());
         runs.pop_front();
         queuedFiles -= static_cast<int64_t>(current->files.size());
         Feed();
+        if (current->handedBack.load()) return nullptr;
         return &current->files;
     }
 
     void Work() {
-        Buffers buffers;
+        // Allocated once: a worker that cannot get them takes no job.
+        std::unique_ptr<Buffers> buffers;
+        try {
+            buffers = std::make_unique<Buffers>();
+        } catch (const std::bad_alloc&) {
+        }
         for (;;) {
             Job job;
             {
@@ -174,13 +218,23 @@ struct ReadAhead::Impl {
                 job = jobs.front();
                 jobs.pop_front();
             }
-            if (!Stopped()) Process(job, buffers);
+            if (!Stopped()) {
+                try {
+                    if (!buffers) throw std::bad_alloc();
+                    Process(job, *buffers);
+                } catch (const std::bad_alloc&) {
+                    // Everything of this job is freed by now; the calling
+                    // thread ends the search when it reaches the run.
+                    outOfMemory.store(true);
+                    halt.store(true);
+                }
+            }
             bool wanted = false;
             {
                 std::lock_guard lock(mutex);
                 wanted = --job.run->pending == 0 && job.run == awaited;
             }
-            if (wanted) finished.notify_one();
+            if (wanted || halt.load()) finished.notify_one();
         }
     }
 
@@ -194,35 +248,42 @@ struct ReadAhead::Impl {
             else if (byteByByte)
                 CompareCandidates(run);
             else
-                for (int32_t i = job.begin; i < job.end && !Stopped(); ++i)
+                for (int32_t i = job.begin; i < job.end && !Stopped() && !run.handedBack; ++i)
                     ReadSmall(run, i, buffers);
             return;
         }
         const size_t count = run.files.size();
-        const bool keepOpen = !byteByByte && count <= static_cast<size_t>(OpenRunLimit);
+        bool keepOpen =
+            !byteByByte && static_cast<int64_t>(count) <= std::min(OpenRunLimit, shares.perWorker);
         std::vector<platform::FileReader> open(keepOpen ? count : 0);
         std::vector<uint32_t> running(count, 0xFFFFFFFFu);
         for (size_t i = 0; i < count && !Stopped(); ++i) {
             platform::FileReader local;
-            platform::FileReader& file = keepOpen ? open[i] : local;
+            if (!OpenFile(local, run, i) && local.OutOfHandles() && keepOpen) {
+                // Give back what this run holds and go on one file at a time.
+                keepOpen = false;
+                open.clear();
+                OpenFile(local, run, i);
+            }
+            if (local.OutOfHandles()) {
+                run.handedBack = true;
+                return;
+            }
+            if (!local.IsOpen()) continue;
+            local.AdviseRandom();
+            const int64_t n = local.Read(buffers.block.data(), static_cast<size_t>(ReadBlockSize));
+            if (n != ReadBlockSize) continue;
             TReadAheadFile& r = run.files[i];
-            if (!OpenFile(file, run, i) || file.OpenedSize() != run.size) {
-                file.Close();
-                continue;
-            }
-            file.AdviseRandom();
-            const int64_t n = file.Read(buffers.block.data(), static_cast<size_t>(ReadBlockSize));
-            if (n != ReadBlockSize) {
-                file.Close();
-                continue;
-            }
             running[i] = UpdateCrc32(buffers.block.data(), static_cast<size_t>(n), 0xFFFFFFFFu);
             r.FirstCrc = ~running[i];
+            if (!byteByByte) r.FirstStrong = StrongHashOf(buffers.block.data(), static_cast<size_t>(n));
             r.FirstRead = true;
+            if (keepOpen) open[i] = std::move(local);
         }
         if (Stopped()) return;
         MarkCandidates(run);
         if (byteByByte) {
+            open.clear();
             CompareCandidates(run);
             return;
         }
@@ -234,59 +295,37 @@ struct ReadAhead::Impl {
             }
             platform::FileReader local;
             platform::FileReader& file = keepOpen ? open[i] : local;
-            if (!keepOpen &&
-                (!OpenFile(file, run, i) || file.OpenedSize() != run.size || !file.Seek(ReadBlockSize)))
-                continue;
+            if (!keepOpen) {
+                if (!OpenFile(file, run, i)) {
+                    if (file.OutOfHandles()) {
+                        run.handedBack = true;
+                        return;
+                    }
+                    continue;
+                }
+                if (!file.Seek(ReadBlockSize)) continue;
+            }
             ReadRest(file, r, running[i], run.size, buffers);
             file.Close();
         }
     }
 
-    // Out of handles is not unreadable: another worker's byte-by-byte set may
-    // hold most of them for a moment, so wait for one rather than drop the file.
     bool OpenFile(platform::FileReader& file, const Run& run, size_t i) {
-        for (int attempt = 0;; ++attempt) {
-            if (folders.Open(file, static_cast<size_t>(run.folders[i]), run.names[i])) return true;
-            const int error = file.OpenError();
-            if ((error != EMFILE && error != ENFILE) || attempt == 5000 || Stopped()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        return folders.Open(file, static_cast<size_t>(run.folders[i]), run.names[i], run.identities[i],
+                            run.size);
     }
-
-    // Memory for one byte-by-byte set, waited for while other workers hold
-    // too much of the budget.
-    class MemoryLease {
-      public:
-        MemoryLease(Impl& impl, int64_t bytes) : impl_(impl), bytes_(bytes) {
-            std::unique_lock lock(impl_.mutex);
-            impl_.memoryFree.wait(lock, [this] {
-                return impl_.quit || impl_.Stopped() || impl_.comparing == 0 ||
-                       impl_.comparing + bytes_ <= CompareMemory;
-            });
-            impl_.comparing += bytes_;
-        }
-        ~MemoryLease() {
-            {
-                std::lock_guard lock(impl_.mutex);
-                impl_.comparing -= bytes_;
-            }
-            impl_.memoryFree.notify_all();
-        }
-        MemoryLease(const MemoryLease&) = delete;
-        MemoryLease& operator=(const MemoryLease&) = delete;
-
-      private:
-        Impl& impl_;
-        const int64_t bytes_;
-    };
 
     // A file of one block or less, read whole in one go into `to` (room for
     // size + 1 bytes); one byte more is asked for so that a file grown since
-    // the walk is noticed. False when it cannot be read or its length changed.
+    // the walk is noticed. False when it cannot be read or its length changed;
+    // out of handles, the run is handed back.
     bool ReadWhole(Run& run, size_t i, unsigned char* to) {
         const int64_t size = run.size;
         platform::FileReader file;
-        if (!OpenFile(file, run, i) || file.OpenedSize() != size) return false;
+        if (!OpenFile(file, run, i)) {
+            if (file.OutOfHandles()) run.handedBack = true;
+            return false;
+        }
         const size_t want = static_cast<size_t>(size) + 1;
         int64_t n = file.ReadOnce(to, want);
         if (n > 0 && n < size) {
@@ -301,6 +340,7 @@ struct ReadAhead::Impl {
         TReadAheadFile& r = run.files[static_cast<size_t>(i)];
         if (!ReadWhole(run, static_cast<size_t>(i), buffers.block.data())) return;
         r.Crc = Crc32Of(buffers.block.data(), static_cast<size_t>(run.size));
+        r.Strong = StrongHashOf(buffers.block.data(), static_cast<size_t>(run.size));
         r.Read = true;
     }
 
@@ -311,7 +351,6 @@ struct ReadAhead::Impl {
     void CompareHeld(Run& run, Buffers& buffers) {
         const auto size = static_cast<size_t>(run.size);
         const size_t count = run.files.size();
-        const MemoryLease lease(*this, run.size * static_cast<int64_t>(count));
         buffers.held.resize(size * count + 1);
         std::vector<bool> read(count, false);
         std::vector<std::pair<uint32_t, size_t>> keys;
@@ -320,6 +359,7 @@ struct ReadAhead::Impl {
             // and it does not count as read.
             unsigned char* at = buffers.held.data() + i * size;
             read[i] = ReadWhole(run, i, at);
+            if (run.handedBack) return;
             if (read[i]) keys.emplace_back(Crc32Of(at, size), i);
         }
         std::sort(keys.begin(), keys.end());
@@ -347,22 +387,25 @@ struct ReadAhead::Impl {
         if (buffers.held.capacity() > LargeRead) std::vector<unsigned char>().swap(buffers.held);
     }
 
-    // Continues a checksum after the first block, to the end of the file.
+    // Continues both checksums after the first block, to the end of the file.
     void ReadRest(platform::FileReader& file, TReadAheadFile& r, uint32_t running, int64_t size,
                   Buffers& buffers) {
         file.AdviseSequential();
         file.AdviseWillNeed(ReadBlockSize, size - ReadBlockSize);
+        buffers.hasher.Start(r.FirstStrong);
         int64_t total = ReadBlockSize;
         for (;;) {
             const int64_t n = file.Read(buffers.large.data(), buffers.large.size());
             if (n < 0 || Stopped()) return;
             running = UpdateCrc32(buffers.large.data(), static_cast<size_t>(n), running);
+            buffers.hasher.Update(buffers.large.data(), static_cast<size_t>(n));
             total += n;
             if (total > size) return;
             if (static_cast<size_t>(n) < buffers.large.size()) break;
         }
         if (total != size) return;
         r.Crc = ~running;
+        r.Strong = buffers.hasher.Digest();
         r.Read = true;
     }
 
@@ -384,26 +427,57 @@ struct ReadAhead::Impl {
         }
     }
 
+    // Opens a set's files relative to their folders, as the rest of the reads.
+    class RunOpener : public TFileOpener {
+      public:
+        RunOpener(Impl& impl, const Run& run) : impl_(impl), run_(run) {}
+        bool Open(platform::FileReader& file, const TFileCompare& entry, int64_t) override {
+            return impl_.OpenFile(file, run_, static_cast<size_t>(entry.Index));
+        }
+
+      private:
+        Impl& impl_;
+        const Run& run_;
+    };
+
     // Byte by byte: the candidates' content classes. The numbering is the
     // comparison's own; the grouping renumbers them in its set's order.
     void CompareCandidates(Run& run) {
         TFileCompareArr set;
         for (size_t i = 0; i < run.files.size(); ++i)
-            if (run.files[i].Candidate)
-                set.push_back(TFileCompare{static_cast<int32_t>(i), 0,
-                                           folders.Path(static_cast<size_t>(run.folders[i]), run.names[i])});
+            if (run.files[i].Candidate) set.push_back(TFileCompare{static_cast<int32_t>(i), 0, {}});
         if (set.empty()) return;
-        const MemoryLease lease(*this, std::min<int64_t>(run.size, ReadBlockSize) *
-                                           static_cast<int64_t>(set.size()));
+        TCompareLimits limits;
+        limits.Handles = static_cast<size_t>(shares.perWorker);
+        limits.HeldBytes = CompareMemory;
+        limits.WaitForHandles = false;
+        RunOpener opener(*this, run);
         SearchObserver quiet;
-        CompareFilesByContent(set, run.size, stopped, quiet);
+        if (CompareFilesByContent(set, run.size, halt, quiet, limits, &opener) ==
+            TCompareOutcome::OutOfHandles) {
+            run.handedBack = true;
+            return;
+        }
         for (const TFileCompare& e : set)
             run.files[static_cast<size_t>(e.Index)].Class = e.Group;
+    }
+
+    TCompareLimits OwnLimits() const {
+        TCompareLimits limits;
+        limits.Handles = static_cast<size_t>(
+            workers.empty() ? std::max<int64_t>(1, shares.perWorker + shares.own) : shares.own);
+        limits.HeldBytes = CompareMemory;
+        return limits;
     }
 
     const TSearchState& state;
     const bool byteByByte;
     const std::atomic<bool>& stopped;
+    // Ends the workers' reading: a worker ran out of memory, or the search is
+    // over (a stop reaches them through it, as the search unwinds).
+    std::atomic<bool> halt{false};
+    std::atomic<bool> outOfMemory{false};
+    const HandleShares shares;
     platform::FolderHandles folders; // a copy of PathList, for the workers
 
     // Calling thread only.
@@ -417,8 +491,6 @@ struct ReadAhead::Impl {
     std::condition_variable finished; // calling thread: a job is done
     std::deque<Job> jobs;
     Run* awaited = nullptr; // the run the calling thread waits for
-    std::condition_variable memoryFree;
-    int64_t comparing = 0; // bytes held by byte-by-byte sets being compared
     bool quit = false;
     std::vector<std::thread> workers;
 };
@@ -430,6 +502,10 @@ ReadAhead::~ReadAhead() = default;
 
 const std::vector<TReadAheadFile>* ReadAhead::Await(int32_t first, int32_t last, SearchObserver& observer) {
     return impl_->Await(first, last, observer);
+}
+
+TCompareLimits ReadAhead::OwnLimits() const {
+    return impl_->OwnLimits();
 }
 
 } // namespace quorvel

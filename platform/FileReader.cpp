@@ -1,7 +1,11 @@
 #include "platform/FileReader.h"
 
+#include "platform/LongPath.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,13 +17,23 @@ namespace quorvel::platform {
 namespace {
 
 int OpenReadOnly(int folder, const char* path) {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
 #ifdef O_NOATIME
     // O_NOATIME is refused with EPERM for files the caller does not own.
     int fd = ::openat(folder, path, flags | O_NOATIME);
     if (fd >= 0 || errno != EPERM) return fd;
 #endif
     return ::openat(folder, path, flags);
+}
+
+// Raising the limit helps only when the soft limit was the obstacle.
+int OpenRetrying(int folder, const char* path) {
+    int fd = OpenReadOnly(folder, path);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        RaiseOpenFileLimit();
+        fd = OpenReadOnly(folder, path);
+    }
+    return fd;
 }
 
 } // namespace
@@ -38,25 +52,42 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept {
     return *this;
 }
 
-bool FileReader::Open(const std::string& path) {
-    return OpenAt(AT_FDCWD, path.c_str());
-}
-
-bool FileReader::OpenAt(int folder, const char* path) {
+bool FileReader::Open(const std::string& path, const FileIdentity& identity, int64_t size) {
+    if (path.size() < PATH_MAX) return OpenAt(AT_FDCWD, path.c_str(), identity, size);
     Close();
-    int fd = OpenReadOnly(folder, path);
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-        RaiseOpenFileLimit();
-        fd = OpenReadOnly(folder, path);
-    }
-    if (fd < 0) {
+    std::string name;
+    const int folder = OpenParentFolder(path, name);
+    if (folder < 0) {
         openError_ = errno;
         return false;
     }
-    // O_NONBLOCK made opening a FIFO or a device harmless; now refuse them.
+    const bool opened = OpenAt(folder, name.c_str(), identity, size);
+    ::close(folder);
+    return opened;
+}
+
+bool FileReader::OpenAt(int folder, const char* name, const FileIdentity& identity, int64_t size) {
+    Close();
+    const int fd = OpenRetrying(folder, name);
+    if (fd < 0) {
+        // A link in the last component: not the regular file the walk saw.
+        openError_ = errno == ELOOP ? ESTALE : errno;
+        return false;
+    }
+    // O_NONBLOCK made opening a FIFO or a device harmless; now refuse them,
+    // and anything that is no longer the file that was sized.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        openError_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (static_cast<int64_t>(st.st_size) != size ||
+             (identity.Inode != 0 && (static_cast<uint64_t>(st.st_dev) != identity.Device ||
+                                      static_cast<uint64_t>(st.st_ino) != identity.Inode)))
+        error = ESTALE;
+    if (error != 0) {
+        openError_ = error;
         ::close(fd);
         return false;
     }
@@ -74,11 +105,22 @@ void FileReader::Close() {
 }
 
 int64_t FileReader::Read(void* buffer, size_t count) {
+    return ReadFully(buffer, count, -1);
+}
+
+int64_t FileReader::ReadAt(void* buffer, size_t count, int64_t offset) {
+    return offset < 0 ? -1 : ReadFully(buffer, count, offset);
+}
+
+// From the read position when `offset` is negative.
+int64_t FileReader::ReadFully(void* buffer, size_t count, int64_t offset) {
     if (fd_ < 0) return -1;
     auto* out = static_cast<unsigned char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd_, out + done, count - done);
+        const ssize_t n = offset < 0 ? ::read(fd_, out + done, count - done)
+                                     : ::pread(fd_, out + done, count - done,
+                                               static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -123,11 +165,6 @@ void FileReader::AdviseWillNeed(int64_t offset, int64_t length) {
 
 FolderHandles::FolderHandles(std::vector<std::string> folders, size_t limit)
     : folders_(std::move(folders)), handles_(new std::atomic<int>[folders_.size()]), limit_(limit) {
-    // Never more than a quarter of what the process may hold: the files
-    // themselves must still open.
-    struct rlimit files {};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
-        limit_ = std::min<size_t>(limit_, static_cast<size_t>(files.rlim_cur / 4));
     for (size_t i = 0; i < folders_.size(); ++i)
         handles_[i].store(Unopened, std::memory_order_relaxed);
 }
@@ -139,12 +176,13 @@ FolderHandles::~FolderHandles() {
     }
 }
 
-bool FolderHandles::Open(FileReader& file, size_t index, const std::string& name) {
+bool FolderHandles::Open(FileReader& file, size_t index, const std::string& name,
+                         const FileIdentity& identity, int64_t size) {
     int fd = handles_[index].load(std::memory_order_acquire);
     if (fd == Unopened) {
         fd = NotHeld;
         if (opened_.fetch_add(1, std::memory_order_relaxed) < limit_) {
-            fd = ::open(folders_[index].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            fd = OpenLongPath(AT_FDCWD, folders_[index], O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0) fd = NotHeld;
         }
         int expected = Unopened;
@@ -153,8 +191,8 @@ bool FolderHandles::Open(FileReader& file, size_t index, const std::string& name
             fd = expected;
         }
     }
-    if (fd >= 0) return file.OpenAt(fd, name.c_str());
-    return file.Open(Path(index, name));
+    if (fd >= 0) return file.OpenAt(fd, name.c_str(), identity, size);
+    return file.Open(Path(index, name), identity, size);
 }
 
 void RaiseOpenFileLimit() {
@@ -169,6 +207,29 @@ void RaiseOpenFileLimit() {
         raised.rlim_cur = 1u << 20;
         if (raised.rlim_cur > limit.rlim_cur) ::setrlimit(RLIMIT_NOFILE, &raised);
     }
+}
+
+} // namespace quorvel::platform
+
+namespace quorvel::platform {
+
+int64_t SpareFileHandles() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    constexpr int64_t Plenty = int64_t{1} << 20;
+    const int64_t soft = limit.rlim_cur == RLIM_INFINITY ? Plenty : static_cast<int64_t>(limit.rlim_cur);
+    int64_t open = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') ++open;
+        ::closedir(d);
+        --open; // the listing's own descriptor
+    } else {
+        // No /proc: count the low descriptors that are in use.
+        for (int fd = 0; fd < 1024 && fd < soft; ++fd)
+            if (::fcntl(fd, F_GETFD) != -1) ++open;
+    }
+    return std::max<int64_t>(0, std::min(soft, Plenty) - open);
 }
 
 } // namespace quorvel::platform

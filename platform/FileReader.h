@@ -1,9 +1,16 @@
 // Reading a regular file's contents for the comparison: opened read-only,
 // close-on-exec, non-blocking (so a FIFO that slipped in can never hang the
-// search) and without updating its access time where allowed.
+// search), without following a link in the last component, and without
+// updating its access time where allowed. A file is opened as the walk saw
+// it: when the name now leads to another file (another device and inode, a
+// link, another size), it does not open, so bytes of something else never
+// count for the file that is listed.
 #pragma once
 
+#include "platform/Directory.h"
+
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,18 +28,28 @@ class FileReader {
     FileReader(FileReader&& other) noexcept;
     FileReader& operator=(FileReader&& other) noexcept;
 
-    // Opens a regular file; false for anything else or on failure. Retries
-    // after raising the open-file limit when the process has run out of handles.
-    bool Open(const std::string& path);
+    // Opens the regular file `path` (of any length) if it is still the file
+    // `identity` of `size` bytes; an identity with Inode 0 is not checked.
+    // Retries after raising the open-file limit when the process has run out
+    // of handles. False on failure; a file that is not the expected one fails
+    // with ESTALE.
+    bool Open(const std::string& path, const FileIdentity& identity, int64_t size);
+    // As Open for the entry `name` of the folder open as `folder`.
+    bool OpenAt(int folder, const char* name, const FileIdentity& identity, int64_t size);
     // errno of the last failed Open, 0 after a success: lets a caller tell
     // "out of handles" (EMFILE, ENFILE) from "unreadable".
     int OpenError() const { return openError_; }
+    bool OutOfHandles() const { return openError_ == EMFILE || openError_ == ENFILE; }
     bool IsOpen() const { return fd_ >= 0; }
     void Close();
 
     // Reads up to `count` bytes, retrying short reads until `count` bytes or
     // the end of the file; returns the bytes read (0 at the end) or -1 on error.
     int64_t Read(void* buffer, size_t count);
+
+    // Reads up to `count` bytes at `offset` without moving the read
+    // position, retrying short reads as Read does.
+    int64_t ReadAt(void* buffer, size_t count, int64_t offset);
 
     // Moves the read position to `offset` bytes from the start; false on error.
     bool Seek(int64_t offset);
@@ -53,8 +70,7 @@ class FileReader {
     void AdviseWillNeed(int64_t offset, int64_t length);
 
   private:
-    friend class FolderHandles;
-    bool OpenAt(int folder, const char* path);
+    int64_t ReadFully(void* buffer, size_t count, int64_t offset);
 
     int fd_ = -1;
     int openError_ = 0;
@@ -63,8 +79,8 @@ class FileReader {
 
 // Files opened relative to their folder, which is opened once on first use,
 // instead of resolving the folder's whole path for every file. At most
-// `limit` folders (and never more than a quarter of the process's open-file
-// limit) are held open; files in others are opened by their path.
+// `limit` folders are held open (the caller's share of the open-file limit);
+// files in others are opened by their path.
 // Open may be called from several threads at once.
 class FolderHandles {
   public:
@@ -74,8 +90,9 @@ class FolderHandles {
     FolderHandles(const FolderHandles&) = delete;
     FolderHandles& operator=(const FolderHandles&) = delete;
 
-    // As file.Open(Path(index, name)).
-    bool Open(FileReader& file, size_t index, const std::string& name);
+    // As file.Open(Path(index, name), identity, size).
+    bool Open(FileReader& file, size_t index, const std::string& name, const FileIdentity& identity,
+              int64_t size);
     std::string Path(size_t index, const std::string& name) const { return folders_[index] + name; }
 
   private:
@@ -90,5 +107,9 @@ class FolderHandles {
 
 // Raises the soft limit of open files to the hard limit (once, at start).
 void RaiseOpenFileLimit();
+
+// How many more files the process may open now: the soft limit less the
+// descriptors already open. Large (but finite) when there is no limit.
+int64_t SpareFileHandles();
 
 } // namespace quorvel::platform

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3
-  libicu-dev libgtest-dev googletest
+  libicu-dev libxxhash-dev libgtest-dev googletest
   qt6-base-dev qt6-translations-l10n libgl-dev
   fonts-wqy-microhei
 )

@@ -21,6 +21,7 @@ using quorvel::test::WriteFile;
 namespace {
 
 constexpr size_t Block = static_cast<size_t>(ReadBlockSize);
+TStrongHash strong; // what the checksum tests do not look at
 
 // Runs an action at every yield (the Stop button, a file changing under us).
 class YieldHook : public SearchObserver {
@@ -130,13 +131,14 @@ TEST(FileChecksums, MatchTheBufferChecksumAroundTheBlockSize) {
         WriteFile(path, content);
         YieldHook observer;
         uint32_t whole = 1;
-        ASSERT_TRUE(FileCrc32(path, static_cast<int64_t>(size), whole, stopped, observer)) << size;
+        ASSERT_TRUE(FileCrc32(path, {}, static_cast<int64_t>(size), whole, strong, stopped, observer))
+            << size;
         EXPECT_EQ(whole, Crc32Of(content.data(), content.size())) << size;
         EXPECT_GE(observer.yields, static_cast<int>((size + Block - 1) / Block))
             << "one yield per block at least";
 
         uint32_t first = 1;
-        ASSERT_TRUE(FirstBlockCrc32(path, static_cast<int64_t>(size), first, stopped, observer)) << size;
+        ASSERT_TRUE(FirstBlockCrc32(path, {}, static_cast<int64_t>(size), first, stopped, observer)) << size;
         EXPECT_EQ(first, Crc32Of(content.data(), std::min(size, Block))) << size;
         if (size <= Block) {
             EXPECT_EQ(first, whole) << size;
@@ -168,17 +170,17 @@ TEST(FileChecksums, UnreadableOrResizedFilesHaveNoChecksum) {
     YieldHook observer;
     for (const auto& c : cases) {
         uint32_t crc = 0;
-        EXPECT_EQ(FileCrc32(c.path, c.expectedSize, crc, stopped, observer), c.firstBlockReadable)
+        EXPECT_EQ(FileCrc32(c.path, {}, c.expectedSize, crc, strong, stopped, observer), c.firstBlockReadable)
             << c.path << " " << c.expectedSize;
-        EXPECT_EQ(FirstBlockCrc32(c.path, c.expectedSize, crc, stopped, observer), c.firstBlockReadable)
+        EXPECT_EQ(FirstBlockCrc32(c.path, {}, c.expectedSize, crc, stopped, observer), c.firstBlockReadable)
             << c.path << " " << c.expectedSize;
     }
     if (::geteuid() != 0) {
         WriteFile(dir / "locked", "x");
         ::chmod((dir / "locked").c_str(), 0);
         uint32_t crc = 0;
-        EXPECT_FALSE(FileCrc32(dir / "locked", 1, crc, stopped, observer));
-        EXPECT_FALSE(FirstBlockCrc32(dir / "locked", 1, crc, stopped, observer));
+        EXPECT_FALSE(FileCrc32(dir / "locked", {}, 1, crc, strong, stopped, observer));
+        EXPECT_FALSE(FirstBlockCrc32(dir / "locked", {}, 1, crc, stopped, observer));
     }
 }
 
@@ -191,7 +193,7 @@ TEST(FileChecksums, FileChangingWhileReadIsUnreadable) {
         if (yield == 1) WriteFile(path, std::string(4 * Block, 'g')); // same inode, truncated and rewritten
     });
     uint32_t crc = 0;
-    EXPECT_FALSE(FileCrc32(path, 3 * static_cast<int64_t>(Block), crc, stopped, grower));
+    EXPECT_FALSE(FileCrc32(path, {}, 3 * static_cast<int64_t>(Block), crc, strong, stopped, grower));
 }
 
 TEST(FileChecksums, StopEndsTheReading) {
@@ -201,7 +203,7 @@ TEST(FileChecksums, StopEndsTheReading) {
     YieldHook stopper([&](int) { stopped = true; });
     const int before = OpenDescriptors();
     uint32_t crc = 0;
-    EXPECT_FALSE(FileCrc32(dir / "f", 5 * static_cast<int64_t>(Block), crc, stopped, stopper));
+    EXPECT_FALSE(FileCrc32(dir / "f", {}, 5 * static_cast<int64_t>(Block), crc, strong, stopped, stopper));
     EXPECT_EQ(stopper.yields, 1);
     EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -298,7 +300,9 @@ TEST(ContentComparison, FileChangingDuringTheComparisonDropsOut) {
     EXPECT_EQ(Groups(set), (std::vector<int32_t>{1, 0, 1, 0}));
 }
 
-TEST(ContentComparison, StopClosesEveryFile) {
+// A stop is taken between two files of a pass, not only between passes: a
+// pass over a large set reads a block of every file.
+TEST(ContentComparison, StopInsideAPassClosesEveryFile) {
     TempDir dir;
     const size_t size = 6 * Block;
     for (const char* name : {"a", "b", "c"})
@@ -311,12 +315,11 @@ TEST(ContentComparison, StopClosesEveryFile) {
         openDuringYield = OpenDescriptors();
         stopped = true;
     });
-    CompareFilesByContent(set, static_cast<int64_t>(size), stopped, stopper);
-    EXPECT_EQ(stopper.yields, 1);
-    EXPECT_EQ(openDuringYield, before + 3) << "the files are held open between passes";
+    EXPECT_EQ(CompareFilesByContent(set, static_cast<int64_t>(size), stopped, stopper),
+              TCompareOutcome::Stopped);
+    EXPECT_EQ(stopper.yields, 2) << "one within the pass, one after it";
+    EXPECT_EQ(openDuringYield, before + 3) << "the files are held open between blocks";
     EXPECT_EQ(OpenDescriptors(), before);
-    // Classes reflect the one block read.
-    EXPECT_EQ(Groups(set), (std::vector<int32_t>{1, 1, 1}));
 }
 
 TEST(ContentComparison, NumbersClassesLikeThePairwiseRule) {

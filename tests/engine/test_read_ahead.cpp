@@ -1,8 +1,8 @@
 // The grouping takes its checksums and content classes from worker threads
 // that read ahead. These cases aim at what that road could get wrong: equal
-// CRC-32 of different contents (CRC mode trusts it, byte-by-byte mode must
-// not), runs too large to keep every handle open or to hold in memory, and
-// several classes in one run.
+// CRC-32 of different contents (neither mode may trust it), runs too large to keep every handle open or to
+// hold in memory, and several classes in one run.
+#include "CrcForge.h"
 #include "RecordingObserver.h"
 #include "TestTree.h"
 #include "engine/Crc32.h"
@@ -16,6 +16,7 @@
 using namespace quorvel;
 using quorvel::test::PseudoRandomBytes;
 using quorvel::test::RecordingObserver;
+using quorvel::test::SameCrcOtherBytes;
 using quorvel::test::TempDir;
 using quorvel::test::WriteFile;
 
@@ -40,19 +41,6 @@ Groups Search(const std::string& folder, bool byteByByte) {
     return Groups(groups.begin(), groups.end());
 }
 
-// `text` changed so that its CRC-32 stays the same: XOR with a pattern whose
-// plain polynomial remainder is 0 (a message followed by its own remainder).
-std::string SameCrcOtherBytes(const std::string& text, size_t at) {
-    std::string pattern = PseudoRandomBytes(60, 99);
-    const uint32_t rest = UpdateCrc32Table(pattern.data(), pattern.size(), 0);
-    for (int k = 0; k < 4; ++k)
-        pattern.push_back(static_cast<char>(rest >> (8 * k)));
-    std::string out = text;
-    for (size_t i = 0; i < pattern.size(); ++i)
-        out[at + i] = static_cast<char>(out[at + i] ^ pattern[i]);
-    return out;
-}
-
 } // namespace
 
 TEST(ReadAhead, EqualChecksumsOfDifferentContents) {
@@ -66,7 +54,7 @@ TEST(ReadAhead, EqualChecksumsOfDifferentContents) {
         WriteFile(dir / "a", a);
         WriteFile(dir / "b", b);
         WriteFile(dir / "c", a);
-        EXPECT_EQ(Search(dir.path(), false), (Groups{{"a", "b", "c"}}));
+        EXPECT_EQ(Search(dir.path(), false), (Groups{{"a", "c"}}));
         EXPECT_EQ(Search(dir.path(), true), (Groups{{"a", "c"}}));
     }
 }

@@ -1,0 +1,308 @@
+// What the search must never do, whatever the files and limits: list two
+// different files as duplicates (a CRC-32 collision, a file swapped after the
+// walk), drop a file for want of handles, die for want of memory, or read on
+// for long after a stop. Each case builds the smallest tree that shows the
+// fault; limits are lowered in forked children, so the test process keeps
+// its own.
+#include "CrcForge.h"
+#include "RecordingObserver.h"
+#include "TestTree.h"
+#include "engine/ContentCompare.h"
+#include "engine/Crc32.h"
+#include "engine/SearchDriver.h"
+#include "engine/StrongHash.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+using namespace quorvel;
+using quorvel::test::MakeDir;
+using quorvel::test::PseudoRandomBytes;
+using quorvel::test::RecordingObserver;
+using quorvel::test::SameCrcOtherBytes;
+using quorvel::test::TempDir;
+using quorvel::test::WriteFile;
+
+namespace {
+
+// Allocation failures on demand, in a forked child: -1 fails every
+// allocation off the thread that armed it (the workers), k > 0 the k-th
+// allocation on that thread from now on.
+std::atomic<int> failingAllocations{0};
+std::atomic<bool> armed{false};
+std::atomic<std::thread::id> armingThread;
+
+using Group = std::set<std::string>;
+using Groups = std::vector<Group>; // in list order
+
+struct Search {
+    TSearchState state;
+    std::atomic<bool> stopped{false};
+    RecordingObserver observer;
+    TSearchRequest request;
+
+    Search(const std::string& folder, bool byteByByte) {
+        observer.stopped = &stopped;
+        request.Folders = {folder};
+        request.CompareMode = byteByByte;
+    }
+    Search& Run() {
+        stopped = false;
+        SearchStart(state, stopped, request, observer);
+        return *this;
+    }
+    // Groups of names relative to the chosen folder.
+    Groups Found() const {
+        Groups groups;
+        const std::string& root = request.Folders.front();
+        for (const TFileInfoType& f : state.DupList) {
+            if (static_cast<int32_t>(groups.size()) < f.Group) groups.emplace_back();
+            groups.back().insert(state.FullPath(f).substr(root.size()));
+        }
+        return groups;
+    }
+};
+
+// The strong hash the search gives a file of these bytes.
+TStrongHash StrongOf(const std::string& bytes) {
+    if (bytes.size() <= static_cast<size_t>(ReadBlockSize)) return StrongHashOf(bytes.data(), bytes.size());
+    StrongHasher hasher;
+    hasher.Start(StrongHashOf(bytes.data(), static_cast<size_t>(ReadBlockSize)));
+    hasher.Update(bytes.data() + ReadBlockSize, bytes.size() - static_cast<size_t>(ReadBlockSize));
+    return hasher.Digest();
+}
+
+// Runs `body` in a forked child under an open-file limit (soft and hard) and
+// an alarm, so that a hang fails the test instead of blocking it. The child's
+// exit code is returned; -1 for a signal (the alarm included).
+int InChild(rlim_t openFiles, const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return -2;
+    if (child == 0) {
+        ::alarm(120);
+        armingThread = std::this_thread::get_id();
+        if (openFiles != 0) {
+            const struct rlimit limit { openFiles, openFiles };
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(90);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Bytes this process has read so far (read calls of every thread).
+int64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+} // namespace
+
+// Both halves are replaced together, so malloc and free do match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(size_t size) {
+    const int failing = failingAllocations.load(std::memory_order_relaxed);
+    if (failing != 0) {
+        const bool mainThread = std::this_thread::get_id() == armingThread.load();
+        if (failing < 0 && !mainThread) throw std::bad_alloc();
+        if (failing > 0 && mainThread && failingAllocations.fetch_sub(1) == 1) {
+            failingAllocations = 0;
+            throw std::bad_alloc();
+        }
+    }
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+
+// A pair forged to share its CRC-32, and a twin of each: two groups, one per
+// content, ordered by falling strong hash; never one group of four. The same
+// with the workers reading ahead and with the search reading for itself (no
+// handles to spare for workers).
+TEST(CrcCollision, FilesOfOneChecksumGroupByContent) {
+    for (size_t size : {size_t{1000}, size_t{70000}}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const std::string a = PseudoRandomBytes(size, 1);
+        const std::string b = SameCrcOtherBytes(a, size - 100);
+        ASSERT_EQ(Crc32Of(a.data(), a.size()), Crc32Of(b.data(), b.size()));
+        WriteFile(dir / "a", a);
+        WriteFile(dir / "a2", a);
+        WriteFile(dir / "b", b);
+        WriteFile(dir / "b2", b);
+        const Groups expected =
+            StrongOf(a) > StrongOf(b) ? Groups{{"a", "a2"}, {"b", "b2"}} : Groups{{"b", "b2"}, {"a", "a2"}};
+        EXPECT_EQ(Search(dir.path(), false).Run().Found(), expected);
+        EXPECT_EQ(Search(dir.path(), true).Run().Found().size(), 2u);
+        EXPECT_EQ(InChild(12, [&] { return Search(dir.path(), false).Run().Found() == expected ? 0 : 1; }), 0)
+            << "read by the search itself";
+    }
+}
+
+// Different 8-byte files whose CRC-32 collide by chance (found by a birthday
+// search, as they occur among a few hundred thousand files), among many tiny
+// files of that size: only the true twins are listed.
+TEST(CrcCollision, ManyTinyFilesOfOneSize) {
+    std::unordered_map<uint32_t, std::string> seen;
+    std::vector<std::pair<std::string, std::string>> collisions;
+    for (uint32_t i = 0; collisions.size() < 3; ++i) {
+        const std::string bytes = PseudoRandomBytes(8, i + 7);
+        const auto [at, fresh] = seen.emplace(Crc32Of(bytes.data(), bytes.size()), bytes);
+        if (!fresh && at->second != bytes) collisions.emplace_back(at->second, bytes);
+    }
+    TempDir dir;
+    for (size_t i = 0; i < collisions.size(); ++i) {
+        WriteFile(dir / ("c" + std::to_string(i) + "a"), collisions[i].first);
+        WriteFile(dir / ("c" + std::to_string(i) + "b"), collisions[i].second);
+    }
+    for (int i = 0; i < 2000; ++i)
+        WriteFile(dir / ("t" + std::to_string(i)), PseudoRandomBytes(8, 900000 + i));
+    WriteFile(dir / "twin1", "8 bytes!");
+    WriteFile(dir / "twin2", "8 bytes!");
+    for (bool byteByByte : {false, true})
+        EXPECT_EQ(Search(dir.path(), byteByByte).Run().Found(), (Groups{{"twin1", "twin2"}})) << byteByByte;
+}
+
+// Between the walk and the reading, a walked file is replaced (renamed over)
+// by a link to its would-be twin, or by another file with the twin's bytes.
+// Either way it is no longer the file the walk saw, and nothing is listed.
+TEST(SearchSafety, FileSwappedAfterTheWalkIsNotRead) {
+    for (bool byLink : {true, false})
+        for (size_t size : {size_t{1000}, size_t{70000}})
+            for (bool byteByByte : {false, true}) {
+                SCOPED_TRACE(std::to_string(byLink) + " " + std::to_string(size) + " " +
+                             std::to_string(byteByByte));
+                TempDir dir;
+                WriteFile(dir / "a", PseudoRandomBytes(size, 1));
+                WriteFile(dir / "b", PseudoRandomBytes(size, 2));
+                Search search(dir.path(), byteByByte);
+                bool swapped = false;
+                search.observer.onYield = [&](int) {
+                    if (swapped || search.state.ScanList.size() != 2) return;
+                    swapped = true;
+                    if (byLink)
+                        ASSERT_EQ(::symlink("a", (dir / "swap").c_str()), 0);
+                    else
+                        WriteFile(dir / "swap", PseudoRandomBytes(size, 1));
+                    ASSERT_EQ(::rename((dir / "swap").c_str(), (dir / "b").c_str()), 0);
+                };
+                EXPECT_EQ(search.Run().Found(), Groups{});
+                EXPECT_TRUE(swapped);
+            }
+}
+
+// Under a hard limit of 16 or 64 open files, 20 folders of 30 files of one
+// size (pairs of twins, a few without one), above and below one block: every
+// group is found whole, in both modes, as without the limit.
+TEST(SearchSafety, LowOpenFileLimitDropsNoFile) {
+    TempDir dir;
+    for (int folder = 0; folder < 20; ++folder) {
+        const std::string sub = dir / ("d" + std::to_string(folder));
+        MakeDir(sub);
+        for (int i = 0; i < 30; ++i) {
+            const int k = folder * 30 + i;
+            const uint32_t content = k % 7 == 0 ? 100000 + k : k / 2;
+            WriteFile(sub + "/big" + std::to_string(i), PseudoRandomBytes(70000, content));
+            WriteFile(sub + "/small" + std::to_string(i), PseudoRandomBytes(3000, content));
+        }
+    }
+    for (bool byteByByte : {false, true}) {
+        const Groups expected = Search(dir.path(), byteByByte).Run().Found();
+        ASSERT_GT(expected.size(), 400u);
+        for (rlim_t limit : {rlim_t{16}, rlim_t{64}}) {
+            const int code = InChild(limit, [&] {
+                Search search(dir.path(), byteByByte);
+                return search.Run().Found() == expected ? 0 : 1;
+            });
+            EXPECT_EQ(code, 0) << "limit " << limit << ", byte by byte " << byteByByte
+                               << " (1: other groups, -1: hung or crashed)";
+        }
+    }
+}
+
+// Memory runs out during the comparison, on the workers or on the search's
+// own thread at its k-th allocation: the search ends with "Out of memory."
+// and keeps only whole groups found before; the process lives on.
+TEST(SearchSafety, OutOfMemoryEndsTheSearchWithAMessage) {
+    TempDir dir;
+    for (int run = 0; run < 16; ++run)
+        for (int i = 0; i < 24; ++i)
+            WriteFile(dir / ("r" + std::to_string(run) + "_" + std::to_string(i)),
+                      PseudoRandomBytes(70000 + run, static_cast<uint32_t>(run * 100 + i / 2)));
+    for (bool byteByByte : {false, true}) {
+        const Groups all = Search(dir.path(), byteByByte).Run().Found();
+        for (int failAt : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1597}) {
+            const int code = InChild(0, [&] {
+                Search search(dir.path(), byteByByte);
+                search.observer.onYield = [&](int) {
+                    // Armed once the walk is over: 0 fails every worker's
+                    // allocations, k > 0 the search thread's k-th.
+                    if (search.state.ScanList.size() == 384 && failingAllocations.load() == 0 &&
+                        !armed.exchange(true))
+                        failingAllocations = failAt == 0 ? -1 : failAt;
+                };
+                search.Run();
+                failingAllocations = 0;
+                if (failAt == 0 && search.observer.refusal != "Out of memory.") return 1;
+                if (search.observer.refusal != "Out of memory." && search.Found() != all) return 3;
+                for (const Group& g : search.Found())
+                    if (std::find(all.begin(), all.end(), g) == all.end()) return 2;
+                return 0;
+            });
+            EXPECT_EQ(code, 0) << "byte by byte " << byteByByte << ", failing at " << failAt
+                               << " (1: no out-of-memory message, 2: a partial group, 3: wrong groups, "
+                                  "-1: crashed)";
+        }
+    }
+}
+
+// A stop during the comparison of a large set of one size takes effect at
+// once: hardly anything is read after it (a pass over this set reads 39 MB).
+TEST(SearchSafety, StopInsideALargeSetEndsTheReadingAtOnce) {
+    TempDir dir;
+    for (int i = 0; i < 600; ++i)
+        WriteFile(dir / ("f" + std::to_string(i)), PseudoRandomBytes(140000, static_cast<uint32_t>(i % 300)));
+    for (bool byteByByte : {false, true}) {
+        Search search(dir.path(), byteByByte);
+        int64_t atStop = -1;
+        search.observer.onYield = [&](int) {
+            if (atStop < 0 && search.state.ComparePhase) {
+                atStop = BytesRead();
+                search.stopped = true;
+            }
+        };
+        search.Run();
+        ASSERT_GE(atStop, 0);
+        EXPECT_LT(BytesRead() - atStop, int64_t{8} << 20) << "byte by byte " << byteByByte;
+        EXPECT_EQ(search.state.DupList.size(), 0u);
+    }
+}
