@@ -81,15 +81,15 @@ def tools(cli, keep_zero):
     return [
         Tool("quorvel-cli", q + ["TREE"], blank_line_groups),
         Tool("quorvel-cli --byte-by-byte", q + ["--byte-by-byte", "TREE"], blank_line_groups),
-        # -s follows linked folders as quorvel does; jdupes and fdupes verify
-        # byte by byte after hashing (their defaults).
-        Tool("jdupes", ["jdupes", "-q", "-r", "-s"] + (["-z"] if z else []) + ["TREE"], blank_line_groups),
-        Tool("rdfind", ["rdfind", "-followsymlinks", "true", "-ignoreempty", "false" if z else "true",
+        # Symbolic links are not followed, as quorvel does not (every tool's
+        # default); jdupes and fdupes verify byte by byte after hashing.
+        Tool("jdupes", ["jdupes", "-q", "-r"] + (["-z"] if z else []) + ["TREE"], blank_line_groups),
+        Tool("rdfind", ["rdfind", "-followsymlinks", "false", "-ignoreempty", "false" if z else "true",
                         "-outputname", "OUT", "TREE"], rdfind_groups, output_file=True),
-        Tool("fdupes", ["fdupes", "-q", "-r", "-s"] + ([] if z else ["-n"]) + ["TREE"], blank_line_groups),
-        # rmlint: duplicates only, hidden files too, links followed; with
+        Tool("fdupes", ["fdupes", "-q", "-r"] + ([] if z else ["-n"]) + ["TREE"], blank_line_groups),
+        # rmlint: duplicates only, hidden files too, links ignored; with
         # --size 0 it also counts zero-byte files as duplicates.
-        Tool("rmlint", ["rmlint", "-T", "df", "-r", "-f"] + (["--size", "0"] if z else []) +
+        Tool("rmlint", ["rmlint", "-T", "df", "-r", "-F"] + (["--size", "0"] if z else []) +
              ["-o", "fdupes:OUT", "TREE"], blank_line_groups, output_file=True),
         # Not a duplicate finder: the cost of walking the tree and sizing
         # every file, the floor under every tool's figure.
