@@ -12,9 +12,9 @@
 // through a symbolic link: links to folders are remembered and entered by
 // FollowLinks after all chosen folders, so a file reachable both ways is
 // listed under its real path. Every folder's (device, inode) is remembered so
-// none is walked twice (this ends link cycles and bind-mount loops), and a
-// file with several hard links is collected once. Kernel pseudo file systems
-// are never entered.
+// none is walked twice (this ends link cycles and bind-mount loops), and so
+// is every collected file's: a file met again through a hard link or a bind
+// mount holds no second copy. Kernel pseudo file systems are never entered.
 #include "engine/Walk.h"
 
 #include "platform/Directory.h"
@@ -61,7 +61,7 @@ bool MatchWildcards(std::string_view name, std::string_view mask) {
 
 // (device, inode) pairs, kept compact: a pair whose device is one of the first
 // 65535 seen and whose inode fits in 48 bits is packed into one 64-bit key of
-// an open-addressing table (about 16 bytes a folder); anything else goes to a
+// an open-addressing table (about 16 bytes an entry); anything else goes to a
 // plain set, so nothing is ever confused with something else.
 class IdentitySet {
   public:
@@ -216,8 +216,9 @@ struct Walker::Impl {
         if (!st || st->Kind != EntryKind::File) return;
         const std::string_view name = dir.Name(index);
         if (!PassesFilters(name, *st)) return;
-        // Only a file with several names can be met again under another one.
-        if (st->LinkCount > 1 && !collectedFiles.Insert(st->Identity)) return;
+        // A file met again, through a hard link or a bind mount (which keeps
+        // its link count at 1), holds no second copy.
+        if (!collectedFiles.Insert(st->Identity)) return;
 
         if (!recorded) {
             state.PathList.push_back(path);
@@ -229,6 +230,8 @@ struct Walker::Impl {
         rec.Size = st->Size;
         rec.Attributes = (st->OwnerWritable ? 0u : faReadOnly) | (name.front() == '.' ? faHidden : 0u);
         rec.Name.assign(name);
+        rec.Device = st->Identity.Device;
+        rec.Inode = st->Identity.Inode;
         rec.DirIndex = state.PathHigh();
     }
 
@@ -314,7 +317,7 @@ struct Walker::Impl {
     std::vector<EntryState> entries;
 
     IdentitySet visitedFolders;
-    IdentitySet collectedFiles; // files with more than one link only
+    IdentitySet collectedFiles;
     std::vector<std::pair<uint64_t, bool>> pseudoDevices;
     std::vector<std::string> linksMet;
     size_t nextLink = 0;

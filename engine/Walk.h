@@ -19,8 +19,8 @@ namespace quorvel {
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 // One search's walk. Remembers the folders and files it has seen across the
-// chosen folders, so that no folder is visited twice and no file (hard link)
-// is collected twice. Symbolic links to folders are followed after the real
+// chosen folders, so that no folder is visited twice and no file (hard link,
+// bind mount) is collected twice. Symbolic links to folders are followed after the real
 // folders: SearchDirectory covers a chosen folder without entering links, and
 // FollowLinks then enters the linked folders met so far, in the order met.
 class Walker {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -86,6 +87,29 @@ std::vector<std::string> ListingOrder(const std::string& folder) {
 void Link(const std::string& target, const std::string& at) {
     ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
 }
+
+// A bind mount that is undone when the test ends, passed or failed.
+class BindMount {
+  public:
+    BindMount(const std::string& source, const std::string& target) : target_(target) {
+        if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            error_ = std::strerror(errno);
+            target_.clear();
+        }
+    }
+    ~BindMount() {
+        if (!target_.empty()) ::umount2(target_.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool Mounted() const { return !target_.empty(); }
+    const std::string& Error() const { return error_; }
+
+  private:
+    std::string target_;
+    std::string error_;
+};
 
 } // namespace
 
@@ -215,6 +239,10 @@ TEST(Walk, RecordsWhatTheFileSystemSays) {
         EXPECT_EQ(f.Crc, 0u);
         EXPECT_EQ(f.Group, 0);
         EXPECT_FALSE(f.Checked || f.Deleted || f.Candidate);
+        struct stat st {};
+        ASSERT_EQ(::lstat(w.state.FullPath(f).c_str(), &st), 0) << f.Name;
+        EXPECT_EQ(f.Device, static_cast<uint64_t>(st.st_dev)) << f.Name;
+        EXPECT_EQ(f.Inode, static_cast<uint64_t>(st.st_ino)) << f.Name;
         if (f.Name == "ro.bin") {
             EXPECT_EQ(f.Attributes, faReadOnly);
             EXPECT_EQ(f.Size, 3);
@@ -416,6 +444,27 @@ TEST(Walk, HardLinkedFileIsCollectedOnce) {
     EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"one/f"});
     // The second folder kept nothing, so it is not recorded either.
     EXPECT_EQ(w.Paths(t.path()), std::vector<std::string>{"one/"});
+}
+
+TEST(Walk, FileAndFolderSeenAgainThroughBindMountsAreCollectedOnce) {
+    if (::geteuid() != 0) GTEST_SKIP() << "bind mounts need root";
+    TempDir t;
+    MakeDir(t / "real");
+    WriteFileSize(t / "real/f", 10);
+    WriteFileSize(t / "file", 10, 'y');
+    WriteFile(t / "file-again", "");
+    MakeDir(t / "folder-again");
+    const BindMount file(t / "file", t / "file-again");
+    if (!file.Mounted()) GTEST_SKIP() << "cannot bind-mount here: " << file.Error();
+    const BindMount folder(t / "real", t / "folder-again");
+    ASSERT_TRUE(folder.Mounted()) << folder.Error();
+
+    Walk w;
+    w.Run({t.path()});
+    const auto files = w.FileSet(t.path());
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.count("file") + files.count("file-again"), 1u);
+    EXPECT_EQ(files.count("real/f") + files.count("folder-again/f"), 1u);
 }
 
 TEST(Walk, SpecialFilesAreNotCollectedAndNotOpened) {
