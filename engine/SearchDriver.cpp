@@ -214,7 +214,6 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
                 walker.SearchDirectory(s.CurrentItem);
             if (stopped) break;
         }
-        if (!stopped) walker.FollowLinks();
     }
     s.PathList.shrink_to_fit();
 

@@ -8,13 +8,13 @@
 // mask lets through are stat'ed, plus those that may be folders and whose type
 // the listing does not tell.
 //
-// Only regular files are collected. The walk never leaves a chosen folder
-// through a symbolic link: links to folders are remembered and entered by
-// FollowLinks after all chosen folders, so a file reachable both ways is
-// listed under its real path. Every folder's (device, inode) is remembered so
-// none is walked twice (this ends link cycles and bind-mount loops), and so
-// is every collected file's: a file met again through a hard link or a bind
-// mount holds no second copy. Kernel pseudo file systems are never entered.
+// Only regular files are collected. Symbolic links met inside a chosen folder
+// are never followed, so every file listed lies inside the folders the user
+// chose; a chosen folder that is itself a link is searched at its target.
+// Every folder's (device, inode) is remembered so none is walked twice (chosen
+// folders that meet through links, bind-mount loops), and so is every
+// collected file's: a file met again through a hard link or a bind mount
+// holds no second copy. Kernel pseudo file systems are never entered.
 #include "engine/Walk.h"
 
 #include "platform/Directory.h"
@@ -235,8 +235,8 @@ struct Walker::Impl {
         rec.DirIndex = state.PathHigh();
     }
 
-    // One folder, then everything below it. `root` is a chosen folder or a
-    // followed link: only then may the path's last component be a link.
+    // One folder, then everything below it. Only a chosen folder (`root`) may
+    // be reached through a link in the path's last component.
     void Visit(uint64_t parentDevice, bool root) {
         if (Stopped() || IsProtected()) return;
         observer.Yield();
@@ -269,14 +269,7 @@ struct Walker::Impl {
                 const EntryStatus* st = Examine(i);
                 kind = st ? st->Kind : EntryKind::Other;
             }
-            const std::string_view name = dir.Name(i);
-            if (kind == EntryKind::Folder) {
-                folders.append(name).push_back('\0');
-            } else if (kind == EntryKind::Link) {
-                EntryStatus target;
-                if (dir.StatEntry(i, target, true) && target.Kind == EntryKind::Folder)
-                    linksMet.push_back(path + std::string(name) + platform::PathSeparator);
-            }
+            if (kind == EntryKind::Folder) folders.append(dir.Name(i)).push_back('\0');
         }
         dir.Close();
 
@@ -319,8 +312,6 @@ struct Walker::Impl {
     IdentitySet visitedFolders;
     IdentitySet collectedFiles;
     std::vector<std::pair<uint64_t, bool>> pseudoDevices;
-    std::vector<std::string> linksMet;
-    size_t nextLink = 0;
 };
 
 Walker::Walker(TSearchState& state, const TWalkOptions& options, const std::atomic<bool>& stopped,
@@ -331,18 +322,6 @@ Walker::~Walker() = default;
 
 void Walker::SearchDirectory(const std::string& folder) {
     impl_->VisitRoot(folder.empty() ? platform::GetDriveFolder(0) : folder);
-}
-
-void Walker::FollowLinks() {
-    Impl& w = *impl_;
-    while (w.nextLink < w.linksMet.size() && !w.Stopped()) {
-        std::string link = std::move(w.linksMet[w.nextLink++]);
-        w.VisitRoot(std::move(link));
-    }
-    if (w.nextLink == w.linksMet.size()) {
-        w.linksMet.clear();
-        w.nextLink = 0;
-    }
 }
 
 } // namespace quorvel

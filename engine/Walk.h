@@ -20,9 +20,8 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 
 // One search's walk. Remembers the folders and files it has seen across the
 // chosen folders, so that no folder is visited twice and no file (hard link,
-// bind mount) is collected twice. Symbolic links to folders are followed after the real
-// folders: SearchDirectory covers a chosen folder without entering links, and
-// FollowLinks then enters the linked folders met so far, in the order met.
+// bind mount) is collected twice. Symbolic links inside a chosen folder are
+// not followed.
 class Walker {
   public:
     Walker(TSearchState& state, const TWalkOptions& options, const std::atomic<bool>& stopped,
@@ -34,7 +33,6 @@ class Walker {
     // An empty folder text stands for the current folder; a separator is
     // appended when missing.
     void SearchDirectory(const std::string& folder);
-    void FollowLinks();
 
   private:
     struct Impl;

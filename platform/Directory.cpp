@@ -96,8 +96,15 @@ bool Directory::Open(const std::string& path, bool followLink) {
     // O_NONBLOCK: should the name have become a FIFO meanwhile, O_DIRECTORY
     // refuses it without waiting for a writer.
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-    if (!followLink) flags |= O_NOFOLLOW;
-    int fd = ::open(path.c_str(), flags);
+    size_t length = path.size();
+    if (!followLink) {
+        flags |= O_NOFOLLOW;
+        // After a trailing separator the kernel follows a link in the last
+        // component whatever O_NOFOLLOW says.
+        while (length > 1 && path[length - 1] == '/')
+            --length;
+    }
+    const int fd = ::open(path.substr(0, length).c_str(), flags);
     if (fd < 0) return false;
     fd_ = fd;
     return true;

@@ -42,8 +42,9 @@ class Directory {
     Directory& operator=(const Directory&) = delete;
 
     // Opens the folder `path`. With followLink false a symbolic link in the
-    // last component is refused, so a folder checked as real cannot be swapped
-    // for a link before it is entered. Never opens anything but a folder.
+    // last component is refused, trailing separator or not, so a folder
+    // checked as real cannot be swapped for a link before it is entered.
+    // Never opens anything but a folder.
     bool Open(const std::string& path, bool followLink);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }

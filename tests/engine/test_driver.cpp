@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <unistd.h>
 
 using namespace quorvel;
 using quorvel::test::MakeDir;
@@ -244,6 +245,20 @@ TEST(SearchDriver, ChosenFoldersSkippedOnlyWhenNestedOrRepeated) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0], (std::set<std::string>{dir / "a/sub/f", dir / "ab/g", dir / "x/a/h"}));
     EXPECT_EQ(s.state.DupList.size(), 3u);
+}
+
+TEST(SearchDriver, TwinBehindALinkToAnOutsideFolderIsNotListed) {
+    TempDir dir;
+    TempDir outside;
+    MakeDir(dir / "in");
+    WriteFileSize(dir / "in/original", 100, 'q');
+    WriteFileSize(outside / "twin", 100, 'q');
+    ASSERT_EQ(::symlink(outside.path().c_str(), (dir / "in/outside").c_str()), 0);
+    Search s;
+    s.request.Folders = {dir.path()};
+    s.Run();
+    EXPECT_EQ(s.observer.total, "1");
+    EXPECT_TRUE(s.state.DupList.empty());
 }
 
 TEST(SearchDriver, MissingChosenFolderIsPassedOver) {

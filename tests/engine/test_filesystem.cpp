@@ -164,9 +164,14 @@ TEST(Directory, ListsEveryEntryOnceAndTellsKinds) {
     }
     EXPECT_EQ(names, (std::set<std::string>{"file", "sub", "link", "pipe"}));
 
-    // A link in the last component opens only when asked to.
+    // A link in the last component opens only when asked to, also when the
+    // path ends with a separator, as every path the walk builds does.
     EXPECT_FALSE(dir.Open(t / "link", false));
+    EXPECT_FALSE(dir.Open(t / "link/", false));
+    EXPECT_FALSE(dir.Open(t / "link//", false));
     EXPECT_TRUE(dir.Open(t / "link", true));
+    EXPECT_TRUE(dir.Open(t / "sub/", false));
+    EXPECT_TRUE(dir.Open("/", false));
     EXPECT_FALSE(dir.Open(t / "file", true));
     EXPECT_FALSE(dir.Open(t / "pipe", true));
 }

@@ -1,6 +1,6 @@
 // The folder walk on real trees: masks and filters, the order of PathList and
-// ScanList, protected folders, stops, and what the walk must never collect or
-// enter (links, FIFOs, pseudo file systems, a folder or file twice).
+// ScanList, protected folders, stops, and what the walk must never
+// collect or enter (links, FIFOs, pseudo file systems, a folder or file twice).
 
 #include "RecordingObserver.h"
 #include "TestTree.h"
@@ -32,8 +32,7 @@ using quorvel::test::WriteFileSize;
 
 namespace {
 
-// One search's walk over chosen folders, links followed at the end as the
-// driver does.
+// One search's walk over chosen folders.
 struct Walk {
     TSearchState state;
     std::atomic<bool> stopped{false};
@@ -45,11 +44,10 @@ struct Walk {
         state.MaskList = {"*.*"};
     }
 
-    Walk& Run(const std::vector<std::string>& folders, bool followLinks = true) {
+    Walk& Run(const std::vector<std::string>& folders) {
         Walker walker(state, options, stopped, observer);
         for (const std::string& f : folders)
             walker.SearchDirectory(f);
-        if (followLinks) walker.FollowLinks();
         return *this;
     }
 
@@ -331,6 +329,7 @@ TEST(Walk, ProtectedFoldersOnWholeComponents) {
         {"empty text protects nothing", {""}, true, t.path(), all},
         {"chosen inside", {t / "usr/"}, true, t / "usr/deep/", {}},
         {"reached through ..", {t / "usr/"}, true, t / "usrlocal/../usr/", {}},
+        {"reached through a link", {t / "usr/"}, true, t / "other/into-usr/", {}},
     };
     for (const Case& c : cases) {
         Walk w;
@@ -339,12 +338,6 @@ TEST(Walk, ProtectedFoldersOnWholeComponents) {
         w.Run({c.chosen});
         EXPECT_EQ(w.FileSet(t.path()), c.expected) << c.what;
     }
-    // A link into a protected folder is not followed either.
-    Walk w;
-    w.state.SystemFolders = {t / "usr/"};
-    w.options.ProtectSysFolders = true;
-    w.Run({t / "other/"});
-    EXPECT_EQ(w.FileSet(t.path()), (std::set<std::string>{"other/h"}));
 }
 
 TEST(Walk, StopEndsTheWalkAtOnce) {
@@ -391,7 +384,7 @@ TEST(Walk, OneYieldPerFolderAndOnePerRecordedFolder) {
     EXPECT_EQ(w.observer.yields, 4);
 }
 
-TEST(Walk, LinksAreFollowedAfterTheRealFolders) {
+TEST(Walk, LinksInsideChosenFoldersAreNotFollowed) {
     TempDir t;
     TempDir outside;
     MakeDir(t / "a");
@@ -400,22 +393,22 @@ TEST(Walk, LinksAreFollowedAfterTheRealFolders) {
     Link("../b", t / "a/to-b");        // reaches b, which the walk covers anyway
     Link(outside.path(), t / "a/ext"); // reaches a tree only the link leads to
     WriteFileSize(outside / "o", 1);
-    MakeDir(outside / "deeper");
-    TempDir further;
-    WriteFileSize(further / "p", 1);
-    Link(further.path(), outside / "deeper/next");
     Link(t / "b/real", t / "file-link"); // a link to a file is never collected
-
-    Walk plain;
-    plain.Run({t.path()}, false);
-    EXPECT_EQ(plain.Files(t.path()), std::vector<std::string>{"b/real"});
+    Link("/", t / "a/to-root");
 
     Walk w;
     w.Run({t.path()});
-    EXPECT_EQ(w.Files(t.path()), (std::vector<std::string>{"b/real", "a/ext/o", "a/ext/deeper/next/p"}));
+    EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"b/real"});
+    EXPECT_EQ(w.Paths(t.path()), std::vector<std::string>{"b/"});
+
+    // A chosen folder that is itself a link is searched at its target, under
+    // the name it was chosen by.
+    Walk chosen;
+    chosen.Run({t / "a/ext"});
+    EXPECT_EQ(chosen.Files(t.path()), std::vector<std::string>{"a/ext/o"});
 }
 
-TEST(Walk, LinkCyclesEnd) {
+TEST(Walk, FolderReachedAgainThroughALinkIsWalkedOnce) {
     TempDir t;
     MakeDir(t / "a");
     MakeDir(t / "a/b");
@@ -426,8 +419,9 @@ TEST(Walk, LinkCyclesEnd) {
     Link("loop2", t / "loop1"); // a link cycle that resolves to nothing
     Link("loop1", t / "loop2");
 
+    // Chosen folders that name a/ through links again.
     Walk w;
-    w.Run({t / "a/"});
+    w.Run({t / "a/", t / "a/b/up/", t / "a/self", t / "loop1"});
     EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"a/b/f"});
 }
 
@@ -499,13 +493,17 @@ TEST(Walk, SpecialFilesAreNotCollectedAndNotOpened) {
 TEST(Walk, KernelPseudoFileSystemsAreNeverEntered) {
     TempDir t;
     WriteFileSize(t / "mine", 1);
-    for (const char* target : {"/proc", "/sys", "/dev", "/dev/pts"})
-        if (platform::FolderExists(target))
-            Link(target, t / (std::string("to") + (std::strrchr(target, '/') + 1)));
+    std::vector<std::string> chosen = {t.path(), "/proc/self/", "/sys/kernel/"};
+    // Chosen under another name, through a link.
+    for (const char* target : {"/proc", "/sys", "/dev", "/dev/pts"}) {
+        if (!platform::FolderExists(target)) continue;
+        chosen.push_back(t / (std::string("to") + (std::strrchr(target, '/') + 1)));
+        Link(target, chosen.back());
+    }
 
     Walk w;
     w.state.MaskList = {"*"};
-    w.Run({t.path(), "/proc/self/", "/sys/kernel/"});
+    w.Run(chosen);
     EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"mine"});
     EXPECT_EQ(w.Paths(""), std::vector<std::string>{t.path()});
 }
