@@ -14,7 +14,8 @@
 // Every folder's (device, inode) is remembered so none is walked twice (chosen
 // folders that meet through links, bind-mount loops), and so is every
 // collected file's: a file met again through a hard link or a bind mount
-// holds no second copy. Kernel pseudo file systems are never entered.
+// holds no second copy. Kernel pseudo file systems are never entered. Folders
+// are opened in pieces when their path passes PATH_MAX, so depth has no limit.
 #include "engine/Walk.h"
 
 #include "platform/Directory.h"

@@ -1,5 +1,7 @@
 #include "platform/Directory.h"
 
+#include "platform/LongPath.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -104,7 +106,8 @@ bool Directory::Open(const std::string& path, bool followLink) {
         while (length > 1 && path[length - 1] == '/')
             --length;
     }
-    const int fd = ::open(path.substr(0, length).c_str(), flags);
+    const int fd = length == path.size() ? OpenLongPath(AT_FDCWD, path, flags)
+                                         : OpenLongPath(AT_FDCWD, path.substr(0, length), flags);
     if (fd < 0) return false;
     fd_ = fd;
     return true;

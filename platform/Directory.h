@@ -41,10 +41,10 @@ class Directory {
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
 
-    // Opens the folder `path`. With followLink false a symbolic link in the
-    // last component is refused, trailing separator or not, so a folder
-    // checked as real cannot be swapped for a link before it is entered.
-    // Never opens anything but a folder.
+    // Opens the folder `path`, however long. With followLink false a symbolic
+    // link in the last component is refused, trailing separator or not, so a
+    // folder checked as real cannot be swapped for a link before it is
+    // entered. Never opens anything but a folder.
     bool Open(const std::string& path, bool followLink);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
@@ -85,7 +85,8 @@ class Directory {
 };
 
 // The folder's path with every link and "." / ".." resolved, ending with the
-// separator; empty when it cannot be resolved.
+// separator; empty when it cannot be resolved, which includes any path of
+// PATH_MAX bytes or more.
 std::string RealFolderPath(const std::string& path);
 
 } // namespace quorvel::platform

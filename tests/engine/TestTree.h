@@ -6,14 +6,39 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel::test {
+
+// Removes `name` in the folder `at` with everything below it, a level at a
+// time relative to descriptors, so that trees deeper than PATH_MAX go too.
+// Links are removed, never followed.
+inline void RemoveTreeAt(int at, const char* name) {
+    if (::unlinkat(at, name, 0) == 0) return;
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(listing)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    for (const std::string& n : names)
+        RemoveTreeAt(fd, n.c_str());
+    ::closedir(listing);
+    ::unlinkat(at, name, AT_REMOVEDIR);
+}
 
 // A folder under /tmp that lives as long as the object. path() ends with '/'.
 // The destructor restores owner permissions on folders first so that a test
@@ -43,10 +68,6 @@ class TempDir {
         static thread_local bool found = false;
         return found;
     }
-    static int RemoveOne(const char* p, const struct stat*, int, struct FTW*) {
-        ::remove(p);
-        return 0;
-    }
     static void RemoveTree(const std::string& root) {
         if (root.size() < 6 || root.compare(0, 5, "/tmp/") != 0) return;
         // A locked folder is unlocked when met but not entered in the same
@@ -57,7 +78,7 @@ class TempDir {
             ::nftw(root.c_str(), MakeWritable, 32, FTW_PHYS);
             if (!LockedFound()) break;
         }
-        ::nftw(root.c_str(), RemoveOne, 32, FTW_PHYS | FTW_DEPTH);
+        RemoveTreeAt(AT_FDCWD, root.c_str());
     }
 
     std::string path_;
@@ -92,6 +113,45 @@ inline void MakeDir(const std::string& path) {
             throw std::runtime_error("cannot create folder " + path);
     }
 }
+
+// Builds folders one level below the other, each created and opened
+// relative to the one before, as mkdir and open refuse a whole path past
+// PATH_MAX. path() is the current folder, ending with '/'.
+class FolderChain {
+  public:
+    explicit FolderChain(const std::string& root)
+        : fd_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), path_(root) {
+        if (fd_ < 0) throw std::runtime_error("cannot open " + root);
+        if (path_.back() != '/') path_.push_back('/');
+    }
+    ~FolderChain() { ::close(fd_); }
+    FolderChain(const FolderChain&) = delete;
+    FolderChain& operator=(const FolderChain&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    void Enter(const std::string& name) {
+        if (::mkdirat(fd_, name.c_str(), 0755) != 0) throw std::runtime_error("cannot create " + name);
+        const int next = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) throw std::runtime_error("cannot open " + name);
+        ::close(fd_);
+        fd_ = next;
+        path_ += name + "/";
+    }
+
+    // As WriteFile, in the current folder.
+    void Write(const std::string& name, const std::string& bytes) {
+        const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) throw std::runtime_error("cannot create " + name);
+        const bool whole = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::close(fd);
+        if (!whole) throw std::runtime_error("cannot write " + name);
+    }
+
+  private:
+    int fd_;
+    std::string path_;
+};
 
 // Bytes that look random and are the same on every run: equal `variant`s give
 // equal contents, different ones differ from the first byte on.

@@ -1,5 +1,5 @@
 // The folder walk on real trees: masks and filters, the order of PathList and
-// ScanList, protected folders, stops, and what the walk must never
+// ScanList, protected folders, stops, depth, and what the walk must never
 // collect or enter (links, FIFOs, pseudo file systems, a folder or file twice).
 
 #include "RecordingObserver.h"
@@ -24,7 +24,9 @@
 #include <unistd.h>
 
 using namespace quorvel;
+using quorvel::test::FolderChain;
 using quorvel::test::MakeDir;
+using quorvel::test::PseudoRandomBytes;
 using quorvel::test::RecordingObserver;
 using quorvel::test::TempDir;
 using quorvel::test::WriteFile;
@@ -459,6 +461,44 @@ TEST(Walk, FileAndFolderSeenAgainThroughBindMountsAreCollectedOnce) {
     EXPECT_EQ(files.size(), 2u);
     EXPECT_EQ(files.count("file") + files.count("file-again"), 1u);
     EXPECT_EQ(files.count("real/f") + files.count("folder-again/f"), 1u);
+}
+
+TEST(Walk, FoldersDeeperThanPathMaxAreEntered) {
+    TempDir t;
+    FolderChain chain(t.path());
+    const std::string name(200, 'd');
+    const std::string twin = PseudoRandomBytes(3000, 1);
+    chain.Enter(name);
+    chain.Write("top", twin);
+    for (int level = 1; level < 40; ++level)
+        chain.Enter(name);
+    chain.Write("deep1", twin);
+    chain.Write("deep2", twin);
+    const std::string deep = chain.path();
+    ASSERT_GT(deep.size(), 8000u);
+
+    // The deep part is abbreviated, so that a failure stays readable.
+    auto shown = [&](std::string p) {
+        if (p.compare(0, deep.size(), deep) == 0) return "<deep>/" + p.substr(deep.size());
+        return p.compare(0, t.path().size(), t.path()) == 0 ? p.substr(t.path().size()) : p;
+    };
+    Walk w;
+    w.Run({t.path()});
+    std::set<std::string> files;
+    for (const TFileInfoType& f : w.state.ScanList)
+        files.insert(shown(w.state.FullPath(f)));
+    EXPECT_EQ(files, (std::set<std::string>{name + "/top", "<deep>/deep1", "<deep>/deep2"}));
+    std::vector<std::string> paths;
+    for (const std::string& p : w.state.PathList)
+        paths.push_back(shown(p));
+    EXPECT_EQ(paths, (std::vector<std::string>{name + "/", "<deep>/"}));
+
+    // Chosen at that depth, where the folder's real path cannot be resolved.
+    Walk chosen;
+    chosen.options.ProtectSysFolders = true;
+    chosen.state.SystemFolders = {"/usr/"};
+    chosen.Run({deep});
+    EXPECT_EQ(chosen.FileSet(deep), (std::set<std::string>{"deep1", "deep2"}));
 }
 
 TEST(Walk, SpecialFilesAreNotCollectedAndNotOpened) {
