@@ -220,9 +220,11 @@ TEST(SearchSafety, FileSwappedAfterTheWalkIsNotRead) {
             }
 }
 
-// Under a hard limit of 16 or 64 open files, 20 folders of 30 files of one
-// size (pairs of twins, a few without one), above and below one block: every
-// group is found whole, in both modes, as without the limit.
+// Under a hard limit of 16 or 64 open files, 20 folders of 30 files (pairs
+// of twins, a few without one): above one block, one size per folder (runs
+// small enough to keep their handles between steps, several read at once);
+// below it, one size for all. Every group is found whole, in both modes, as
+// without the limit, and nothing waits for a handle.
 TEST(SearchSafety, LowOpenFileLimitDropsNoFile) {
     TempDir dir;
     for (int folder = 0; folder < 20; ++folder) {
@@ -231,7 +233,7 @@ TEST(SearchSafety, LowOpenFileLimitDropsNoFile) {
         for (int i = 0; i < 30; ++i) {
             const int k = folder * 30 + i;
             const uint32_t content = k % 7 == 0 ? 100000 + k : k / 2;
-            WriteFile(sub + "/big" + std::to_string(i), PseudoRandomBytes(70000, content));
+            WriteFile(sub + "/big" + std::to_string(i), PseudoRandomBytes(70000 + folder, content));
             WriteFile(sub + "/small" + std::to_string(i), PseudoRandomBytes(3000, content));
         }
     }
@@ -304,5 +306,28 @@ TEST(SearchSafety, StopInsideALargeSetEndsTheReadingAtOnce) {
         ASSERT_GE(atStop, 0);
         EXPECT_LT(BytesRead() - atStop, int64_t{8} << 20) << "byte by byte " << byteByByte;
         EXPECT_EQ(search.state.DupList.size(), 0u);
+    }
+}
+
+// Twins at the bottom of folders deeper than PATH_MAX are read and listed
+// like any others, by the workers and by the search's own thread.
+TEST(SearchSafety, FilesDeeperThanPathMaxAreCompared) {
+    TempDir dir;
+    test::FolderChain chain(dir.path());
+    for (int level = 0; level < 24; ++level)
+        chain.Enter(std::string(200, static_cast<char>('a' + level % 26)));
+    ASSERT_GT(chain.path().size(), 4096u);
+    for (size_t size : {size_t{1000}, size_t{70000}}) {
+        const std::string bytes = PseudoRandomBytes(size, static_cast<uint32_t>(size));
+        chain.Write("x" + std::to_string(size), bytes);
+        chain.Write("y" + std::to_string(size), bytes);
+    }
+    const std::string deep = chain.path().substr(dir.path().size());
+    const Groups expected{{deep + "x70000", deep + "y70000"}, {deep + "x1000", deep + "y1000"}};
+    for (bool byteByByte : {false, true}) {
+        EXPECT_EQ(Search(dir.path(), byteByByte).Run().Found(), expected) << byteByByte;
+        EXPECT_EQ(
+            InChild(12, [&] { return Search(dir.path(), byteByByte).Run().Found() == expected ? 0 : 1; }), 0)
+            << "read by the search itself, byte by byte " << byteByByte;
     }
 }
