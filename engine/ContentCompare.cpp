@@ -141,7 +141,6 @@ class ContentComparison {
 
     TCompareOutcome Prepare() {
         scratch_.resize(readSize_);
-        again_.resize(readSize_);
         for (size_t i = 0; i < members_.size(); ++i) {
             Member& m = members_[i];
             if (expectedSize_ < 0) {
@@ -322,6 +321,7 @@ class ContentComparison {
             return TCompareOutcome::Done;
         }
         if (againOf_ != static_cast<int64_t>(d)) {
+            again_.resize(readSize_);
             int64_t n = 0;
             const TCompareOutcome read = ReadBlock(d, again_.data(), n);
             if (read != TCompareOutcome::Done) return read;

@@ -13,14 +13,16 @@
 namespace quorvel {
 
 // One file found by the walk.
+// The fields are ordered so that no padding is left: a large search holds a
+// million of these.
 struct TFileInfoType {
-    int32_t FileDate = 0;    // DOS date-time in local time: date word high, time word low; 0 = unknown
     int64_t Size = 0;        // bytes
     uint32_t Attributes = 0; // faReadOnly, faHidden, ... as the walk saw them
     uint32_t Crc = 0;        // working field of the comparison
     std::string Name;        // file name without folder, native bytes
     uint64_t Device = 0;     // the file's identity as the walk saw it: its bytes
     uint64_t Inode = 0;      // count only when the opened file is still this one
+    int32_t FileDate = 0;    // DOS date-time in local time: date word high, time word low; 0 = unknown
     int32_t DirIndex = 0;    // index into PathList
     int32_t Group = 0;       // 1-based group number once in DupList
     bool Checked = false;

@@ -48,7 +48,7 @@ constexpr int64_t FoldersHeld = 8192;
 constexpr int64_t ReservedHandles = 16;
 constexpr int64_t MostHandlesPerWorker = 4096;
 // Blocks a byte-by-byte comparison keeps to compare later files with.
-constexpr size_t CompareMemory = size_t{2} << 20;
+constexpr size_t CompareMemory = size_t{1} << 20;
 constexpr int64_t HeldRunBytes = 512 * 1024; // byte by byte: small runs up to this are compared in memory
 
 struct Run {
@@ -70,9 +70,10 @@ struct Job {
 };
 
 struct Buffers {
+    explicit Buffers(bool byteByByte) : large(byteByByte ? 0 : LargeRead) {}
     std::vector<unsigned char> block = std::vector<unsigned char>(static_cast<size_t>(ReadBlockSize) + 1);
-    std::vector<unsigned char> large = std::vector<unsigned char>(LargeRead);
-    std::vector<unsigned char> held; // a small run's contents, one after the other
+    std::vector<unsigned char> large; // CRC mode: the rest of a file, in large reads
+    std::vector<unsigned char> held;  // a small run's contents, one after the other
     StrongHasher hasher;
 };
 
@@ -206,7 +207,7 @@ struct ReadAhead::Impl {
         // Allocated once: a worker that cannot get them takes no job.
         std::unique_ptr<Buffers> buffers;
         try {
-            buffers = std::make_unique<Buffers>();
+            buffers = std::make_unique<Buffers>(byteByByte);
         } catch (const std::bad_alloc&) {
         }
         for (;;) {
@@ -257,6 +258,7 @@ struct ReadAhead::Impl {
             !byteByByte && static_cast<int64_t>(count) <= std::min(OpenRunLimit, shares.perWorker);
         std::vector<platform::FileReader> open(keepOpen ? count : 0);
         std::vector<uint32_t> running(count, 0xFFFFFFFFu);
+        std::vector<TStrongHash> firstStrong(byteByByte ? 0 : count);
         for (size_t i = 0; i < count && !Stopped(); ++i) {
             platform::FileReader local;
             if (!OpenFile(local, run, i) && local.OutOfHandles() && keepOpen) {
@@ -276,7 +278,7 @@ struct ReadAhead::Impl {
             TReadAheadFile& r = run.files[i];
             running[i] = UpdateCrc32(buffers.block.data(), static_cast<size_t>(n), 0xFFFFFFFFu);
             r.FirstCrc = ~running[i];
-            if (!byteByByte) r.FirstStrong = StrongHashOf(buffers.block.data(), static_cast<size_t>(n));
+            if (!byteByByte) firstStrong[i] = StrongHashOf(buffers.block.data(), static_cast<size_t>(n));
             r.FirstRead = true;
             if (keepOpen) open[i] = std::move(local);
         }
@@ -305,7 +307,7 @@ struct ReadAhead::Impl {
                 }
                 if (!file.Seek(ReadBlockSize)) continue;
             }
-            ReadRest(file, r, running[i], run.size, buffers);
+            ReadRest(file, r, running[i], firstStrong[i], run.size, buffers);
             file.Close();
         }
     }
@@ -388,11 +390,11 @@ struct ReadAhead::Impl {
     }
 
     // Continues both checksums after the first block, to the end of the file.
-    void ReadRest(platform::FileReader& file, TReadAheadFile& r, uint32_t running, int64_t size,
-                  Buffers& buffers) {
+    void ReadRest(platform::FileReader& file, TReadAheadFile& r, uint32_t running, const TStrongHash& first,
+                  int64_t size, Buffers& buffers) {
         file.AdviseSequential();
         file.AdviseWillNeed(ReadBlockSize, size - ReadBlockSize);
-        buffers.hasher.Start(r.FirstStrong);
+        buffers.hasher.Start(first);
         int64_t total = ReadBlockSize;
         for (;;) {
             const int64_t n = file.Read(buffers.large.data(), buffers.large.size());

@@ -38,14 +38,13 @@ namespace quorvel {
 
 // What the workers found for one file of a run.
 struct TReadAheadFile {
-    uint32_t FirstCrc = 0;   // first-block checksum (files above one block)
-    bool FirstRead = false;  // the first block was read whole
-    bool Candidate = false;  // shares its first-block checksum with another readable file
-    TStrongHash FirstStrong; // CRC mode: strong hash of the first block (files above one block)
-    uint32_t Crc = 0;        // CRC mode: whole-file checksum of a candidate
-    TStrongHash Strong;      // CRC mode: whole-file strong hash of a candidate
-    bool Read = false;       // CRC mode: the whole file was read and had the expected length
-    int32_t Class = 0;       // byte-by-byte mode: content class (arbitrary numbering), 0 = none
+    uint32_t FirstCrc = 0;  // first-block checksum (files above one block)
+    bool FirstRead = false; // the first block was read whole
+    bool Candidate = false; // shares its first-block checksum with another readable file
+    uint32_t Crc = 0;       // CRC mode: whole-file checksum of a candidate
+    TStrongHash Strong;     // CRC mode: whole-file strong hash of a candidate
+    bool Read = false;      // CRC mode: the whole file was read and had the expected length
+    int32_t Class = 0;      // byte-by-byte mode: content class (arbitrary numbering), 0 = none
 };
 
 class ReadAhead {
