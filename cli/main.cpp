@@ -32,7 +32,7 @@ constexpr const char* Usage =
     "  --keep-zero          also list zero-byte files (skipped by default)\n"
     "  --no-protect-folders also search the system folders (/usr, /etc, ...)\n"
     "  --no-protect-files   also list files ending in .dll, .sys, .ocx or .drv\n"
-    "  --byte-by-byte       prove equality byte by byte instead of by CRC-32 and size\n"
+    "  --byte-by-byte       prove equality byte by byte instead of by checksums and size\n"
     "  --summary            print the outcome message after the groups\n"
     "  --help               show this text\n"
     "\n"
