@@ -119,6 +119,12 @@ int64_t BytesRead() {
 
 } // namespace
 
+// The sanitizers bring allocators of their own, which must not be replaced.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORVEL_ALLOCATION_FAULTS 0
+#else
+#define QUORVEL_ALLOCATION_FAULTS 1
+
 // Both halves are replaced together, so malloc and free do match.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -143,6 +149,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, size_t) noexcept {
     std::free(p);
 }
+#endif
 
 // A pair forged to share its CRC-32, and a twin of each: two groups, one per
 // content, ordered by falling strong hash; never one group of four. The same
@@ -255,6 +262,7 @@ TEST(SearchSafety, LowOpenFileLimitDropsNoFile) {
 // own thread at its k-th allocation: the search ends with "Out of memory."
 // and keeps only whole groups found before; the process lives on.
 TEST(SearchSafety, OutOfMemoryEndsTheSearchWithAMessage) {
+    if (!QUORVEL_ALLOCATION_FAULTS) GTEST_SKIP() << "allocation failures cannot be staged under a sanitizer";
     TempDir dir;
     for (int run = 0; run < 16; ++run)
         for (int i = 0; i < 24; ++i)
