@@ -36,8 +36,9 @@ constexpr const char* Usage =
     "  --summary            print the outcome message after the groups\n"
     "  --help               show this text\n"
     "\n"
-    "Exit status: 0 after a finished search, 1 when the search is refused,\n"
-    "2 for a usage error, 130 when interrupted (Ctrl-C).\n";
+    "Exit status: 0 after a finished search, 1 when the search is refused or\n"
+    "runs out of memory (what was found is still printed), 2 for a usage error,\n"
+    "130 when interrupted (Ctrl-C).\n";
 
 std::atomic<bool> Stopped{true};
 std::atomic<bool> Interrupted{false};
@@ -119,6 +120,7 @@ class CliObserver : public SearchObserver {
     }
     void ShowRefusal(const std::string& message) override {
         ClearStatus();
+        refused_ = true;
         std::fprintf(stderr, "quorvel-cli: %s\n", message.c_str());
     }
     void ShowOutcome(const std::string& message) override {
@@ -126,6 +128,8 @@ class CliObserver : public SearchObserver {
         outcome_ = message;
     }
     const std::string& Outcome() const { return outcome_; }
+    // Also after a search that ran out of memory, whose groups still count.
+    bool Refused() const { return refused_; }
 
   private:
     void ClearStatus() {
@@ -137,6 +141,7 @@ class CliObserver : public SearchObserver {
     const bool showStatus_;
     int64_t lastShown_ = 0;
     bool shown_ = false;
+    bool refused_ = false;
     std::string outcome_;
 };
 
@@ -218,5 +223,6 @@ int main(int argc, char** argv) {
     if (summary) out += (out.empty() ? "" : "\n") + TerminalText(observer.Outcome()) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
-    return Interrupted ? 130 : 0;
+    if (Interrupted) return 130;
+    return observer.Refused() ? 1 : 0;
 }

@@ -170,8 +170,15 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
     Release(s.ViewList);
     s.CompareFile.clear();
     s.CurrentItem.clear();
-    ReserveBig(s.ScanList);
-    ReserveBig(s.PathList);
+    // Out of memory anywhere ends the search with a message and keeps what
+    // was found, never the process.
+    bool outOfMemory = false;
+    try {
+        ReserveBig(s.ScanList);
+        ReserveBig(s.PathList);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
 
     const char* refusal = nullptr;
     if (s.MaxSize >= 0 && s.MinSize > s.MaxSize)
@@ -205,39 +212,46 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
     normalized.reserve(request.Folders.size());
     for (const std::string& f : request.Folders)
         normalized.push_back(NormalizedFolder(f));
-    {
+    try {
         Walker walker(s, request.Walk, stopped, observer);
-        for (size_t k = 0; k < request.Folders.size(); ++k) {
+        for (size_t k = 0; k < request.Folders.size() && !outOfMemory; ++k) {
             s.CurrentItem = request.Folders[k];
             if (!SkipChosenFolder(normalized, k) &&
                 platform::FolderExists(s.CurrentItem.empty() ? platform::GetDriveFolder(0) : s.CurrentItem))
                 walker.SearchDirectory(s.CurrentItem);
             if (stopped) break;
         }
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
     }
     s.PathList.shrink_to_fit();
 
-    if (!stopped) {
-        observer.SetStatus(SearchTexts::StatusPrepare);
-        SortFileList(s.ScanList, 0, s.ScanHigh(), CompareBySize, true, stopped, observer);
-    }
-    ReserveBig(s.DupList);
-    s.DupCount = static_cast<int32_t>(s.DupList.capacity());
-
-    bool outOfMemory = false;
-    if (!stopped) {
-        s.ComparePhase = true;
-        try {
-            FindDuplicates(s, request.CompareMode, stopped, observer);
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
+    try {
+        if (!stopped && !outOfMemory) {
+            observer.SetStatus(SearchTexts::StatusPrepare);
+            SortFileList(s.ScanList, 0, s.ScanHigh(), CompareBySize, true, stopped, observer);
         }
+        if (!stopped && !outOfMemory) {
+            ReserveBig(s.DupList);
+            s.DupCount = static_cast<int32_t>(s.DupList.capacity());
+            s.ComparePhase = true;
+            FindDuplicates(s, request.CompareMode, stopped, observer);
+        }
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
     }
 
     s.DupList.shrink_to_fit();
     s.DupCount = s.DupHigh() + 1;
     Release(s.ScanList);
-    s.ViewList.resize(s.DupList.size());
+    try {
+        s.ViewList.resize(s.DupList.size());
+    } catch (const std::bad_alloc&) {
+        // The list shows ViewList's rows of DupList: both or neither.
+        outOfMemory = true;
+        Release(s.DupList);
+        s.DupCount = 0;
+    }
     for (size_t i = 0; i < s.DupList.size(); ++i)
         s.ViewList[i] = TSortEntry{static_cast<int32_t>(i), s.DupList[i].Group};
     ShowTotals(s, observer);

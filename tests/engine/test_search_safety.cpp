@@ -258,9 +258,11 @@ TEST(SearchSafety, LowOpenFileLimitDropsNoFile) {
     }
 }
 
-// Memory runs out during the comparison, on the workers or on the search's
-// own thread at its k-th allocation: the search ends with "Out of memory."
-// and keeps only whole groups found before; the process lives on.
+// Memory runs out during the walk (the search thread's k-th allocation from
+// its first yield) or during the comparison (every allocation of the workers,
+// or the search thread's k-th once the walk is over): the search ends with
+// "Out of memory." and keeps only whole groups found before, or finishes as
+// usual when what failed had a way round it; the process lives on.
 TEST(SearchSafety, OutOfMemoryEndsTheSearchWithAMessage) {
     if (!QUORVEL_ALLOCATION_FAULTS) GTEST_SKIP() << "allocation failures cannot be staged under a sanitizer";
     TempDir dir;
@@ -270,28 +272,31 @@ TEST(SearchSafety, OutOfMemoryEndsTheSearchWithAMessage) {
                       PseudoRandomBytes(70000 + run, static_cast<uint32_t>(run * 100 + i / 2)));
     for (bool byteByByte : {false, true}) {
         const Groups all = Search(dir.path(), byteByByte).Run().Found();
-        for (int failAt : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1597}) {
-            const int code = InChild(0, [&] {
-                Search search(dir.path(), byteByByte);
-                search.observer.onYield = [&](int) {
-                    // Armed once the walk is over: 0 fails every worker's
-                    // allocations, k > 0 the search thread's k-th.
-                    if (search.state.ScanList.size() == 384 && failingAllocations.load() == 0 &&
-                        !armed.exchange(true))
-                        failingAllocations = failAt == 0 ? -1 : failAt;
-                };
-                search.Run();
-                failingAllocations = 0;
-                if (failAt == 0 && search.observer.refusal != "Out of memory.") return 1;
-                if (search.observer.refusal != "Out of memory." && search.Found() != all) return 3;
-                for (const Group& g : search.Found())
-                    if (std::find(all.begin(), all.end(), g) == all.end()) return 2;
-                return 0;
-            });
-            EXPECT_EQ(code, 0) << "byte by byte " << byteByByte << ", failing at " << failAt
-                               << " (1: no out-of-memory message, 2: a partial group, 3: wrong groups, "
-                                  "-1: crashed)";
-        }
+        for (const bool inWalk : {true, false})
+            for (int failAt : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1597}) {
+                if (inWalk && failAt == 0) continue;
+                const int code = InChild(0, [&] {
+                    Search search(dir.path(), byteByByte);
+                    search.observer.onYield = [&](int yield) {
+                        // 0 fails every worker's allocations, k > 0 the search
+                        // thread's k-th.
+                        const bool now = inWalk ? yield == 1 : search.state.ScanList.size() == 384;
+                        if (now && failingAllocations.load() == 0 && !armed.exchange(true))
+                            failingAllocations = failAt == 0 ? -1 : failAt;
+                    };
+                    search.Run();
+                    failingAllocations = 0;
+                    if (failAt == 0 && search.observer.refusal != "Out of memory.") return 1;
+                    if (search.observer.refusal != "Out of memory." && search.Found() != all) return 3;
+                    for (const Group& g : search.Found())
+                        if (std::find(all.begin(), all.end(), g) == all.end()) return 2;
+                    return 0;
+                });
+                EXPECT_EQ(code, 0) << "byte by byte " << byteByByte << (inWalk ? ", in the walk" : "")
+                                   << ", failing at " << failAt
+                                   << " (1: no out-of-memory message, 2: a partial group, 3: wrong groups, "
+                                      "-1: crashed)";
+            }
     }
 }
 
