@@ -4,7 +4,8 @@
     make_corpus.py PROFILE DEST        # PROFILE: small, 50k, 200k, 1m
 
 Writes DEST/tree (the folder to search) and DEST/linked (a folder reached only
-through a symbolic link inside the tree), plus DEST/manifest.txt with the
+through a symbolic link inside the tree, which no tool follows: its twins of
+tree files must not be listed), plus DEST/manifest.txt with the
 figures of what was written. The same profile always gives the same names,
 sizes and bytes (a fixed start of the random generator), so figures from different days compare.
 

@@ -33,9 +33,6 @@
 #include <unordered_map>
 #include <vector>
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 namespace quorvel {
 
 namespace {
@@ -202,7 +199,7 @@ class ContentComparison {
                 Drop(m);
                 continue;
             }
-            m.hash = XXH3_64bits(scratch_.data(), passLength);
+            m.hash = BlockHashOf(scratch_.data(), passLength);
             std::vector<size_t>& distinct = buckets[Key{m.prev, m.hash}];
             first[i] = i;
             for (size_t d : distinct) {
@@ -325,7 +322,7 @@ class ContentComparison {
             int64_t n = 0;
             const TCompareOutcome read = ReadBlock(d, again_.data(), n);
             if (read != TCompareOutcome::Done) return read;
-            if (n != static_cast<int64_t>(length) || XXH3_64bits(again_.data(), length) != m.hash) {
+            if (n != static_cast<int64_t>(length) || BlockHashOf(again_.data(), length) != m.hash) {
                 m.changed = true;
                 return TCompareOutcome::Done;
             }

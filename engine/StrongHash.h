@@ -26,6 +26,9 @@ struct TStrongHash {
 // The hash of a whole buffer (a file of one block or less, or a first block).
 TStrongHash StrongHashOf(const void* buffer, size_t count);
 
+// A 64-bit hash of a block, to bucket blocks before comparing their bytes.
+uint64_t BlockHashOf(const void* buffer, size_t count);
+
 // The hash of a file larger than one block: Start with its first block's
 // digest, Update with the rest of its bytes in order, then Digest.
 class StrongHasher {
