@@ -63,6 +63,39 @@ bool OpenWhenHandlesAllow(platform::FileReader& file, const std::string& path,
 
 } // namespace
 
+bool FoldToEnd(platform::FileReader& file, int64_t total, int64_t expectedSize, unsigned char* buffer,
+               size_t count, uint32_t& running, StrongHasher& hasher, const std::atomic<bool>& stopped,
+               SearchObserver* observer) {
+    for (;;) {
+        const int64_t n = file.Read(buffer, count);
+        if (n < 0) return false;
+        running = UpdateCrc32(buffer, static_cast<size_t>(n), running);
+        hasher.Update(buffer, static_cast<size_t>(n));
+        total += n;
+        if (observer) observer->Yield();
+        if (stopped.load(std::memory_order_relaxed) || total > expectedSize) return false;
+        // A short count means the end of the file was reached.
+        if (static_cast<size_t>(n) < count) return total == expectedSize;
+    }
+}
+
+std::vector<bool> FirstBlockCandidates(const std::vector<uint32_t>& crcs, const std::vector<bool>& readable) {
+    std::vector<std::pair<uint32_t, size_t>> keys;
+    for (size_t i = 0; i < crcs.size(); ++i)
+        if (readable[i]) keys.emplace_back(crcs[i], i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<bool> candidate(crcs.size(), false);
+    for (size_t a = 0; a < keys.size();) {
+        size_t b = a;
+        while (b + 1 < keys.size() && keys[b + 1].first == keys[a].first)
+            ++b;
+        for (size_t k = a; b > a && k <= b; ++k)
+            candidate[keys[k].second] = true;
+        a = b + 1;
+    }
+    return candidate;
+}
+
 bool FileCrc32(const std::string& path, const platform::FileIdentity& identity, int64_t expectedSize,
                uint32_t& crc, TStrongHash& strong, const std::atomic<bool>& stopped,
                SearchObserver& observer) {
@@ -72,29 +105,28 @@ bool FileCrc32(const std::string& path, const platform::FileIdentity& identity, 
     if (!OpenWhenHandlesAllow(file, path, identity, expectedSize, stopped, observer)) return false;
     file.AdviseSequential();
     std::vector<unsigned char> buffer(ReadSizeFor(expectedSize));
-    StrongHasher hasher;
-    const bool oneBlock = expectedSize <= ReadBlockSize;
-    uint32_t running = 0xFFFFFFFFu;
-    int64_t total = 0;
-    for (;;) {
+    if (expectedSize <= ReadBlockSize) {
+        // One read of the whole file, and one more that must find its end.
         const int64_t n = file.Read(buffer.data(), buffer.size());
-        if (n < 0) return false;
-        running = UpdateCrc32(buffer.data(), static_cast<size_t>(n), running);
-        if (total == 0 && !oneBlock)
-            hasher.Start(StrongHashOf(buffer.data(), static_cast<size_t>(n)));
-        else if (!oneBlock)
-            hasher.Update(buffer.data(), static_cast<size_t>(n));
-        else if (total == 0)
-            strong = StrongHashOf(buffer.data(), static_cast<size_t>(n));
-        total += n;
         observer.Yield();
-        if (stopped.load() || total > expectedSize) return false;
-        // A short count means the end of the file was reached.
-        if (static_cast<size_t>(n) < buffer.size()) break;
+        if (n != expectedSize || stopped.load()) return false;
+        unsigned char probe = 0;
+        if (file.Read(&probe, 1) != 0) return false;
+        crc = Crc32Of(buffer.data(), static_cast<size_t>(n));
+        strong = StrongHashOf(buffer.data(), static_cast<size_t>(n));
+        return true;
     }
-    if (total != expectedSize) return false;
+    // The first block, then the rest as the workers continue it.
+    const int64_t n = file.Read(buffer.data(), buffer.size());
+    observer.Yield();
+    if (n != ReadBlockSize || stopped.load()) return false;
+    uint32_t running = UpdateCrc32(buffer.data(), buffer.size(), 0xFFFFFFFFu);
+    StrongHasher hasher;
+    hasher.Start(StrongHashOf(buffer.data(), buffer.size()));
+    if (!FoldToEnd(file, n, expectedSize, buffer.data(), buffer.size(), running, hasher, stopped, &observer))
+        return false;
     crc = ~running;
-    if (!oneBlock) strong = hasher.Digest();
+    strong = hasher.Digest();
     return true;
 }
 

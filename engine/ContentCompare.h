@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -35,6 +36,23 @@ bool FileCrc32(const std::string& path, const platform::FileIdentity& identity, 
 // could not be read.
 bool FirstBlockCrc32(const std::string& path, const platform::FileIdentity& identity, int64_t expectedSize,
                      uint32_t& crc, const std::atomic<bool>& stopped, SearchObserver& observer);
+
+// The checksums of a file read from its current position to its end, in
+// reads of `count` bytes into `buffer`, continuing the running CRC-32
+// `running` and the strong hash in `hasher` (already started); `total`
+// bytes were folded in before. True when the file ended exactly at
+// `expectedSize` (a file that grew or shrank since the walk has no
+// checksum); false on a read error or a stop. `observer`, when given, is
+// yielded to after every read.
+bool FoldToEnd(platform::FileReader& file, int64_t total, int64_t expectedSize, unsigned char* buffer,
+               size_t count, uint32_t& running, StrongHasher& hasher, const std::atomic<bool>& stopped,
+               SearchObserver* observer);
+
+// Which files of a run are candidates after their first block: those whose
+// first-block checksum another readable file of the run shares. `readable`
+// false means the first block could not be read; such a file is never a
+// candidate nor anyone's partner.
+std::vector<bool> FirstBlockCandidates(const std::vector<uint32_t>& crcs, const std::vector<bool>& readable);
 
 // How a byte-by-byte comparison opens the files of its set; by default by
 // their path and identity.

@@ -104,7 +104,8 @@ bool Grouper::HandleRun(int32_t first, int32_t last) {
         ZeroSizeRun(first, last);
         return true;
     }
-    // nullptr (never short of a stop) would mean reading here, as before.
+    // nullptr after a stop, or when the run was not read ahead (no workers, or
+    // handed back for want of handles): then it is read here.
     const std::vector<TReadAheadFile>* ahead = ahead_.Await(first, last, observer_);
     if (stopped_) return false;
     for (int32_t k = first; k <= last; ++k)
@@ -201,19 +202,15 @@ bool Grouper::NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<
     }
     SortFileList(list_, first, last, CompareByCrc, true, stopped_, observer_);
     if (stopped_) return false;
-    // A file is a candidate when another readable file of the run shares its
-    // first-block checksum; unreadable files never count as partners.
-    for (int32_t a = first; a <= last;) {
-        int32_t b = a;
-        while (b < last && list_[b + 1].Crc == list_[a].Crc)
-            ++b;
-        int32_t readable = 0;
-        for (int32_t k = a; k <= b; ++k)
-            if (!list_[k].Unreadable) ++readable;
-        for (int32_t k = a; k <= b; ++k)
-            list_[k].Candidate = readable >= 2 && !list_[k].Unreadable;
-        a = b + 1;
+    std::vector<uint32_t> crcs;
+    std::vector<bool> readable;
+    for (int32_t k = first; k <= last; ++k) {
+        crcs.push_back(list_[k].Crc);
+        readable.push_back(!list_[k].Unreadable);
     }
+    const std::vector<bool> candidate = FirstBlockCandidates(crcs, readable);
+    for (int32_t k = first; k <= last; ++k)
+        list_[k].Candidate = candidate[static_cast<size_t>(k - first)];
     return true;
 }
 

@@ -395,38 +395,24 @@ struct ReadAhead::Impl {
         file.AdviseSequential();
         file.AdviseWillNeed(ReadBlockSize, size - ReadBlockSize);
         buffers.hasher.Start(first);
-        int64_t total = ReadBlockSize;
-        for (;;) {
-            const int64_t n = file.Read(buffers.large.data(), buffers.large.size());
-            if (n < 0 || Stopped()) return;
-            running = UpdateCrc32(buffers.large.data(), static_cast<size_t>(n), running);
-            buffers.hasher.Update(buffers.large.data(), static_cast<size_t>(n));
-            total += n;
-            if (total > size) return;
-            if (static_cast<size_t>(n) < buffers.large.size()) break;
-        }
-        if (total != size) return;
+        if (!FoldToEnd(file, ReadBlockSize, size, buffers.large.data(), buffers.large.size(), running,
+                       buffers.hasher, halt, nullptr))
+            return;
         r.Crc = ~running;
         r.Strong = buffers.hasher.Digest();
         r.Read = true;
     }
 
-    // The grouping's rule: a readable file whose first-block checksum another
-    // readable file of the run shares.
     static void MarkCandidates(Run& run) {
-        std::vector<std::pair<uint32_t, size_t>> readable;
-        for (size_t i = 0; i < run.files.size(); ++i)
-            if (run.files[i].FirstRead) readable.emplace_back(run.files[i].FirstCrc, i);
-        std::sort(readable.begin(), readable.end());
-        for (size_t a = 0; a < readable.size();) {
-            size_t b = a;
-            while (b + 1 < readable.size() && readable[b + 1].first == readable[a].first)
-                ++b;
-            if (b > a)
-                for (size_t k = a; k <= b; ++k)
-                    run.files[readable[k].second].Candidate = true;
-            a = b + 1;
+        std::vector<uint32_t> crcs;
+        std::vector<bool> readable;
+        for (const TReadAheadFile& f : run.files) {
+            crcs.push_back(f.FirstCrc);
+            readable.push_back(f.FirstRead);
         }
+        const std::vector<bool> candidate = FirstBlockCandidates(crcs, readable);
+        for (size_t i = 0; i < run.files.size(); ++i)
+            run.files[i].Candidate = candidate[i];
     }
 
     // Opens a set's files relative to their folders, as the rest of the reads.
