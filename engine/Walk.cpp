@@ -20,6 +20,7 @@
 
 #include "platform/Directory.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCompare.h"
 
 #include <unordered_set>
 #include <utility>
@@ -36,28 +37,60 @@ char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// "*" any run, "?" exactly one character, ASCII letters without case.
+// "*" any run, "?" exactly one unit, other units equal once folded.
 // Greedy with a single back-track point: linear for one star, O(n*m) at worst.
-bool MatchWildcards(std::string_view name, std::string_view mask) {
+template <class Unit, class Fold>
+bool MatchWildcards(std::basic_string_view<Unit> name, std::basic_string_view<Unit> mask, Fold fold) {
     size_t n = 0, m = 0;
-    size_t starMask = std::string_view::npos, starName = 0;
+    size_t starMask = std::basic_string_view<Unit>::npos, starName = 0;
     while (n < name.size()) {
-        if (m < mask.size() && mask[m] == '*') {
+        if (m < mask.size() && mask[m] == Unit('*')) {
             starMask = m++;
             starName = n;
-        } else if (m < mask.size() && (mask[m] == '?' || FoldAscii(mask[m]) == FoldAscii(name[n]))) {
+        } else if (m < mask.size() && (mask[m] == Unit('?') || fold(mask[m]) == fold(name[n]))) {
             ++m;
             ++n;
-        } else if (starMask != std::string_view::npos) {
+        } else if (starMask != std::basic_string_view<Unit>::npos) {
             m = starMask + 1;
             n = ++starName;
         } else {
             return false;
         }
     }
-    while (m < mask.size() && mask[m] == '*')
+    while (m < mask.size() && mask[m] == Unit('*'))
         ++m;
     return m == mask.size();
+}
+
+template <class Unit, class Fold>
+bool MatchesMaskUnits(std::basic_string_view<Unit> name, std::basic_string_view<Unit> mask, Fold fold) {
+    if (MatchWildcards(name, mask, fold)) return true;
+    // A closing ".*" also stands for "no extension at all", which is what makes
+    // "*.*" match every name, dotted or not.
+    const size_t size = mask.size();
+    if (size >= 2 && mask[size - 2] == Unit('.') && mask[size - 1] == Unit('*'))
+        return MatchWildcards(name, mask.substr(0, size - 2), fold);
+    return false;
+}
+
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Bytes may stand for characters when the mask holds neither a letter (some
+// non-ASCII letters fold to ASCII ones, as the Kelvin sign to "k") nor a "?"
+// (one character, not one byte): ASCII bytes never occur inside a UTF-8
+// sequence, so "*" and the other literals land on character boundaries.
+bool BytesSuffice(std::string_view name, std::string_view mask) {
+    if (!IsAscii(mask)) return false;
+    if (IsAscii(name)) return true;
+    for (char c : mask) {
+        const char folded = FoldAscii(c);
+        if (c == '?' || (folded >= 'a' && folded <= 'z')) return false;
+    }
+    return true;
 }
 
 // (device, inode) pairs, kept compact: a pair whose device is one of the first
@@ -144,12 +177,22 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 } // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
-    if (MatchWildcards(name, mask)) return true;
-    // A closing ".*" also stands for "no extension at all", which is what makes
-    // "*.*" match every name, dotted or not.
-    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*")
-        return MatchWildcards(name, mask.substr(0, mask.size() - 2));
-    return false;
+    // The walk matches every name: names and masks in plain ASCII, the usual
+    // case, never reach the folding.
+    if (BytesSuffice(name, mask)) return MatchesMaskUnits(name, mask, FoldAscii);
+    thread_local std::u32string foldedName, foldedMask;
+    // The walk tries one mask on a whole folder before the next one: fold it once.
+    thread_local std::string lastMask;
+    thread_local bool maskFolded = false; // false also after a bad_alloc halfway
+    if (!maskFolded || mask != lastMask) {
+        maskFolded = false;
+        platform::CaseFoldUtf8(mask, foldedMask);
+        lastMask = mask;
+        maskFolded = true;
+    }
+    platform::CaseFoldUtf8(name, foldedName);
+    return MatchesMaskUnits(std::u32string_view(foldedName), std::u32string_view(foldedMask),
+                            [](char32_t c) { return c; });
 }
 
 struct Walker::Impl {

@@ -14,8 +14,10 @@
 
 namespace quorvel {
 
-// Windows wildcard rules: case-insensitive, "*" any run, "?" one character,
-// "*.*" matches every name (also names without a dot).
+// Windows wildcard rules: "*" any run, "?" one character, "*.*" matches every
+// name (also names without a dot). Letter case counts for nothing, in any
+// script (Unicode simple case folding of UTF-8); a byte that is not part of
+// well-formed UTF-8 is one character that equals only itself.
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 // One search's walk. Remembers the folders and files it has seen across the

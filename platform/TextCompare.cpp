@@ -6,6 +6,8 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace quorvel::platform {
 
@@ -71,6 +73,37 @@ int CompareTextIgnoreCase(std::string_view a, std::string_view b) {
     }
     // No collator at all (ICU data missing): plain byte order is still a total order.
     return Sign(a.compare(b));
+}
+
+void CaseFoldUtf8(std::string_view text, std::u32string& out) {
+    out.clear();
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            // U8_NEXT skips a whole ill-formed run as one character; a name
+            // in another encoding must keep one unit a byte.
+            i = start + 1;
+            out += static_cast<char32_t>(InvalidUtf8Byte + s[start]);
+        } else {
+            out += static_cast<char32_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+        }
+    }
+}
+
+bool IsValidUtf8(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
 }
 
 } // namespace quorvel::platform

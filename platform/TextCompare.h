@@ -1,7 +1,9 @@
-// Locale-aware, case-insensitive text comparison for the name and folder
-// columns: ICU's collator of the user's locale at secondary strength.
+// Text comparison through ICU: the locale-aware, case-insensitive order of
+// the name and folder columns, and the letter-case folding the file masks
+// match with.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quorvel::platform {
@@ -9,5 +11,19 @@ namespace quorvel::platform {
 // -1, 0 or +1. Texts are native path bytes (normally UTF-8); bytes that are
 // not valid UTF-8 are compared as replacement characters.
 int CompareTextIgnoreCase(std::string_view a, std::string_view b);
+
+// Where a byte of an ill-formed UTF-8 sequence lands in CaseFoldUtf8's
+// output: beyond every code point, so it equals only the same byte.
+inline constexpr char32_t InvalidUtf8Byte = 0x110000;
+
+// `text` as one unit per character, letter case folded away by Unicode simple
+// case folding (locale-independent: "É" and "é" become one unit, "ß" stays
+// one character). Each byte of an ill-formed sequence becomes
+// InvalidUtf8Byte + byte, so such names still match their own bytes.
+// Replaces `out`; throws only std::bad_alloc.
+void CaseFoldUtf8(std::string_view text, std::u32string& out);
+
+// True when `text` is well-formed UTF-8 (no surrogates, no overlong forms).
+bool IsValidUtf8(std::string_view text);
 
 } // namespace quorvel::platform

@@ -139,7 +139,17 @@ TEST(MatchesMask, WindowsWildcardRules) {
         {"abcabd", "*abd", true}, // needs the star to back-track
         {"", "*", true},
         {"x", "", false},
-        {"caf\xe9.txt", "*.TXT", true}, // bytes that are not UTF-8 pass through
+        {"caf\xe9.txt", "*.TXT", true},                        // bytes that are not UTF-8 pass through
+        {"\xc3\x89T\xc3\x89.txt", "\xc3\xa9t\xc3\xa9*", true}, // "ÉTÉ.txt" vs "été*": case beyond ASCII
+        {"\xce\xa9MEGA", "\xcf\x89mega", true},                // Greek "ΩMEGA" vs "ωmega"
+        {"\xe2\x84\xaa.bin", "k.*", true},                     // the Kelvin sign folds to "k"
+        {"gro\xc3\x9f", "GROSS", false},                       // "ß" is one character, not "ss"
+        {"\xc3\xa9.txt", "?.txt", true},                       // "?" takes "é" whole, two bytes
+        {"\xe4\xb8\xad.txt", "*.*", true},                     // "中.txt": no letter case at all
+        {"bad\xff\xfe", "*", true},                            // not UTF-8 at all
+        {"bad\xff\xfe", "BAD\xff\xfe", true},                  // its own bytes, letters folded
+        {"caf\xc9", "CAF\xe9", false}, // Latin-1 "É"/"é" are bytes here, not letters
+        {"x\xe2\x84", "X??", true},    // a cut-off sequence counts byte by byte
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " vs " << c.mask;
