@@ -13,7 +13,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 profile=50k
-data=/work/bench-data
+data="${XDG_CACHE_HOME:-$HOME/.cache}/quorvel-bench"
 cli="$here/../build-perf/cli/quorvel-cli"
 pass=()
 while [[ $# -gt 0 ]]; do
@@ -26,7 +26,7 @@ while [[ $# -gt 0 ]]; do
         *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
-[[ -x "$cli" ]] || { echo "run.sh: no quorvel-cli at $cli (build it or give --cli)" >&2; exit 2; }
+[[ -x "$cli" ]] || { echo "run.sh: no quorvel-cli at $cli (cmake --preset perf && cmake --build --preset perf, or give --cli)" >&2; exit 2; }
 dest="$data/$profile"
 if [[ ! -f "$dest/manifest.txt" ]]; then
     mkdir -p "$data"

@@ -5,7 +5,7 @@
 #   bench/same_size.sh [--files 20000] [--size 102400] [--data DIR]
 #                      [--cli PATH] [--runs 3] [--tools LIST]
 #
-# The set is written once under DIR (default /work/bench-data): FILES files
+# The set is written once under DIR (default ~/.cache/quorvel-bench): FILES files
 # of SIZE bytes in 20 folders, one in ten with a twin. All share their first
 # 65,521 bytes (the first block), so no file drops out before the whole
 # comparison: every file of the set is a candidate in both modes. Each tool runs warm under /usr/bin/time; the table
@@ -14,7 +14,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 files=20000
 size=102400
-data=/work/bench-data
+data="${XDG_CACHE_HOME:-$HOME/.cache}/quorvel-bench"
 cli="$here/../build-perf/cli/quorvel-cli"
 runs=3
 tools="quorvel-cli,quorvel-cli --byte-by-byte,jdupes"
@@ -29,6 +29,7 @@ while [[ $# -gt 0 ]]; do
         *) echo "same_size.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
+[[ -x "$cli" ]] || { echo "same_size.sh: no quorvel-cli at $cli (cmake --preset perf && cmake --build --preset perf, or give --cli)" >&2; exit 2; }
 set_dir="$data/same-head-${files}x${size}"
 if [[ ! -f "$set_dir/.done" ]]; then
     mkdir -p "$set_dir"
