@@ -1,6 +1,7 @@
 #include "platform/Directory.h"
 
 #include "platform/LongPath.h"
+#include "platform/PseudoFileSystems.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -47,31 +48,12 @@ void FillStatus(const struct stat& st, EntryStatus& status) {
     status.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-// Magic numbers of the kernel's own file systems (linux/magic.h), written out
-// so that the list does not depend on the headers' age.
-constexpr uint64_t PseudoMagics[] = {
-    0x9fa0,     // proc
-    0x62656572, // sysfs
-    0x1cd1,     // devpts
-    0x27e0eb,   // cgroup
-    0x63677270, // cgroup2
-    0x64626720, // debugfs
-    0x74726163, // tracefs
-    0x73636673, // securityfs
-    0x6165676c, // pstore
-    0xcafe4a11, // bpf
-    0x62656570, // configfs
-    0x65735543, // fusectl
-    0x19800202, // mqueue
-    0x958458f6, // hugetlbfs
-    0x0187,     // autofs
-};
 constexpr uint64_t TmpfsMagic = 0x01021994;
 constexpr uint64_t RamfsMagic = 0x858458f6;
 
 // devtmpfs reports the tmpfs magic, so only the mount table can tell it from
-// a tmpfs the user keeps files on.
-bool MountTableSaysDevtmpfs(dev_t device) {
+// a tmpfs the user keeps files on: by the type it names for the device.
+bool MountTableSaysPseudo(dev_t device) {
     FILE* f = std::fopen("/proc/self/mountinfo", "re");
     if (!f) return false;
     const unsigned wantMajor = major(device);
@@ -84,7 +66,9 @@ bool MountTableSaysDevtmpfs(dev_t device) {
         if (std::sscanf(line, "%u %u %u:%u", &mountId, &parentId, &devMajor, &devMinor) != 4) continue;
         if (devMajor != wantMajor || devMinor != wantMinor) continue;
         const char* sep = std::strstr(line, " - ");
-        found = sep && std::strncmp(sep + 3, "devtmpfs ", 9) == 0;
+        if (!sep) continue;
+        const char* type = sep + 3;
+        found = IsKernelPseudoFileSystemName(std::string_view(type, std::strcspn(type, " \n")));
     }
     std::free(line);
     std::fclose(f);
@@ -131,11 +115,10 @@ bool Directory::OnKernelPseudoFileSystem() const {
     struct statfs fs {};
     if (fd_ < 0 || ::fstatfs(fd_, &fs) != 0) return false;
     const auto magic = static_cast<uint64_t>(static_cast<unsigned long>(fs.f_type)) & 0xffffffffu;
-    for (uint64_t m : PseudoMagics)
-        if (magic == m) return true;
+    if (IsKernelPseudoFileSystemMagic(magic)) return true;
     if (magic == TmpfsMagic || magic == RamfsMagic) {
         struct stat st {};
-        return ::fstat(fd_, &st) == 0 && MountTableSaysDevtmpfs(st.st_dev);
+        return ::fstat(fd_, &st) == 0 && MountTableSaysPseudo(st.st_dev);
     }
     return false;
 }
