@@ -1,7 +1,11 @@
 #include "platform/FileSystem.h"
 
+#include "platform/LongPath.h"
+
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -24,7 +28,12 @@ bool StatName(const std::string& path, struct stat& st) {
 
 bool FolderExists(const std::string& path) {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (path.size() < PATH_MAX) return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    // Too long for stat, not for the walk.
+    const int fd = OpenLongPath(AT_FDCWD, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 int32_t DosDateTimeFromTime(std::time_t time) {

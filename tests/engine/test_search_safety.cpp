@@ -323,7 +323,8 @@ TEST(SearchSafety, StopInsideALargeSetEndsTheReadingAtOnce) {
 }
 
 // Twins at the bottom of folders deeper than PATH_MAX are read and listed
-// like any others, by the workers and by the search's own thread.
+// like any others, by the workers and by the search's own thread, and the
+// deep folder may be chosen itself.
 TEST(SearchSafety, FilesDeeperThanPathMaxAreCompared) {
     TempDir dir;
     test::FolderChain chain(dir.path());
@@ -339,6 +340,9 @@ TEST(SearchSafety, FilesDeeperThanPathMaxAreCompared) {
     const Groups expected{{deep + "x70000", deep + "y70000"}, {deep + "x1000", deep + "y1000"}};
     for (bool byteByByte : {false, true}) {
         EXPECT_EQ(Search(dir.path(), byteByByte).Run().Found(), expected) << byteByByte;
+        EXPECT_EQ(Search(chain.path(), byteByByte).Run().Found(),
+                  (Groups{{"x70000", "y70000"}, {"x1000", "y1000"}}))
+            << "the deep folder chosen itself, byte by byte " << byteByByte;
         EXPECT_EQ(
             InChild(12, [&] { return Search(dir.path(), byteByByte).Run().Found() == expected ? 0 : 1; }), 0)
             << "read by the search itself, byte by byte " << byteByByte;
