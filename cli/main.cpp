@@ -28,7 +28,8 @@ constexpr const char* Usage =
     "  --mask TEXT          file masks separated by \"|\" (default \"*.*\")\n"
     "  --min SIZE           skip files smaller than SIZE\n"
     "  --max SIZE           skip files larger than SIZE\n"
-    "                       SIZE is a number with an optional unit B, KB or MB (default KB)\n"
+    "                       SIZE is a number with an optional unit B, KB or MB (default KB);\n"
+    "                       empty, it sets no bound\n"
     "  --keep-zero          also list zero-byte files (skipped by default)\n"
     "  --no-protect-folders also search the system folders (/usr, /etc, ...)\n"
     "  --no-protect-files   also list files ending in .dll, .sys, .ocx or .drv\n"
@@ -36,9 +37,10 @@ constexpr const char* Usage =
     "  --summary            print the outcome message after the groups\n"
     "  --help               show this text\n"
     "\n"
-    "Exit status: 0 after a finished search, 1 when the search is refused or\n"
-    "runs out of memory (what was found is still printed), 2 for a usage error,\n"
-    "130 when interrupted (Ctrl-C).\n";
+    "Exit status: 0 after a finished search, 1 when the search is refused (bounds\n"
+    "crossing, no folder, no mask) or runs out of memory (what was found is still\n"
+    "printed), 2 for a usage error (an unknown option, a size that is not a\n"
+    "number, an empty folder name), 130 when interrupted (Ctrl-C).\n";
 
 std::atomic<bool> Stopped{true};
 std::atomic<bool> Interrupted{false};
@@ -69,11 +71,16 @@ LocaleFormat EnvironmentFormat() {
 }
 
 // "10", "1.5MB", "512 b": the number goes to the engine in the locale's format,
-// the unit becomes the index of the window's unit box.
+// the unit becomes the index of the window's unit box. An empty text is an
+// empty edit box: no bound, as in the window.
 bool ParseSize(std::string text, const LocaleFormat& format, TSizeBound& bound) {
     text = Trimmed(text);
     bound.Checked = true;
     bound.UnitIndex = 1;
+    if (text.empty()) {
+        bound.Text.clear();
+        return true;
+    }
     auto endsWith = [&](const char* unit) {
         const size_t n = std::strlen(unit);
         if (text.size() < n) return false;
@@ -198,7 +205,11 @@ int main(int argc, char** argv) {
             request.Folders.push_back(arg);
         }
     }
-    if (request.Folders.empty()) return UsageError("no folder given");
+    // The engine reads an empty entry as the current folder, which would then
+    // take in every other chosen folder below it.
+    for (const std::string& folder : request.Folders)
+        if (folder.empty()) return UsageError("an empty folder name");
+    // No folder at all is left to the engine, whose refusals have their order.
 
     platform::RaiseOpenFileLimit();
     struct sigaction action {};

@@ -10,19 +10,30 @@ expect() {  # expect STATUS DESCRIPTION -- COMMAND...
     "$@" >"$work/out" 2>"$work/err"; local got=$?
     if [ "$got" -ne "$want" ]; then echo "FAIL: $what: exit $got, wanted $want"; cat "$work/err"; fail=1; fi
 }
+said() {  # said FILE LINE: the command wrote exactly this line
+    grep -qxF -- "$2" "$1" || { echo "FAIL: no line \"$2\" in $(basename "$1"), which ends:"; tail -n 12 "$1"; fail=1; }
+}
 printf 'same' >"$work/a"; printf 'same' >"$work/b"; printf 'diff' >"$work/c"
 mkdir "$work/sub"; printf 'twin!' >"$work/sub/d"; printf 'twin!' >"$work/sub/e"
 
 expect 0 "help" -- "$cli" --help
 grep -q "Usage: quorvel-cli" "$work/out" || { echo "FAIL: help text"; fail=1; }
-expect 2 "no folder" -- "$cli"
 expect 2 "unknown option" -- "$cli" --frobnicate "$work"
 expect 2 "bad size" -- "$cli" --min 12XB "$work"
 expect 2 "missing value" -- "$cli" "$work" --mask
+# An empty folder would be the current one, taking in every other as nested.
+expect 2 "empty folder" -- "$cli" "$work" ""
+expect 2 "empty folder after --" -- "$cli" -- ""
+# The engine's refusals, in its order: crossed bounds, no folder, no mask.
+toobig="quorvel-cli: Min File Size is bigger than Max File Size. Please, fix this."
 expect 1 "min above max" -- "$cli" --min 2KB --max 1KB "$work"
-grep -qx "quorvel-cli: Min File Size is bigger than Max File Size. Please, fix this." "$work/err" \
-    || { echo "FAIL: refusal text"; cat "$work/err"; fail=1; }
+said "$work/err" "$toobig"
+expect 1 "min above max, no folder" -- "$cli" --min 2KB --max 1KB
+said "$work/err" "$toobig"
+expect 1 "no folder" -- "$cli"
+said "$work/err" "quorvel-cli: Please, add one or more directories to search."
 expect 1 "blank mask" -- "$cli" --mask "  " "$work"
+said "$work/err" "quorvel-cli: Please, add one or more file masks."
 
 expect 0 "search" -- "$cli" --summary "$work"
 # Groups by falling size, a blank line between them, then the outcome; files
@@ -39,4 +50,8 @@ if got != want or summary != lines:
 PY
 expect 0 "mask and size bounds" -- "$cli" --mask "*.none|d|e" --min 5B --max 5B "$work"
 [ "$(wc -l <"$work/out")" -eq 2 ] || { echo "FAIL: masks/bounds output"; cat "$work/out"; fail=1; }
+# An empty bound is an empty edit box in the window: no bound at all.
+expect 0 "empty bounds" -- "$cli" --min "" --max "" "$work/sub"
+[ "$(wc -l <"$work/out")" -eq 2 ] || { echo "FAIL: empty bounds output"; cat "$work/out"; fail=1; }
+
 exit $fail
