@@ -6,11 +6,11 @@
 #include "engine/TextHelpers.h"
 #include "platform/FileReader.h"
 #include "platform/FileSystem.h"
+#include "platform/LocaleNumbers.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <locale>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +37,8 @@ constexpr const char* Usage =
     "  --summary            print the outcome message after the groups\n"
     "  --help               show this text\n"
     "\n"
+    "Counts take the locale's digit grouping, \",\" where it has none.\n"
+    "\n"
     "Exit status: 0 after a finished search, 1 when the search is refused (bounds\n"
     "crossing, no folder, no mask) or runs out of memory (what was found is still\n"
     "printed), 2 for a usage error (an unknown option, a size that is not a\n"
@@ -55,18 +57,14 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
-// The separators of the environment's locale, as the window takes the system's.
+// The separators of the environment's locale. Where it defines none ("C",
+// "POSIX") the window's locale data still groups digits with "," and writes
+// "." decimals; counts read the same in both.
 LocaleFormat EnvironmentFormat() {
     LocaleFormat format;
-    try {
-        const std::locale locale("");
-        const auto& punct = std::use_facet<std::numpunct<char>>(locale);
-        format.DecimalSeparator = std::string(1, punct.decimal_point());
-        format.ThousandSeparator =
-            punct.grouping().empty() ? std::string() : std::string(1, punct.thousands_sep());
-    } catch (const std::exception&) {
-        // An unknown locale in the environment: keep the defaults.
-    }
+    const platform::NumberSeparators separators = platform::EnvironmentNumberSeparators();
+    if (!separators.Decimal.empty()) format.DecimalSeparator = separators.Decimal;
+    if (!separators.Thousands.empty()) format.ThousandSeparator = separators.Thousands;
     return format;
 }
 

@@ -54,4 +54,12 @@ expect 0 "mask and size bounds" -- "$cli" --mask "*.none|d|e" --min 5B --max 5B 
 expect 0 "empty bounds" -- "$cli" --min "" --max "" "$work/sub"
 [ "$(wc -l <"$work/out")" -eq 2 ] || { echo "FAIL: empty bounds output"; cat "$work/out"; fail=1; }
 
+# Counts are grouped where the locale defines no grouping, as in the window.
+mkdir "$work/many"
+(cd "$work/many" && seq 1 1001 | xargs touch)
+for locale in C POSIX; do
+    expect 0 "summary in $locale" -- env LC_ALL=$locale "$cli" --keep-zero --summary "$work/many"
+    said "$work/out" "Scanned: 1,001 files"
+done
+
 exit $fail
