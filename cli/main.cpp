@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LocaleNumbers.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -37,12 +38,14 @@ constexpr const char* Usage =
     "  --summary            print the outcome message after the groups\n"
     "  --help               show this text\n"
     "\n"
-    "Counts take the locale's digit grouping, \",\" where it has none.\n"
+    "A folder that does not exist is named on stderr and the search runs over the\n"
+    "others. Counts take the locale's digit grouping, \",\" where it has none.\n"
     "\n"
     "Exit status: 0 after a finished search, 1 when the search is refused (bounds\n"
-    "crossing, no folder, no mask) or runs out of memory (what was found is still\n"
-    "printed), 2 for a usage error (an unknown option, a size that is not a\n"
-    "number, an empty folder name), 130 when interrupted (Ctrl-C).\n";
+    "crossing, no folder, no mask), runs out of memory (what was found is still\n"
+    "printed) or the output cannot be written, 2 for a usage error (an unknown\n"
+    "option, a size that is not a number, an empty folder name), 130 when\n"
+    "interrupted (Ctrl-C).\n";
 
 std::atomic<bool> Stopped{true};
 std::atomic<bool> Interrupted{false};
@@ -158,6 +161,17 @@ std::string TerminalText(std::string text) {
     return text;
 }
 
+// Writes all of `text` to stdout and closes it, so that a full disk is
+// noticed here and not lost at exit. False after saying why.
+bool WriteAndClose(const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    int error = written ? 0 : errno;
+    if (std::fclose(stdout) != 0 && error == 0) error = errno;
+    if (written && error == 0) return true;
+    std::fprintf(stderr, "quorvel-cli: cannot write the output: %s\n", std::strerror(error));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -176,8 +190,7 @@ int main(int argc, char** argv) {
         };
         std::string text;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage, stdout);
-            return 0;
+            return WriteAndClose(Usage) ? 0 : 1;
         } else if (arg == "--mask") {
             if (!value(request.MaskText)) return UsageError("--mask needs a value");
         } else if (arg == "--min" || arg == "--max") {
@@ -208,6 +221,11 @@ int main(int argc, char** argv) {
     for (const std::string& folder : request.Folders)
         if (folder.empty()) return UsageError("an empty folder name");
     // No folder at all is left to the engine, whose refusals have their order.
+    // A missing one only narrows the search, as in the window, but a script
+    // should not take its silence for "no duplicates there".
+    for (const std::string& folder : request.Folders)
+        if (!platform::FolderExists(folder))
+            std::fprintf(stderr, "quorvel-cli: no such folder: %s\n", folder.c_str());
 
     platform::RaiseOpenFileLimit();
     struct sigaction action {};
@@ -230,8 +248,7 @@ int main(int argc, char** argv) {
         out += '\n';
     }
     if (summary) out += (out.empty() ? "" : "\n") + TerminalText(observer.Outcome()) + "\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    const bool written = WriteAndClose(out);
     if (Interrupted) return 130;
-    return observer.Refused() ? 1 : 0;
+    return observer.Refused() || !written ? 1 : 0;
 }

@@ -54,6 +54,20 @@ expect 0 "mask and size bounds" -- "$cli" --mask "*.none|d|e" --min 5B --max 5B 
 expect 0 "empty bounds" -- "$cli" --min "" --max "" "$work/sub"
 [ "$(wc -l <"$work/out")" -eq 2 ] || { echo "FAIL: empty bounds output"; cat "$work/out"; fail=1; }
 
+# A missing folder is named, and the others are still searched.
+expect 0 "missing folder" -- "$cli" "$work/none" "$work/sub"
+said "$work/err" "quorvel-cli: no such folder: $work/none"
+said "$work/out" "$work/sub/d"
+
+# Output that is lost must not pass for a finished search.
+if [ -w /dev/full ]; then
+    "$cli" "$work/sub" >/dev/full 2>"$work/err"; got=$?
+    [ "$got" -eq 1 ] || { echo "FAIL: full disk: exit $got, wanted 1"; fail=1; }
+    said "$work/err" "quorvel-cli: cannot write the output: No space left on device"
+else
+    echo "SKIP: no /dev/full to stage a write error"
+fi
+
 # Counts are grouped where the locale defines no grouping, as in the window.
 mkdir "$work/many"
 (cd "$work/many" && seq 1 1001 | xargs touch)
