@@ -2,6 +2,7 @@
 // benchmarks and comparison with other duplicate finders. Its options mirror
 // the window's inputs and it runs the very same search.
 
+#include "cli/GroupOutput.h"
 #include "engine/SearchDriver.h"
 #include "engine/TextHelpers.h"
 #include "platform/FileReader.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 using namespace quorvel;
+using quorvel::cli::OutputForm;
 
 namespace {
 
@@ -24,6 +26,8 @@ constexpr const char* Usage =
     "Usage: quorvel-cli [options] FOLDER...\n"
     "Finds files with identical contents below the given folders and prints them\n"
     "group by group: one full path per line, groups separated by an empty line.\n"
+    "That form is for reading: a name may hold a line break. Scripts take --null\n"
+    "or --json.\n"
     "\n"
     "Options:\n"
     "  --mask TEXT          file masks separated by \"|\" (default \"*.*\")\n"
@@ -35,7 +39,11 @@ constexpr const char* Usage =
     "  --no-protect-folders also search the system folders (/usr, /etc, ...)\n"
     "  --no-protect-files   also list files ending in .dll, .sys, .ocx or .drv\n"
     "  --byte-by-byte       prove equality byte by byte instead of by checksums and size\n"
-    "  --summary            print the outcome message after the groups\n"
+    "  --null               end each path with a NUL byte and each group with one more\n"
+    "  --json               print a JSON array of groups: {\"size\": bytes, \"paths\": [...]};\n"
+    "                       a path that is not valid UTF-8 is an array of its byte values\n"
+    "  --summary            print the outcome message after the groups (on stderr with\n"
+    "                       --null or --json)\n"
     "  --help               show this text\n"
     "\n"
     "A folder that does not exist is named on stderr and the search runs over the\n"
@@ -180,6 +188,7 @@ int main(int argc, char** argv) {
     state.SystemFolders = platform::SystemFolders();
     TSearchRequest request;
     bool summary = false;
+    OutputForm form = OutputForm::Plain;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -207,6 +216,11 @@ int main(int argc, char** argv) {
             request.CompareMode = true;
         } else if (arg == "--summary") {
             summary = true;
+        } else if (arg == "--null" || arg == "--json") {
+            const OutputForm chosen = arg == "--null" ? OutputForm::Null : OutputForm::Json;
+            if (form != OutputForm::Plain && form != chosen)
+                return UsageError("--null and --json exclude each other");
+            form = chosen;
         } else if (arg == "--") {
             for (++i; i < argc; ++i)
                 request.Folders.emplace_back(argv[i]);
@@ -238,16 +252,14 @@ int main(int argc, char** argv) {
     const TSearchOutcome outcome = SearchStart(state, Stopped, request, observer);
     if (outcome == TSearchOutcome::Refused) return 1;
 
-    std::string out;
-    int32_t group = 0;
-    for (const TSortEntry& row : state.ViewList) {
-        const TFileInfoType& f = state.DupList[row.Index];
-        if (f.Group != group && group != 0) out += '\n';
-        group = f.Group;
-        out += state.FullPath(f);
-        out += '\n';
+    std::string out = cli::GroupsText(state, form);
+    if (summary) {
+        const std::string text = TerminalText(observer.Outcome()) + "\n";
+        if (form == OutputForm::Plain)
+            out += (out.empty() ? "" : "\n") + text;
+        else
+            std::fputs(text.c_str(), stderr);
     }
-    if (summary) out += (out.empty() ? "" : "\n") + TerminalText(observer.Outcome()) + "\n";
     const bool written = WriteAndClose(out);
     if (Interrupted) return 130;
     return observer.Refused() || !written ? 1 : 0;

@@ -76,4 +76,32 @@ for locale in C POSIX; do
     said "$work/out" "Scanned: 1,001 files"
 done
 
+# The forms for scripts keep names whole: a line break, a quote, a backslash,
+# a control character, and a name that is not UTF-8.
+mkdir "$work/names"
+python3 - "$work/names" <<'PY'
+import os, sys
+root = os.fsencode(sys.argv[1])
+for name, data in [(b'new\nline "q" \\ \x01', b"one"), (b"plain", b"one"), (b"bad\xff\xfe", b"twin"), (b"good", b"twin")]:
+    with open(os.path.join(root, name), "wb") as f:
+        f.write(data)
+PY
+expect 0 "null output" -- "$cli" --min 1B --null "$work/names"
+cp "$work/out" "$work/null"
+expect 0 "json output" -- "$cli" --min 1B --json --summary "$work/names"
+said "$work/err" "Scanned: 4 files"
+python3 - "$work/null" "$work/out" "$work/names" <<'PY' || fail=1
+import json, os, sys
+root = os.fsencode(sys.argv[3]) + b"/"
+want = {frozenset([root + b'new\nline "q" \\ \x01', root + b"plain"]), frozenset([root + b"bad\xff\xfe", root + b"good"])}
+raw = open(sys.argv[1], "rb").read()
+ok = raw.endswith(b"\0\0")
+null = {frozenset(g.split(b"\0")) for g in raw[:-2].split(b"\0\0")}
+doc = json.load(open(sys.argv[2], encoding="utf-8"))
+path = lambda p: bytes(p) if isinstance(p, list) else os.fsencode(p)
+groups = {frozenset(map(path, g["paths"])) for g in doc}
+sizes = [g["size"] for g in doc]
+if not ok or null != want or groups != want or sizes != [4, 3]:
+    print("FAIL: machine output", repr(raw), doc); sys.exit(1)
+PY
 exit $fail
