@@ -104,19 +104,14 @@ bool ParseSize(std::string text, const LocaleFormat& format, TSizeBound& bound) 
         bound.UnitIndex = 2;
     else if (endsWith("B"))
         bound.UnitIndex = 0;
-    if (text.empty()) return false;
-    int dots = 0;
-    std::string number;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') {
-            number += c;
-        } else if ((c == '.' || std::string(1, c) == format.DecimalSeparator) && dots++ == 0) {
-            number += format.DecimalSeparator;
-        } else {
-            return false;
-        }
-    }
-    bound.Text = number;
+    // A point is taken whatever the locale; the engine reads the locale's.
+    double value = 0;
+    if (!TextToNumber(text, format.DecimalSeparator, value) && !TextToNumber(text, ".", value)) return false;
+    if (value < 0) return false;
+    if (format.DecimalSeparator != ".")
+        for (size_t p; (p = text.find('.')) != std::string::npos;)
+            text.replace(p, 1, format.DecimalSeparator);
+    bound.Text = text;
     return true;
 }
 

@@ -10,7 +10,6 @@
 #include "engine/Walk.h"
 #include "platform/FileSystem.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -112,19 +111,10 @@ void ShowTotals(const TSearchState& s, SearchObserver& observer) {
 
 int64_t SizeBoundBytes(const TSizeBound& bound, const LocaleFormat& format, int64_t fallback) {
     if (!bound.Checked || bound.Text.empty()) return fallback;
-    std::string text = Trimmed(bound.Text);
-    if (!format.DecimalSeparator.empty() && format.DecimalSeparator != ".") {
-        if (text.find('.') != std::string::npos) text.clear(); // not a number in this locale
-        for (size_t p; (p = text.find(format.DecimalSeparator)) != std::string::npos;)
-            text.replace(p, format.DecimalSeparator.size(), ".");
-    }
     double value = static_cast<double>(fallback);
-    if (!text.empty()) {
-        double parsed = 0;
-        const char* end = text.data() + text.size();
-        auto [ptr, ec] = std::from_chars(text.data(), end, parsed, std::chars_format::fixed);
-        if (ec == std::errc() && ptr == end && std::isfinite(parsed)) value = parsed;
-    }
+    double parsed = 0;
+    if (TextToNumber(Trimmed(bound.Text), format.DecimalSeparator, parsed) && std::isfinite(parsed))
+        value = parsed;
     if (bound.UnitIndex == 1) value *= 1024;
     if (bound.UnitIndex == 2) value *= 1048576;
     constexpr double Limit = 9.2e18; // within int64, so the truncation is defined

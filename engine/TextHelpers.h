@@ -24,6 +24,12 @@ bool IntArrContains(const TIntArr& array, int32_t value);
 // "1.000 GB", "1.00 MB", "1 KB", "1023 B" with the locale's decimal separator.
 std::string SizeToStr(int64_t bytes, const LocaleFormat& format);
 
+// A decimal number written with `decimalSeparator`: [sign] digits
+// [separator digits] [E [sign] digits], spaces around it allowed. False
+// (value untouched) for anything else. The one reader of numbers typed or
+// stored as text: size bounds, settings values, the command line.
+bool TextToNumber(std::string_view text, std::string_view decimalSeparator, double& value);
+
 // A count with the pattern "#,##0".
 std::string FormatCount(int64_t value, const LocaleFormat& format);
 

@@ -56,49 +56,6 @@ bool TextToInt(std::string_view text, int32_t& value) {
     return true;
 }
 
-bool TextToNumber(std::string_view text, std::string_view decimalSeparator, double& value) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    // Rebuild the text in the form from_chars reads, accepting only
-    // [sign] digits [separator digits] [E [sign] digits].
-    std::string plain;
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') plain += '-';
-        ++i;
-    }
-    size_t digits = 0;
-    auto takeDigits = [&] {
-        size_t n = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            plain += text[i++];
-            ++n;
-        }
-        return n;
-    };
-    digits += takeDigits();
-    if (!decimalSeparator.empty() && text.substr(i, decimalSeparator.size()) == decimalSeparator) {
-        i += decimalSeparator.size();
-        plain += '.';
-        digits += takeDigits();
-    }
-    if (digits == 0) return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        plain += 'e';
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
-        if (takeDigits() == 0) return false;
-    }
-    if (i != text.size()) return false;
-    double v = 0;
-    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), v);
-    if (ec != std::errc() || end != plain.data() + plain.size()) return false;
-    value = v;
-    return true;
-}
-
 std::string NumberToText(double value, std::string_view decimalSeparator) {
     if (value == 0) return "0";
     char buffer[64];

@@ -11,6 +11,7 @@
 // Threading: user-interface thread only; an object holds no file open.
 #pragma once
 
+#include "engine/TextHelpers.h" // TextToNumber, for the typed values
 #include "settings/PrivateProfile.h"
 
 #include <QDate>
@@ -192,7 +193,6 @@ class TBufferedIniFile : public TCustomIniFile {
 // The conversions behind the typed values, for callers that hold the text.
 // Each returns false, leaving `value` alone, when the text does not convert.
 bool TextToInt(std::string_view text, int32_t& value);
-bool TextToNumber(std::string_view text, std::string_view decimalSeparator, double& value);
 std::string NumberToText(double value, std::string_view decimalSeparator);
 std::string DecimalSeparatorOf(const QLocale& locale);
 
