@@ -7,14 +7,13 @@
 #include "engine/TextHelpers.h"
 #include "platform/FileReader.h"
 #include "platform/FileSystem.h"
+#include "platform/Interrupt.h"
 #include "platform/LocaleNumbers.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace quorvel;
@@ -57,11 +56,6 @@ constexpr const char* Usage =
 
 std::atomic<bool> Stopped{true};
 std::atomic<bool> Interrupted{false};
-
-extern "C" void OnInterrupt(int) {
-    Interrupted = true;
-    Stopped = true;
-}
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "quorvel-cli: %s\n\n%s", message.c_str(), Usage);
@@ -237,18 +231,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quorvel-cli: no such folder: %s\n", folder.c_str());
 
     platform::RaiseOpenFileLimit();
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    platform::StopOnInterrupt(Interrupted, Stopped);
 
-    CliObserver observer(state, isatty(STDERR_FILENO) == 1);
+    CliObserver observer(state, platform::StandardErrorIsTerminal());
     Stopped = false;
     const TSearchOutcome outcome = SearchStart(state, Stopped, request, observer);
     if (outcome == TSearchOutcome::Refused) return 1;
 
     std::string out = cli::GroupsText(state, form);
-    if (summary) {
+    // Out of memory leaves no outcome to print; its message went to stderr.
+    if (summary && !observer.Outcome().empty()) {
         const std::string text = TerminalText(observer.Outcome()) + "\n";
         if (form == OutputForm::Plain)
             out += (out.empty() ? "" : "\n") + text;
