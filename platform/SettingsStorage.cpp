@@ -66,9 +66,12 @@ int ReadWholeFile(const std::string& path, std::string& contents) {
         ::close(fd);
         return EINVAL;
     }
-    char buffer[65536];
+    // Read straight into the string; the size is a guess, the file may change.
+    contents.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == contents.size()) contents.resize(contents.size() * 2);
+        const ssize_t n = ::read(fd, contents.data() + used, contents.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int e = errno;
@@ -77,8 +80,9 @@ int ReadWholeFile(const std::string& path, std::string& contents) {
             return e;
         }
         if (n == 0) break;
-        contents.append(buffer, static_cast<size_t>(n));
+        used += static_cast<size_t>(n);
     }
+    contents.resize(used);
     ::close(fd);
     return 0;
 }

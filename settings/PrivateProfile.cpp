@@ -2,6 +2,7 @@
 
 #include "platform/SettingsStorage.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace quorvel::profile {
@@ -96,6 +97,7 @@ ProfileText::ProfileText(std::string_view text) {
     }
     const auto firstBreak = text.find('\n');
     if (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r') eol_ = "\r\n";
+    lines_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     while (!text.empty()) {
         const auto nl = text.find('\n');
         std::string_view piece = text.substr(0, nl);

@@ -10,7 +10,7 @@ namespace quorvel {
 
 namespace {
 
-void ReadSizeLimit(const TIniFile& ini, const char* enableKey, const char* sizeKey, const char* unitKey,
+void ReadSizeLimit(const TCustomIniFile& ini, const char* enableKey, const char* sizeKey, const char* unitKey,
                    bool& enable, std::string& size, int& unit) {
     const std::string separator = DecimalSeparatorOf(ini.Locale);
     enable = ini.GetFlag("FileSize Options", enableKey, false);
@@ -34,7 +34,8 @@ void WriteSizeLimit(TCustomIniFile& ini, const char* enableKey, const char* size
 bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings, const QLocale& locale,
                          std::string* error) {
     if (!platform::NonFolderPresent(iniPath)) return false;
-    TIniFile ini(iniPath);
+    // One read and one parse; every key is then answered from memory.
+    TBufferedIniFile ini(iniPath);
     ini.Locale = locale;
 
     settings.SaveProgramState = ini.GetFlag("Main", "SaveState", true);
@@ -53,7 +54,7 @@ bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings,
         stream.Position = 0;
         settings.Directories = FolderListFromBytes(stream.Memory);
     }
-    if (error) *error = ini.LastReadError() ? std::strerror(ini.LastReadError()) : "";
+    if (error) *error = ini.ReadError() ? std::strerror(ini.ReadError()) : "";
     return true;
 }
 

@@ -180,6 +180,9 @@ class TBufferedIniFile : public TCustomIniFile {
     void Flush() override {}
 
     void UpdateFile();
+    // errno when the file exists but could not be read (every read then
+    // yields its default), 0 otherwise.
+    int ReadError() const { return readError_; }
 
   protected:
     std::string GetLongText(std::string_view section, std::string_view key,

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +111,7 @@ class TestSettings : public QObject {
     void oddValuesInTheFile_data();
     void oddValuesInTheFile();
     void longFolderListIsReadWhole();
+    void fileIsOpenedOnceForAllKeys();
     void sizeTextThatIsNoNumberSavesZero();
     void unwritableFolderRaises();
     void failedSaveLeavesTheFileWhole();
@@ -675,6 +677,28 @@ void TestSettings::longFolderListIsReadWhole() {
     QCOMPARE(read.Directories, s.Directories);
     // The plain text read still stops at 2047 characters.
     QCOMPARE(TIniFile(path).GetText("Directories", "Lines", "").size(), size_t{2047});
+}
+
+void TestSettings::fileIsOpenedOnceForAllKeys() {
+    QTemporaryDir dir;
+    const std::string path = PathIn(dir, "Quorvel.ini");
+    WriteProgramSettings(path, Unusual(), QLocale::c());
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watcher < 0) QSKIP("inotify is not available here");
+    // Closes are watched too: the kernel merges an event into an identical
+    // unread one before it, so opens alone would count as one.
+    QVERIFY(::inotify_add_watch(watcher, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE) >= 0);
+    TProgramSettings read;
+    QVERIFY(ReadProgramSettings(path, read, QLocale::c()));
+    QCOMPARE(read, Unusual());
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watcher, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;
+             p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            opens += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+    ::close(watcher);
+    QCOMPARE(opens, 1);
 }
 
 void TestSettings::sizeTextThatIsNoNumberSavesZero() {
