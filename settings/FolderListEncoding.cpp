@@ -137,6 +137,19 @@ std::string Utf16ToNative(std::u16string_view text) {
     return out;
 }
 
+bool Utf16WithMark(std::string_view bytes, std::u16string& units) {
+    const bool le = bytes.substr(0, 2) == "\xFF\xFE";
+    if (!le && bytes.substr(0, 2) != "\xFE\xFF") return false;
+    units.clear();
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        units += static_cast<char16_t>(le ? (b << 8 | a) : (a << 8 | b));
+    }
+    return true;
+}
+
 std::string FolderListToBytes(const std::vector<std::string>& folders) {
     std::string bytes = "\xFF\xFE";
     for (const std::string& folder : folders) {
@@ -163,18 +176,10 @@ std::string EncodeFolderList(const std::vector<std::string>& folders) {
     return BytesToHex(FolderListToBytes(folders));
 }
 
-std::vector<std::string> FolderListFromBytes(std::string_view bytes) {
-    const bool le = bytes.substr(0, 2) == "\xFF\xFE";
-    const bool be = bytes.substr(0, 2) == "\xFE\xFF";
-    if (le || be) {
-        bytes.remove_prefix(2);
-        std::u16string text;
-        text.reserve(bytes.size() / 2);
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const auto a = static_cast<unsigned char>(bytes[i]);
-            const auto b = static_cast<unsigned char>(bytes[i + 1]);
-            text += static_cast<char16_t>(le ? (b << 8 | a) : (a << 8 | b));
-        }
+namespace {
+
+std::vector<std::string> SplitFolderList(std::string_view bytes) {
+    if (std::u16string text; Utf16WithMark(bytes, text)) {
         // Split on UTF-16 units so an escaped byte can never form a break.
         std::vector<std::string> lines;
         std::u16string current;
@@ -196,6 +201,16 @@ std::vector<std::string> FolderListFromBytes(std::string_view bytes) {
     }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     return SplitLines(bytes);
+}
+
+} // namespace
+
+std::vector<std::string> FolderListFromBytes(std::string_view bytes) {
+    std::vector<std::string> folders = SplitFolderList(bytes);
+    // A path ends at its first NUL on the way to the OS, so such an entry
+    // would name another folder than it shows.
+    std::erase_if(folders, [](const std::string& f) { return f.find('\0') != std::string::npos; });
+    return folders;
 }
 
 std::vector<std::string> DecodeFolderList(std::string_view hex) {

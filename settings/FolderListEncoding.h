@@ -24,13 +24,19 @@ std::u16string NativeToUtf16(std::string_view native);
 // surrogates become U+FFFD.
 std::string Utf16ToNative(std::u16string_view text);
 
+// The code units of UTF-16 text that starts with a byte-order mark (FF FE
+// little-endian, FE FF big-endian), without the mark; false, leaving `units`
+// alone, when `bytes` starts with neither. An odd last byte is no unit.
+bool Utf16WithMark(std::string_view bytes, std::u16string& units);
+
 // The byte sequence (mark, entries, line breaks) and its hex text.
 std::string FolderListToBytes(const std::vector<std::string>& folders);
 std::string EncodeFolderList(const std::vector<std::string>& folders);
 
 // Reads a byte sequence: FF FE selects UTF-16 LE, FE FF UTF-16 BE, EF BB BF
 // UTF-8, no mark the locale's encoding (taken as native bytes). Entries end at
-// CR LF, CR, LF or U+2028; a final break adds no empty entry.
+// CR LF, CR, LF or U+2028; a final break adds no empty entry. An entry holding
+// a NUL is no path and is left out.
 std::vector<std::string> FolderListFromBytes(std::string_view bytes);
 // Hex text (either case) to the list; decoding stops at the first pair that
 // is no hex.

@@ -1,6 +1,7 @@
 #include "settings/PrivateProfile.h"
 
 #include "platform/SettingsStorage.h"
+#include "settings/FolderListEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,21 +91,28 @@ ProfileText::Line ProfileText::Classify(std::string text) {
     return line;
 }
 
-ProfileText::ProfileText(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+ProfileText::ProfileText(std::string_view file) {
+    std::string converted;
+    std::string_view text = file;
+    if (std::u16string units; Utf16WithMark(file, units)) {
+        // A copy from another system may be UTF-16; it is written back as
+        // UTF-8, since appending UTF-8 to it would leave a mixed file.
+        converted = Utf16ToNative(units);
+        text = converted;
+    } else if (file.substr(0, 3) == "\xEF\xBB\xBF") {
         bom_ = true;
         text.remove_prefix(3);
     }
-    const auto firstBreak = text.find('\n');
-    if (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r') eol_ = "\r\n";
+    const auto firstBreak = text.find_first_of("\r\n");
+    // A lone CR (old Mac text) is read, but written as LF: few other readers
+    // take it.
+    if (firstBreak != std::string_view::npos && text.substr(firstBreak, 2) == "\r\n") eol_ = "\r\n";
     lines_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     while (!text.empty()) {
-        const auto nl = text.find('\n');
-        std::string_view piece = text.substr(0, nl);
-        if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-        lines_.push_back(Classify(std::string(piece)));
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
+        const auto end = text.find_first_of("\r\n");
+        lines_.push_back(Classify(std::string(text.substr(0, end))));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(text.substr(end, 2) == "\r\n" ? end + 2 : end + 1);
     }
 }
 

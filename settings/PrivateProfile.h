@@ -9,12 +9,16 @@
 // counted in UTF-16 code units as the original program counted them, and
 // never splits a character.
 //
+// The file is UTF-8, or UTF-16 (either byte order) with its byte-order mark;
+// lines end at CR LF, LF or CR.
+//
 // Writing: every write reads the file afresh, changes one line (or removes a
 // key or a section) and keeps every other line, comment and blank as it was;
 // the file is then replaced atomically (platform::ReplaceFileAtomically), so
-// a crash or a full disk leaves the old file, never a damaged one. Lines end
-// as the file's first line ended ("\n" for a new file); a UTF-8 byte-order
-// mark is kept. An existing file that cannot be read is never overwritten.
+// a crash or a full disk leaves the old file, never a damaged one. The whole
+// file is written as UTF-8; a UTF-8 byte-order mark is kept. Lines end in
+// CR LF when the file's first line did, otherwise in LF. An existing file
+// that cannot be read is never overwritten.
 //
 // Errors: write functions return 0 or an errno value (EINVAL for a name or
 // value that cannot be stored on one line); read functions report a file that
@@ -38,7 +42,8 @@ inline constexpr size_t WholeValue = 0;
 // INI text as lines, with lookups and single-line edits.
 class ProfileText {
   public:
-    explicit ProfileText(std::string_view text = {});
+    // `file` is the file's bytes in any of the encodings above.
+    explicit ProfileText(std::string_view file = {});
 
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
     std::vector<std::string> SectionNames() const;

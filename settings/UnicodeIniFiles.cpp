@@ -142,8 +142,10 @@ int64_t TCustomIniFile::GetBytes(std::string_view section, std::string_view key,
     if (text.empty()) return 0;
     const size_t count = text.size() / 2;
     const size_t position = std::min(stream.Position, stream.Memory.size());
-    stream.Memory.resize(stream.Memory.size() + count);
-    HexToBytes(text, stream.Memory.data() + position, count);
+    const size_t size = stream.Memory.size();
+    stream.Memory.resize(size + count);
+    // Room for pairs that did not decode would read as NUL bytes.
+    stream.Memory.resize(size + HexToBytes(text, stream.Memory.data() + position, count));
     stream.Position = position;
     return static_cast<int64_t>(stream.Memory.size() - position);
 }

@@ -83,10 +83,11 @@ class TCustomIniFile {
     // GetInt with 1 or 0 as the default; true when the result is not 0.
     virtual bool GetFlag(std::string_view section, std::string_view key, bool defaultValue) const;
     virtual void PutFlag(std::string_view section, std::string_view key, bool value);
-    // Hex text decoded into the stream at its position (the stream grows by
-    // half the text's length); the position is kept and the number of bytes
-    // from it to the end is returned. An empty text returns 0 and leaves the
-    // stream alone. Binary values are read whole (see GetLongText).
+    // Hex text decoded into the stream at its position, up to the first pair
+    // that is no hex (the stream grows by the bytes decoded); the position is
+    // kept and the number of bytes from it to the end is returned. An empty
+    // text returns 0 and leaves the stream alone. Binary values are read
+    // whole (see GetLongText).
     virtual int64_t GetBytes(std::string_view section, std::string_view key, TMemoryStream& stream) const;
     virtual QDate GetDate(std::string_view section, std::string_view key, const QDate& defaultValue) const;
     virtual QDateTime GetDateTime(std::string_view section, std::string_view key,

@@ -112,6 +112,8 @@ class TestSettings : public QObject {
     void oddValuesInTheFile();
     void longFolderListIsReadWhole();
     void fileIsOpenedOnceForAllKeys();
+    void otherEncodingsReadAndRewrittenWhole_data();
+    void otherEncodingsReadAndRewrittenWhole();
     void sizeTextThatIsNoNumberSavesZero();
     void unwritableFolderRaises();
     void failedSaveLeavesTheFileWhole();
@@ -631,6 +633,12 @@ void TestSettings::oddValuesInTheFile_data() {
     QTest::newRow("Lines lower case") << "[Directories]\nLines=fffe2f000d000a00"
                                       << "Directories"
                                       << "1";
+    QTest::newRow("Lines no hex") << "[Directories]\nLines=ZZZZ"
+                                  << "Directories"
+                                  << "0";
+    QTest::newRow("Lines NUL folder") << "[Directories]\nLines=FFFE00000D000A002F000D000A00"
+                                      << "Directories"
+                                      << "1";
 }
 
 void TestSettings::oddValuesInTheFile() {
@@ -699,6 +707,51 @@ void TestSettings::fileIsOpenedOnceForAllKeys() {
             opens += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
     ::close(watcher);
     QCOMPARE(opens, 1);
+}
+
+// A copy brought from another system: UTF-16 with a byte-order mark, or old
+// Mac line ends. Every key is read, and a save writes the whole file as UTF-8
+// with every other section and comment kept.
+void TestSettings::otherEncodingsReadAndRewrittenWhole_data() {
+    const QString text = "; from another system|[Main]|SaveState=1|[Other]|Keep=ü 照片|"
+                         "[Masks]|FileTypes=*.jpg|[Compare Mode]|CompareMode=1|"
+                         "[Directories]|Lines=FFFE2F007300720076002F000D000A00|";
+    const auto utf16 = [](const QString& t, bool bigEndian) {
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+        for (const QChar c : t) {
+            const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode() & 0xFF);
+            bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        return bytes;
+    };
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("eol"); // of the rewritten file
+    QTest::newRow("UTF-16LE, CR LF") << utf16(QString(text).replace('|', "\r\n"), false) << "\r\n";
+    QTest::newRow("UTF-16BE, LF") << utf16(QString(text).replace('|', "\n"), true) << "\n";
+    QTest::newRow("UTF-8, CR only") << QString(text).replace('|', "\r").toUtf8() << "\n";
+}
+
+void TestSettings::otherEncodingsReadAndRewrittenWhole() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, eol);
+    QTemporaryDir dir;
+    const std::string path = PathIn(dir, "Quorvel.ini");
+    WriteFile(path, file.toStdString());
+    TProgramSettings s;
+    QVERIFY(ReadProgramSettings(path, s, QLocale::c()));
+    QCOMPARE(s.FileTypes, std::string("*.jpg"));
+    QVERIFY(s.CompareMode);
+    QCOMPARE(s.Directories, std::vector<std::string>{"/srv/"});
+
+    s.FileTypes = "*.png";
+    WriteProgramSettings(path, s, QLocale::c());
+    QString expected = "; from another system|[Main]|SaveState=1|[Other]|Keep=ü 照片|"
+                       "[Masks]|FileTypes=*.png|[Compare Mode]|CompareMode=1|"
+                       "[Directories]|Lines=FFFE2F007300720076002F000D000A00||"
+                       "[Exclude Files]|SkipZero=1|SkipSysFolders=1|SkipSysFiles=1||"
+                       "[FileSize Options]|MinSizeEnable=0|MinSize=0|MinSizeUnit=1|"
+                       "MaxSizeEnable=0|MaxSize=0|MaxSizeUnit=1|";
+    QCOMPARE(QString::fromStdString(ReadFile(path)), expected.replace('|', eol));
 }
 
 void TestSettings::sizeTextThatIsNoNumberSavesZero() {
