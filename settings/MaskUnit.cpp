@@ -183,8 +183,12 @@ void TMaskForm::DeleteMaskButtonClick() {
                                               QStringLiteral("Please let me remove this ugly mask, Master?"),
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
-        const QList<QListWidgetItem*> selected = ui->TntCheckListBox1->selectedItems();
+        QListWidget* list = ui->TntCheckListBox1;
+        const QList<QListWidgetItem*> selected = list->selectedItems();
         if (!selected.isEmpty()) delete selected.first();
+        // The view moves the selection to a neighbour the user never chose;
+        // a second press would remove it.
+        list->selectionModel()->clear();
     }
     TntCheckListBox1Click();
 }

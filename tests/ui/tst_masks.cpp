@@ -326,20 +326,27 @@ void TestMasks::addedEntriesAreSorted() {
 void TestMasks::deleteAsksFirst() {
     Dialogs d;
     d.inMaskDialog([&] {
+        d.mask.AddEntry("PNG | *.png");
         d.list()->setCurrentItem(d.entry("JPEG Images | *.jpg"));
+        auto* deleteButton = d.mask.findChild<QPushButton*>("DeleteMaskButton");
         QString question;
         AnswerMessageBox(&question, QMessageBox::No);
-        d.mask.findChild<QPushButton*>("DeleteMaskButton")->click();
+        deleteButton->click();
         QCOMPARE(question, QStringLiteral("Please let me remove this ugly mask, Master?"));
-        QCOMPARE(d.mask.Entries().size(), 2);
+        QCOMPARE(d.mask.Entries().size(), 3);
         AnswerMessageBox(&question, QMessageBox::Yes);
-        d.mask.findChild<QPushButton*>("DeleteMaskButton")->click();
-        QCOMPARE(d.mask.Entries(), QStringList{"Any File | *.*"});
+        deleteButton->click();
+        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "PNG | *.png"}));
+        // The entry below is not chosen in its place: nothing is left to
+        // edit or delete until the user picks one.
+        QVERIFY(d.list()->selectedItems().isEmpty());
+        QVERIFY(!d.mask.findChild<QPushButton*>("EditMaskButton")->isEnabled());
+        QVERIFY(!deleteButton->isEnabled());
     });
     // The list as it stood at the close is what the file keeps.
     QStringList stored;
     QVERIFY(ReadMaskFile(QFile::encodeName(d.iniPath()).toStdString(), stored));
-    QCOMPARE(stored, QStringList{"Any File | *.*"});
+    QCOMPARE(stored, (QStringList{"Any File | *.*", "PNG | *.png"}));
 }
 
 void TestMasks::maskTextTicksEntries() {
