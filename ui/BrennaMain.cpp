@@ -229,13 +229,19 @@ void TMainForm::MaxSizeCheckClick() {
 }
 
 bool TMainForm::MinSizeEditKeyPress(QLineEdit* edit, QKeyEvent* event) {
+    // Only typed characters are filtered. Keys that move, delete or run a
+    // shortcut must reach the edit untouched, though text() holds a control
+    // character for some of them ("\t", "\x7f"). Paste is the exception: it
+    // would put characters in unfiltered.
+    if (event->matches(QKeySequence::Paste)) return true;
     const QString typed = event->text();
-    if (typed.isEmpty()) return false; // moving keys and Delete are no characters
+    if (typed.isEmpty() || typed.at(0).category() == QChar::Other_Control ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
     const QString separator = QLocale().decimalPoint();
     QChar key = typed.at(0);
     if (key == u',' || key == u'.') key = separator.at(0);
-    const bool accepted =
-        key == QChar(8) || key == QChar(13) || (key >= u'0' && key <= u'9') || key == separator.at(0);
+    const bool accepted = (key >= u'0' && key <= u'9') || key == separator.at(0);
     if (!accepted) return true;
     if (key == separator.at(0)) {
         if (edit->text().contains(separator)) return true;

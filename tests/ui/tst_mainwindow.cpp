@@ -366,6 +366,35 @@ class MainWindowTest : public QObject {
         maxEdit->clear();
         QTest::keyClicks(maxEdit, QStringLiteral("x.7,"));
         QCOMPARE(maxEdit->text(), QStringLiteral(".7"));
+
+        // Keys that edit, move or run a shortcut are no typed characters.
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char* text;
+        } keys[] = {
+            {Qt::Key_Home, {}, "1234"},
+            {Qt::Key_Delete, {}, "234"},
+            {Qt::Key_Right, {}, "234"},
+            {Qt::Key_Delete, {}, "24"},
+            {Qt::Key_End, {}, "24"},
+            {Qt::Key_Backspace, {}, "2"},
+            {Qt::Key_A, Qt::ControlModifier, "2"},
+            {Qt::Key_Delete, {}, ""},
+        };
+        edit->setFocus();
+        edit->setText(QStringLiteral("1234"));
+        for (const auto& k : keys) {
+            QTest::keyClick(edit, k.key, k.modifiers);
+            QCOMPARE(edit->text(), QString::fromLatin1(k.text));
+        }
+        // Tab and Shift+Tab leave the edit.
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            edit->setFocus();
+            QCOMPARE(w->focusWidget(), edit);
+            QTest::keyClick(edit, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QVERIFY2(w->focusWidget() != edit, qPrintable(QKeySequence(key).toString()));
+        }
     }
 
     void foldersFromTheTree() {
