@@ -9,7 +9,9 @@
 namespace quorvel::platform {
 
 // Reads the whole file into `contents`. 0 on success, ENOENT when nothing is
-// there, EISDIR for a folder, otherwise the errno value of the failed call.
+// there, EISDIR for a folder, EINVAL for anything else that is no regular
+// file (a FIFO is opened without waiting for a writer), otherwise the errno
+// value of the failed call.
 int ReadWholeFile(const std::string& path, std::string& contents);
 
 // Replaces the file with `contents` so that a reader sees either the old or

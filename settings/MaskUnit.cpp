@@ -105,7 +105,9 @@ void TMaskForm::showEvent(QShowEvent* event) {
 void TMaskForm::FormShow() {
     QListWidget* list = ui->TntCheckListBox1;
     QStringList lines;
-    if (ReadMaskFile(MaskFilePath(), lines)) {
+    const MaskFileRead read = ReadMaskFile(MaskFilePath(), lines);
+    maskFileUnreadable_ = read == MaskFileRead::Unreadable;
+    if (read == MaskFileRead::Read) {
         list->clear();
         for (const QString& entry : UsableMaskEntries(lines))
             AddEntry(entry);
@@ -132,17 +134,19 @@ void TMaskForm::FormShow() {
     settingChecks_ = false;
 }
 
-bool TMaskForm::FormClose() {
-    return WriteMaskFile(MaskFilePath(), Entries()) == 0;
+QString TMaskForm::FormClose() {
+    // What could not be read may hold masks this list never saw.
+    if (maskFileUnreadable_) return CannotReadMessage(MaskFilePath());
+    if (WriteMaskFile(MaskFilePath(), Entries()) != 0) return CannotCreateMessage(MaskFilePath());
+    return {};
 }
 
 void TMaskForm::done(int result) {
-    const bool written = FormClose();
+    const QString error = FormClose();
     QDialog::done(result);
     // Told once the dialog is gone; the mask text chosen with OK still holds.
-    if (!written)
-        QMessageBox::critical(parentWidget(), QStringLiteral("Error"), CannotCreateMessage(MaskFilePath()),
-                              QMessageBox::Ok);
+    if (!error.isEmpty())
+        QMessageBox::critical(parentWidget(), QStringLiteral("Error"), error, QMessageBox::Ok);
 }
 
 void TMaskForm::TntCheckListBox1Click() {

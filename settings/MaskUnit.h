@@ -46,8 +46,9 @@ class TMaskForm : public QDialog {
     static std::string MaskFilePath();
 
     void FormShow();
-    // Writes the list to "masks.ini"; false when the file cannot be written.
-    bool FormClose();
+    // Writes the list to "masks.ini", unless the showing could not read it.
+    // Returns the message for the user when the file was not written.
+    QString FormClose();
     void OKButtonClick();
     void AddMaskButtonClick();
     void EditMaskButtonClick();
@@ -67,6 +68,7 @@ class TMaskForm : public QDialog {
     QLineEdit* fileTypesEdit_ = nullptr;
     TEditMaskForm* editMaskForm_ = nullptr;
     bool settingChecks_ = false;
+    bool maskFileUnreadable_ = false;
 };
 
 } // namespace quorvel

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <cerrno>
 
 namespace quorvel {
 
@@ -108,12 +109,19 @@ QStringList UsableMaskEntries(const QStringList& lines) {
     return usable;
 }
 
-bool ReadMaskFile(const std::string& path, QStringList& entries) {
-    if (!platform::NonFolderPresent(path)) return false;
+MaskFileRead ReadMaskFile(const std::string& path, QStringList& entries) {
     std::string bytes;
-    if (platform::ReadWholeFile(path, bytes) != 0) return false;
-    entries = DecodeMaskFile(bytes);
-    return true;
+    switch (platform::ReadWholeFile(path, bytes)) {
+    case 0:
+        entries = DecodeMaskFile(bytes);
+        return MaskFileRead::Read;
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+        return MaskFileRead::NoFile;
+    default:
+        return MaskFileRead::Unreadable;
+    }
 }
 
 int WriteMaskFile(const std::string& path, const QStringList& entries) {
@@ -123,6 +131,10 @@ int WriteMaskFile(const std::string& path, const QStringList& entries) {
 
 QString CannotCreateMessage(const std::string& path) {
     return QStringLiteral("Cannot create file %1").arg(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+QString CannotReadMessage(const std::string& path) {
+    return QStringLiteral("Cannot read file %1").arg(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
 } // namespace quorvel

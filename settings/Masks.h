@@ -39,9 +39,15 @@ std::string EncodeMaskFile(const QStringList& entries);
 // forbidden character are left out.
 QStringList UsableMaskEntries(const QStringList& lines);
 
-// Reads the masks file at `path`. False when no file (or a folder, or an
-// unreadable file) is there.
-bool ReadMaskFile(const std::string& path, QStringList& entries);
+enum class MaskFileRead {
+    Read,      // `entries` holds the file's lines
+    NoFile,    // nothing there, or a folder
+    Unreadable // something is there that cannot be read: it must not be replaced
+};
+
+// Reads the masks file at `path`; `entries` changes only when it was read.
+// A FIFO or a device is not read (and never waited on).
+MaskFileRead ReadMaskFile(const std::string& path, QStringList& entries);
 
 // Replaces the masks file at `path` (creating its folder when needed).
 // 0 on success, otherwise the errno value.
@@ -49,5 +55,7 @@ int WriteMaskFile(const std::string& path, const QStringList& entries);
 
 // "Cannot create file <path>"
 QString CannotCreateMessage(const std::string& path);
+// "Cannot read file <path>"
+QString CannotReadMessage(const std::string& path);
 
 } // namespace quorvel

@@ -26,6 +26,8 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -123,6 +125,19 @@ struct Dialogs {
         });
         mask.exec();
     }
+    // Shows the mask dialog, which must hold the two built-in entries, ticks
+    // "JPEG Images | *.jpg" and presses OK; returns the text of the error box
+    // that follows, if one does.
+    QString okWithJpegTicked() {
+        QString error;
+        inMaskDialog([&] {
+            QCOMPARE(mask.Entries(), (QStringList{"Any File | *.*", "JPEG Images | *.jpg"}));
+            entry("JPEG Images | *.jpg")->setCheckState(Qt::Checked);
+            AnswerMessageBox(&error);
+            QTest::mouseClick(mask.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+        });
+        return error;
+    }
     // Opens the edit dialog by Add or Edit, types, and presses its OK button.
     // Returns the text of an error box, if one appeared (the dialog is then cancelled).
     QString typeEntry(const char* button, const QString& maskText, const QString& description) {
@@ -163,6 +178,8 @@ class TestMasks : public QObject {
     void okWithNothingTicked();
     void roundTripAndEncodings_data();
     void roundTripAndEncodings();
+    void unreadableMaskFile_data();
+    void unreadableMaskFile();
     void unwritableMaskFile();
     void masksDriveTheNextSearch();
     void controlsHaveAccessibleNames();
@@ -345,7 +362,7 @@ void TestMasks::deleteAsksFirst() {
     });
     // The list as it stood at the close is what the file keeps.
     QStringList stored;
-    QVERIFY(ReadMaskFile(QFile::encodeName(d.iniPath()).toStdString(), stored));
+    QCOMPARE(ReadMaskFile(QFile::encodeName(d.iniPath()).toStdString(), stored), MaskFileRead::Read);
     QCOMPARE(stored, (QStringList{"Any File | *.*", "PNG | *.png"}));
 }
 
@@ -410,8 +427,44 @@ void TestMasks::roundTripAndEncodings() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("\xFF\xFE", 2) + Utf16(expected.join("\r\n") + "\r\n", false));
     QStringList again;
-    QVERIFY(ReadMaskFile(path, again));
+    QCOMPARE(ReadMaskFile(path, again), MaskFileRead::Read);
     QCOMPARE(again, expected);
+}
+
+// A masks.ini that is there but cannot be read is left as it is, and the
+// user is told when the dialog closes; the mask text chosen with OK holds.
+void TestMasks::unreadableMaskFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("no permission") << "mode 000";
+}
+
+void TestMasks::unreadableMaskFile() {
+    QFETCH(QString, kind);
+    Dialogs d;
+    const QByteArray path = QFile::encodeName(d.iniPath());
+    QByteArray before = QByteArray("\xFF\xFE", 2) + Utf16("Mine | *.mine\r\n", false);
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        before.clear();
+    } else {
+        d.writeIni(before);
+        QCOMPARE(::chmod(path.constData(), 0), 0);
+        if (::access(path.constData(), R_OK) == 0) QSKIP("permissions do not bind for this user (root)");
+    }
+    QCOMPARE(d.okWithJpegTicked(), QStringLiteral("Cannot read file ") + d.iniPath());
+    QCOMPARE(d.fileTypes.text(), QStringLiteral("*.jpg"));
+    struct stat st {};
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    if (kind == "fifo") {
+        QVERIFY(S_ISFIFO(st.st_mode));
+    } else {
+        QCOMPARE(st.st_mode & 07777, 0u);
+        QCOMPARE(::chmod(path.constData(), 0600), 0);
+        QFile f(d.iniPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
 }
 
 void TestMasks::unwritableMaskFile() {
@@ -419,14 +472,7 @@ void TestMasks::unwritableMaskFile() {
     // A folder where the file should be: neither read nor replaced, even by root.
     QVERIFY(QDir(d.dir.path()).mkdir("masks.ini"));
     d.fileTypes.setText("*.*");
-    QString error;
-    d.inMaskDialog([&] {
-        QCOMPARE(d.mask.Entries(), (QStringList{"Any File | *.*", "JPEG Images | *.jpg"}));
-        d.entry("JPEG Images | *.jpg")->setCheckState(Qt::Checked);
-        AnswerMessageBox(&error);
-        QTest::mouseClick(d.mask.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
-    });
-    QCOMPARE(error, QStringLiteral("Cannot create file ") + d.iniPath());
+    QCOMPARE(d.okWithJpegTicked(), QStringLiteral("Cannot create file ") + d.iniPath());
     QCOMPARE(d.fileTypes.text(), QStringLiteral("*.jpg")); // OK still applies
     QVERIFY(QFileInfo(d.iniPath()).isDir());
 }
