@@ -9,7 +9,11 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSet>
 #include <QShowEvent>
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace quorvel {
 
@@ -31,6 +35,10 @@ TMaskForm::TMaskForm(TGlobalState& globals, QWidget* parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     // A fixed dialog border; larger only when the font needs it.
     setFixedSize(sizeHint().expandedTo(QSize(434, 297)));
+    // A list of a million masks is laid out a batch at a time, so the dialog
+    // answers while it fills.
+    ui->TntCheckListBox1->setLayoutMode(QListView::Batched);
+    ui->TntCheckListBox1->setBatchSize(1000);
     AddEntry(AnyFileEntry.toString());
     AddEntry(QStringLiteral("JPEG Images | *.jpg"));
 
@@ -75,6 +83,28 @@ int TMaskForm::AddEntry(const QString& text) {
     return row;
 }
 
+void TMaskForm::LoadEntries(const QStringList& entries) {
+    // One-by-one insertion puts an entry after every entry that does not
+    // sort after it, which is what a stable sort does, without its n² cost.
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<size_t>(entries.size()));
+    for (const QString& entry : entries)
+        keys.push_back(entry.toStdString());
+    std::vector<size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) {
+        return platform::CompareTextIgnoreCase(keys[a], keys[b]) < 0;
+    });
+    QListWidget* list = ui->TntCheckListBox1;
+    list->clear();
+    for (const size_t i : order) {
+        auto* item = new QListWidgetItem(entries.at(static_cast<qsizetype>(i)));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        list->addItem(item);
+    }
+}
+
 void TMaskForm::SetEntryText(QListWidgetItem* item, const QString& text) {
     settingChecks_ = true;
     item->setText(text);
@@ -107,29 +137,25 @@ void TMaskForm::FormShow() {
     QStringList lines;
     const MaskFileRead read = ReadMaskFile(MaskFilePath(), lines);
     maskFileUnreadable_ = read == MaskFileRead::Unreadable;
-    if (read == MaskFileRead::Read) {
-        list->clear();
-        for (const QString& entry : UsableMaskEntries(lines))
-            AddEntry(entry);
-        AddEntry(AnyFileEntry.toString());
-    }
+    settingChecks_ = true;
+    if (read == MaskFileRead::Read) LoadEntries(UsableMaskEntries(lines) << AnyFileEntry.toString());
     TntCheckListBox1Click();
 
-    if (!fileTypesEdit_) return;
-    settingChecks_ = true;
-    const QString text = fileTypesEdit_->text() + u'|';
-    QString collected;
-    for (const QChar c : text) {
-        if (c != u'|') {
-            collected += c;
-            continue;
+    if (fileTypesEdit_) {
+        QSet<QString> masks;
+        const QString text = fileTypesEdit_->text() + u'|';
+        QString collected;
+        for (const QChar c : text) {
+            if (c != u'|') {
+                collected += c;
+                continue;
+            }
+            const QString mask = QString::fromStdString(Trimmed(collected.toStdString()));
+            if (!mask.isEmpty()) masks.insert(mask);
+            collected.clear();
         }
-        const QString mask = QString::fromStdString(Trimmed(collected.toStdString()));
-        if (!mask.isEmpty()) {
-            for (int i = 0; i < list->count(); ++i)
-                if (MaskOf(list->item(i)->text()) == mask) SetTicked(list->item(i), true);
-        }
-        collected.clear();
+        for (int i = 0; i < list->count(); ++i)
+            if (masks.contains(MaskOf(list->item(i)->text()))) SetTicked(list->item(i), true);
     }
     settingChecks_ = false;
 }

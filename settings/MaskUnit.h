@@ -62,6 +62,9 @@ class TMaskForm : public QDialog {
 
   private:
     void ShowEditMaskForm(uint8_t mode);
+    // Replaces the list with unticked entries, each at the place AddEntry
+    // would give it.
+    void LoadEntries(const QStringList& entries);
 
     TGlobalState& globals_;
     Ui::TMaskForm* ui;

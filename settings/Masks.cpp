@@ -87,6 +87,10 @@ QStringList DecodeMaskFile(std::string_view bytes) {
 
 std::string EncodeMaskFile(const QStringList& entries) {
     std::string bytes = "\xFF\xFE";
+    qsizetype units = 0;
+    for (const QString& entry : entries)
+        units += entry.size() + 2;
+    bytes.reserve(2 + 2 * static_cast<size_t>(units));
     const auto put = [&bytes](char16_t unit) {
         bytes += static_cast<char>(unit & 0xFF);
         bytes += static_cast<char>(unit >> 8);

@@ -178,6 +178,7 @@ class TestMasks : public QObject {
     void okWithNothingTicked();
     void roundTripAndEncodings_data();
     void roundTripAndEncodings();
+    void largeMaskFile();
     void unreadableMaskFile_data();
     void unreadableMaskFile();
     void unwritableMaskFile();
@@ -429,6 +430,33 @@ void TestMasks::roundTripAndEncodings() {
     QStringList again;
     QCOMPARE(ReadMaskFile(path, again), MaskFileRead::Read);
     QCOMPARE(again, expected);
+}
+
+// A long file shows the same list as a short one: entries in the list's
+// order, equal-sorting entries in file order, duplicates kept, "*.*" once.
+void TestMasks::largeMaskFile() {
+    const int count = 20000;
+    const auto line = [](int n) { return QString("Mask %1 | *.m%2").arg(n, 5, 10, QChar('0')).arg(n); };
+    // Sorts as "Mask 00007 | *.m7" does; first in the file, so first in the list.
+    const QString upper = "MASK 00007 | *.M7";
+    QString text = upper + "\r\n";
+    for (int i = 0; i < count; ++i)
+        text += line(int(qint64(i) * 7919 % count)) + "\r\n";
+    text += line(9) + "\r\nAny File | *.*\r\nBad | a/b\r\n";
+    QStringList expected{"Any File | *.*"};
+    for (int n = 0; n < count; ++n) {
+        if (n == 7) expected << upper;
+        expected << line(n);
+        if (n == 9) expected << line(9);
+    }
+
+    Dialogs d;
+    d.writeIni(QByteArray("\xFF\xFE", 2) + Utf16(text, false));
+    d.fileTypes.setText("*.m5|*.M7|*.m19999");
+    d.inMaskDialog([&] {
+        QCOMPARE(d.mask.Entries(), expected);
+        QCOMPARE(d.ticked(), (QStringList{line(5), upper, line(19999)}));
+    });
 }
 
 // A masks.ini that is there but cannot be read is left as it is, and the
