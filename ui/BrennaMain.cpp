@@ -150,8 +150,10 @@ void TMainForm::SetupLook() {
     ui->TreeView1->setAcceptDrops(false);
     ui->TreeView1->viewport()->setAcceptDrops(false);
 
-    ui->MinSizeEdit->installEventFilter(this);
-    ui->MaxSizeEdit->installEventFilter(this);
+    for (QLineEdit* edit : {ui->MinSizeEdit, ui->MaxSizeEdit}) {
+        edit->setMaxLength(SizeTextLimit);
+        edit->installEventFilter(this);
+    }
     ui->MinSizeCheck->installEventFilter(this);
     ui->MaxSizeCheck->installEventFilter(this);
 
@@ -243,6 +245,9 @@ bool TMainForm::MinSizeEditKeyPress(QLineEdit* edit, QKeyEvent* event) {
     if (key == u',' || key == u'.') key = separator.at(0);
     const bool accepted = (key >= u'0' && key <= u'9') || key == separator.at(0);
     if (!accepted) return true;
+    // A stored size may be longer than the limit (see PutSizeText): typing
+    // still stops there.
+    if (edit->text().size() - edit->selectedText().size() >= SizeTextLimit) return true;
     if (key == separator.at(0)) {
         if (edit->text().contains(separator)) return true;
         if (typed.at(0) != key) {

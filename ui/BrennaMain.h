@@ -61,6 +61,8 @@ class TMainForm : public QMainWindow {
     void AsyncTimerTimer();
     void MinSizeCheckClick();
     void MaxSizeCheckClick();
+    // The most characters a size edit takes from the keyboard.
+    static constexpr int SizeTextLimit = 10;
     // Returns true when the typed character is swallowed.
     bool MinSizeEditKeyPress(QLineEdit* edit, QKeyEvent* event);
     void HelpButtonClick();

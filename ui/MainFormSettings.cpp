@@ -6,12 +6,17 @@
 #include "ui_BrennaMain.h"
 
 #include <QLineEdit>
+#include <algorithm>
 
 namespace quorvel {
 namespace {
 
+// A stored size is shown whole: maxLength would cut it, so it makes room for
+// it, and the key filter keeps typing at the limit.
 void PutSizeText(QLineEdit* edit, const std::string& text) {
-    edit->setText(QString::fromStdString(text));
+    const QString shown = QString::fromStdString(text);
+    edit->setMaxLength(std::max(int(TMainForm::SizeTextLimit), int(shown.size())));
+    edit->setText(shown);
 }
 
 } // namespace

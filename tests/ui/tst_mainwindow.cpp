@@ -397,6 +397,31 @@ class MainWindowTest : public QObject {
         }
     }
 
+    // A stored size longer than what may be typed is shown whole, and stays
+    // whole across a close; typing still stops at ten characters.
+    void storedSizesShowWhole() {
+        WriteFile(Ini(), "[FileSize Options]\nMinSizeEnable=1\nMinSize=0.123456789\nMinSizeUnit=1\n"
+                         "MaxSizeEnable=1\nMaxSize=123456789012\nMaxSizeUnit=1\n");
+        for (int start = 0; start < 2; ++start) {
+            globals_ = std::make_unique<TGlobalState>();
+            auto w = NewWindow();
+            auto* minEdit = Get<QLineEdit>(*w, "MinSizeEdit");
+            auto* maxEdit = Get<QLineEdit>(*w, "MaxSizeEdit");
+            QCOMPARE(minEdit->text(), QStringLiteral("0.123456789"));
+            QCOMPARE(maxEdit->text(), QStringLiteral("123456789012"));
+            QVERIFY(w->close());
+        }
+        auto w = NewWindow();
+        auto* maxEdit = Get<QLineEdit>(*w, "MaxSizeEdit");
+        maxEdit->end(false);
+        QTest::keyClick(maxEdit, Qt::Key_3);
+        QCOMPARE(maxEdit->text(), QStringLiteral("123456789012"));
+        QTest::keyClick(maxEdit, Qt::Key_Backspace);
+        QTest::keyClick(maxEdit, Qt::Key_Backspace);
+        QTest::keyClick(maxEdit, Qt::Key_3);
+        QCOMPARE(maxEdit->text(), QStringLiteral("1234567890"));
+    }
+
     void foldersFromTheTree() {
         // A folder name that is not UTF-8 must reach the list as its bytes.
         const QByteArray odd = QFile::encodeName(Root()) + "/bad\xff\xfe name";
