@@ -136,7 +136,11 @@ void TMainForm::AddDirButtonClick() {
 void TMainForm::RemoveDirButtonClick() {
     QListWidget* list = ui->DirectoriesListBox;
     const int row = list->currentRow();
-    if (row >= 0 && list->item(row)->isSelected()) delete list->takeItem(row);
+    if (row < 0 || !list->item(row)->isSelected()) return;
+    delete list->takeItem(row);
+    // Qt selects the next entry; a second Delete would remove a folder the
+    // user never chose.
+    list->selectionModel()->clear();
 }
 
 void TMainForm::RemoveAllButtonClick() {

@@ -500,10 +500,17 @@ class MainWindowTest : public QObject {
         list->setCurrentRow(-1);
         QTest::keyClick(list, Qt::Key_Delete);
         QCOMPARE(list->count(), 4);
+        // After a removal nothing is selected: a second Delete or 清除 must
+        // not take the next folder, which the user never chose.
         list->setCurrentRow(0);
         QTest::keyClick(list, Qt::Key_Delete);
         QCOMPARE(list->count(), 3);
+        QVERIFY(list->selectedItems().isEmpty());
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(list->count(), 3);
         list->setCurrentRow(0);
+        Get<QPushButton>(*w, "RemoveDirButton")->click();
+        QCOMPARE(list->count(), 2);
         Get<QPushButton>(*w, "RemoveDirButton")->click();
         QCOMPARE(list->count(), 2);
         Get<QPushButton>(*w, "RemoveAllButton")->click();
