@@ -130,12 +130,14 @@ struct Dialogs {
     // that follows, if one does.
     QString okWithJpegTicked() {
         QString error;
+        QPointer<QTimer> answer;
         inMaskDialog([&] {
             QCOMPARE(mask.Entries(), (QStringList{"Any File | *.*", "JPEG Images | *.jpg"}));
             entry("JPEG Images | *.jpg")->setCheckState(Qt::Checked);
-            AnswerMessageBox(&error);
+            answer = AnswerMessageBox(&error);
             QTest::mouseClick(mask.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
         });
+        delete answer.data(); // a box that never came must not answer in a later test
         return error;
     }
     // Opens the edit dialog by Add or Edit, types, and presses its OK button.
