@@ -8,6 +8,9 @@ class QWidget;
 
 namespace quorvel {
 
+// The messages break their lines with LF CR; a box shows each such pair as one
+// break (Qt would draw two) and shows the text as plain text, never as markup,
+// since messages may hold file names.
 void ShowErrorBox(QWidget* parent, const QString& message);
 void ShowInformationBox(QWidget* parent, const QString& message);
 

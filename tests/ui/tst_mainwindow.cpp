@@ -6,6 +6,7 @@
 #include "ui/BrennaMain.h"
 #include "ui/DriveVolumes.h"
 #include "ui/HelpPage.h"
+#include "ui/MessageBoxes.h"
 #include "ui/WindowSearchObserver.h"
 
 #include <QAccessible>
@@ -46,6 +47,7 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;
+    Qt::TextFormat format = Qt::AutoText;
 };
 
 // Arms a poll that answers the next modal message box with OK and records it.
@@ -70,6 +72,7 @@ std::shared_ptr<BoxSeen> AnswerNextBox(int timeoutMs = 20000, bool keepAnswering
             seen->icon = box->icon();
             seen->title = box->windowTitle();
             seen->text = box->text();
+            seen->format = box->textFormat();
             box->button(QMessageBox::Ok)->click();
         }
     });
@@ -102,8 +105,9 @@ QByteArray Bytes(int size, char fill) {
     return QByteArray(size, fill);
 }
 
-// LF CR, the line break of the program's messages.
-const QString LineBreak = QStringLiteral("\n\r");
+// The program's messages break lines with LF CR; a box shows each pair as one
+// line feed.
+const QString LineBreak = QStringLiteral("\n");
 
 } // namespace
 
@@ -605,6 +609,29 @@ class MainWindowTest : public QObject {
         QCOMPARE(Get<QTableView>(*w, "AdvListView1")->model()->rowCount(), 0);
         QVERIFY(w->Globals().Stopped);
         QVERIFY(!w->SearchRunning());
+    }
+
+    // A box shows the message line for line: each LF CR pair is one break,
+    // and a file name in it is never read as markup.
+    void messageBoxesShowPlainLines() {
+        const struct {
+            bool error;
+            const char* message;
+            const char* shown;
+        } cases[] = {
+            {false, "Search finished.\n\r\n\rScanned: 5 files\n\rFound: 3 files",
+             "Search finished.\n\nScanned: 5 files\nFound: 3 files"},
+            {true, "Unable to write to /tmp/<b>x</b>/Quorvel.ini",
+             "Unable to write to /tmp/<b>x</b>/Quorvel.ini"},
+        };
+        for (const auto& c : cases) {
+            auto seen = AnswerNextBox();
+            (c.error ? ShowErrorBox : ShowInformationBox)(nullptr, QString::fromUtf8(c.message));
+            QVERIFY(seen->shown);
+            QCOMPARE(seen->icon, c.error ? QMessageBox::Critical : QMessageBox::Information);
+            QCOMPARE(seen->text, QString::fromUtf8(c.shown));
+            QCOMPARE(seen->format, Qt::PlainText);
+        }
     }
 
     void searchFillsRowsLabelsAndOutcome() {
