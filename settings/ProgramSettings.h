@@ -1,28 +1,21 @@
 // The settings file "Quorvel.ini": every key the program keeps, and the rules
-// by which TMainForm::OpenIniFile and TMainForm::SaveIniFile read and write
-// them. The window's two methods are thin mappings between its controls and
-// TProgramSettings:
+// by which a TProgramSettings is read from and written to it:
 //
-//   field              section / key                     control or global
-//   SaveProgramState   "Main" / "SaveState"              TGlobalState::SaveProgramState
-//   FileTypes          "Masks" / "FileTypes"             FileTypesEdit text
-//   CompareMode        "Compare Mode" / "CompareMode"    TGlobalState::CompareMode
-//   SkipZero           "Exclude Files" / "SkipZero"      ExcludeZeroCheck checked
-//   SkipSysFolders     "Exclude Files" / "SkipSysFolders" ProtectSysFoldersCheck checked
-//   SkipSysFiles       "Exclude Files" / "SkipSysFiles"  ProtectSysFilesCheck checked
-//   MinSizeEnable      "FileSize Options" / "MinSizeEnable" MinSizeCheck checked
-//   MinSize            "FileSize Options" / "MinSize"    MinSizeEdit text
-//   MinSizeUnit        "FileSize Options" / "MinSizeUnit" MinSizeBox current index
-//   MaxSizeEnable, MaxSize, MaxSizeUnit                  the same for MaxSize...
-//   Directories        "Directories" / "Lines"           DirectoriesListBox entries (native bytes)
+//   field              section / key
+//   SaveProgramState   "Main" / "SaveState"
+//   FileTypes          "Masks" / "FileTypes"
+//   CompareMode        "Compare Mode" / "CompareMode"
+//   SkipZero           "Exclude Files" / "SkipZero"
+//   SkipSysFolders     "Exclude Files" / "SkipSysFolders"
+//   SkipSysFiles       "Exclude Files" / "SkipSysFiles"
+//   MinSizeEnable      "FileSize Options" / "MinSizeEnable"
+//   MinSize            "FileSize Options" / "MinSize"
+//   MinSizeUnit        "FileSize Options" / "MinSizeUnit"
+//   MaxSizeEnable, MaxSize, MaxSizeUnit   the same for MaxSize...
+//   Directories        "Directories" / "Lines" (native bytes)
 //
-// OpenIniFile: fill a TProgramSettings from the controls and globals, call
-// ReadProgramSettings(SettingsFilePath(SettingsFileName), s), put every field
-// back, then run MinSizeCheckClick and MaxSizeCheckClick. Fields the file
-// does not change keep what the window put in, so the mapping is the same
-// whether or not a file was there.
-// SaveIniFile: fill a TProgramSettings from the controls and globals and call
-// WriteProgramSettings; catch EIniFileException and show e.what().
+// Reading starts from the fields it is given: those the file does not
+// change keep their values, so a caller passes its current state in.
 #pragma once
 
 #include "settings/UnicodeIniFiles.h"
@@ -33,7 +26,7 @@
 
 namespace quorvel {
 
-// Defaults are the window's state at start, before the file is read.
+// Defaults are the program's state at its first start, before any file.
 struct TProgramSettings {
     bool SaveProgramState = true;
     std::string FileTypes = "*.*"; // UTF-8

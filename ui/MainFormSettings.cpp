@@ -1,5 +1,15 @@
 // The settings file as the main window sees it: a mapping between the
 // controls and TProgramSettings, which knows the file's keys and rules.
+//
+//   SaveProgramState, CompareMode        TGlobalState
+//   FileTypes                            FileTypesEdit text
+//   SkipZero, SkipSysFolders, SkipSysFiles   ExcludeZeroCheck, ProtectSysFoldersCheck, ProtectSysFilesCheck
+//   MinSizeEnable, MinSize, MinSizeUnit  MinSizeCheck, MinSizeEdit, MinSizeBox (Max... the same)
+//   Directories                          DirectoriesListBox entries
+//
+// OpenIniFile fills a TProgramSettings from the controls, reads the file
+// over it, puts every field back and runs the size check boxes' handlers;
+// SaveIniFile writes what the controls hold and shows a failure.
 #include "settings/ProgramSettings.h"
 #include "settings/SettingsLocation.h"
 #include "ui/BrennaMain.h"
