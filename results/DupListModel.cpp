@@ -157,7 +157,6 @@ QVariant DupListModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) return ColumnCaption(section);
-    if (role == Qt::InitialSortOrderRole) return static_cast<int>(initialSortOrder_);
     return {};
 }
 

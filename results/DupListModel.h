@@ -57,10 +57,14 @@ class DupListModel final : public QAbstractTableModel {
     void RefreshRows(int first, int last);
     void RefreshAll();
 
-    // The direction a header click on another column starts with. The list
-    // carries the current direction over to the new column, so the view setup
-    // keeps this equal to the header's indicator.
-    void SetInitialSortOrder(Qt::SortOrder order) { initialSortOrder_ = order; }
+    // The order ViewList is in, which the header's indicator shows: by a
+    // column, ascending or not. After a search it is the group, ascending.
+    void SetSortOrder(int column, bool ascending) {
+        sortColumn_ = column;
+        sortAscending_ = ascending;
+    }
+    int SortColumn() const { return sortColumn_; }
+    bool SortAscending() const { return sortAscending_; }
 
     // DupList index shown in `row`, or -1 when the row shows nothing.
     int RecordOfRow(int row) const;
@@ -84,7 +88,8 @@ class DupListModel final : public QAbstractTableModel {
     TSearchState& state_;
     int rows_ = 0;
     TDateTimeFormat dateFormat_;
-    Qt::SortOrder initialSortOrder_ = Qt::AscendingOrder;
+    int sortColumn_ = ColGroup;
+    bool sortAscending_ = true;
 };
 
 } // namespace quorvel

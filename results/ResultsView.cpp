@@ -52,15 +52,25 @@ DupListModel* ListModelOf(QAbstractItemModel* model) {
     return qobject_cast<DupListModel*>(model);
 }
 
-// A click on another header keeps the direction: the header asks the model
-// for the order a new column starts with, so keep that at the current one.
-void CarryDirectionToNewColumn(QTableView* view) {
+// Qt's header hands the style SortDown for AscendingOrder, and the styles of
+// this desktop (Fusion, Breeze) draw SortDown as an arrow pointing down, which
+// users read as descending: an ascending list shows Qt's other order.
+Qt::SortOrder IndicatorOrder(bool ascending) {
+    return ascending ? Qt::DescendingOrder : Qt::AscendingOrder;
+}
+
+// A header click moves the indicator by itself, but the list does not sort
+// on a click: put the indicator back where the rows' order says.
+void HoldIndicator(QTableView* view) {
     QPointer<QTableView> guard(view);
     QObject::connect(view->horizontalHeader(), &QHeaderView::sortIndicatorChanged, view,
-                     [guard](int, Qt::SortOrder order) {
+                     [guard](int column, Qt::SortOrder order) {
                          if (!guard) return;
-                         if (DupListModel* list = ListModelOf(guard->model()))
-                             list->SetInitialSortOrder(order);
+                         const DupListModel* list = ListModelOf(guard->model());
+                         if (!list) return;
+                         const Qt::SortOrder shown = IndicatorOrder(list->SortAscending());
+                         if (column != list->SortColumn() || order != shown)
+                             guard->horizontalHeader()->setSortIndicator(list->SortColumn(), shown);
                      });
 }
 
@@ -90,11 +100,8 @@ void SetupResultsView(QTableView* view, QAbstractItemModel* model) {
     header->setStretchLastSection(false);
     header->setHighlightSections(false);
     header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    CarryDirectionToNewColumn(view);
-    header->setSortIndicator(DupListModel::ColGroup, Qt::AscendingOrder);
-    if (DupListModel* list = ListModelOf(view->model()))
-        list->SetInitialSortOrder(header->sortIndicatorOrder());
+    HoldIndicator(view);
+    ShowSortIndicator(view, DupListModel::ColGroup, true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Hot tracking: a hovered section is drawn lighter.
     header->setStyleSheet(
@@ -115,10 +122,10 @@ void SetupResultsView(QTableView* view, QAbstractItemModel* model) {
 }
 
 void ShowSortIndicator(QTableView* view, int column, bool ascending) {
+    if (DupListModel* list = ListModelOf(view->model())) list->SetSortOrder(column, ascending);
     QHeaderView* header = view->horizontalHeader();
     header->setSortIndicatorShown(true);
-    CarryDirectionToNewColumn(view);
-    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    header->setSortIndicator(column, IndicatorOrder(ascending));
 }
 
 } // namespace quorvel

@@ -20,12 +20,13 @@ inline constexpr QRgb ResultsSelectionTextRgb = qRgb(255, 255, 255);
 // Applies the settings above. With `model` the view is given that model first;
 // the column widths of DupListModel are applied whenever the view has its five
 // columns, and the widths the user set survive a reset of the model.
-// Sorting is left to the caller: the header shows the indicator and moves it
-// on a click (same column flips the direction, another column keeps it); the
-// view itself never sorts.
+// Sorting is left to the caller; the view itself never sorts. The header
+// shows the order DupListModel records (the group, ascending, to begin with),
+// and a click on it leaves the indicator where it is.
 void SetupResultsView(QTableView* view, QAbstractItemModel* model = nullptr);
 
-// Puts the sort indicator on `column` with the given direction.
+// Records that the rows are sorted by `column` in the given direction and
+// shows it with an arrow pointing up for ascending.
 void ShowSortIndicator(QTableView* view, int column, bool ascending);
 
 } // namespace quorvel

@@ -1,11 +1,15 @@
-// Helpers shared by the window tests: hand-built records and the check that
-// a screen reader finds a name on every control a user can reach.
+// Helpers shared by the window tests: hand-built records, the check that a
+// screen reader finds a name on every control a user can reach, and the sort
+// arrow a header draws.
 #pragma once
 
 #include "engine/DuplicateTypes.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QHeaderView>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
 #include <QTest>
 #include <QWidget>
 #include <string>
@@ -49,6 +53,36 @@ inline void CheckAccessibleNames(QWidget* dialog) {
 
 inline QString AccessibleName(QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+// The sort arrow a header asks its style to draw. Fusion and Breeze, the
+// styles of this desktop, draw SortUp as an arrow pointing up.
+struct SortArrow {
+    int section = -1;
+    QStyleOptionHeader::SortIndicator direction = QStyleOptionHeader::None;
+    bool operator==(const SortArrow&) const = default;
+};
+
+// Paints `header` (shown, wide enough for the arrow's section) and returns
+// the arrow it drew, if any.
+inline SortArrow DrawnSortArrow(QHeaderView* header) {
+    class Recorder : public QProxyStyle {
+      public:
+        mutable SortArrow seen;
+        void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const override {
+            if (element == PE_IndicatorHeaderArrow)
+                if (const auto* h = qstyleoption_cast<const QStyleOptionHeader*>(option))
+                    seen = {h->section, h->sortIndicator};
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    };
+    // Owned by the header: its style sheet keeps using the style until it goes.
+    auto* recorder = new Recorder;
+    recorder->setParent(header);
+    header->setStyle(recorder);
+    header->grab();
+    return recorder->seen;
 }
 
 } // namespace quorvel::test

@@ -2,6 +2,7 @@
 // size inputs, folder selection, searches with their boxes and texts, Stop,
 // closing during a search, and the settings file through the window.
 // Modal boxes are answered from timers; none is ever left open.
+#include "UiTestSupport.h"
 #include "results/DupListModel.h"
 #include "ui/BrennaMain.h"
 #include "ui/DriveVolumes.h"
@@ -37,6 +38,8 @@
 #include <sys/stat.h>
 
 using namespace quorvel;
+using quorvel::test::DrawnSortArrow;
+using quorvel::test::SortArrow;
 
 namespace {
 
@@ -665,9 +668,10 @@ class MainWindowTest : public QObject {
         }
         names.sort();
         QCOMPARE(names, (QStringList{"a.bin", "b.bin", "d.bin"}));
+        // Sorted by group, ascending: the arrow points up.
         QVERIFY(table->horizontalHeader()->isSortIndicatorShown());
-        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 2);
-        QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(DrawnSortArrow(table->horizontalHeader()),
+                 (SortArrow{DupListModel::ColGroup, QStyleOptionHeader::SortUp}));
 
         // No duplicates at all: the short message, and the previous rows are gone.
         Get<QLineEdit>(*w, "FileTypesEdit")->setText(QStringLiteral("*.txt"));

@@ -88,7 +88,7 @@ class TestResults : public QObject {
     void rowsBeyondTheStateAnswerNothing();
     void refreshCoversTheRowsAsked();
     void viewSetup();
-    void headerClicksMoveTheIndicator();
+    void headerClickLeavesTheIndicator();
     void clickOnTheCheckBoxDoesNotMarkByItself();
     void millionRowsScrollToTheEnd();
     void aboutBoxTexts();
@@ -307,6 +307,9 @@ void TestResults::viewSetup() {
     QTableView view;
     SetupResultsView(&view, &m);
     m.SetRowCount(4);
+    view.resize(800, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
 
     QHeaderView* header = view.horizontalHeader();
     const QStringList captions{"文件名", "路径", "组", "大小", "修改时间"};
@@ -326,10 +329,12 @@ void TestResults::viewSetup() {
     QCOMPARE(view.editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(view.palette().color(QPalette::Active, QPalette::Highlight), QColor(58, 110, 165));
     QCOMPARE(view.palette().color(QPalette::Inactive, QPalette::HighlightedText), QColor(Qt::white));
-    // Right after a search the indicator stands on the group column, ascending.
+    // Right after a search the indicator stands on the group column, its
+    // arrow pointing up for ascending.
     QVERIFY(header->isSortIndicatorShown());
-    QCOMPARE(header->sortIndicatorSection(), int(DupListModel::ColGroup));
-    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(m.SortColumn(), int(DupListModel::ColGroup));
+    QVERIFY(m.SortAscending());
+    QCOMPARE(DrawnSortArrow(header), (SortArrow{DupListModel::ColGroup, QStyleOptionHeader::SortUp}));
 
     // A width the user chose survives the next search's reset.
     header->resizeSection(1, 321);
@@ -338,13 +343,14 @@ void TestResults::viewSetup() {
     QCOMPARE(header->sectionSize(4), 132);
 
     ShowSortIndicator(&view, DupListModel::ColDate, false);
-    QCOMPARE(header->sortIndicatorSection(), int(DupListModel::ColDate));
-    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(m.SortColumn(), int(DupListModel::ColDate));
+    QVERIFY(!m.SortAscending());
+    QCOMPARE(DrawnSortArrow(header), (SortArrow{DupListModel::ColDate, QStyleOptionHeader::SortDown}));
 }
 
-// The list's sort rule: the same header flips the direction, another header
-// takes the current direction along.
-void TestResults::headerClicksMoveTheIndicator() {
+// A click on a header sorts nothing yet, so the indicator must not move:
+// it would claim an order the rows are not in.
+void TestResults::headerClickLeavesTheIndicator() {
     TSearchState state = SmallState();
     DupListModel m(state);
     QTableView view;
@@ -358,13 +364,19 @@ void TestResults::headerClicksMoveTheIndicator() {
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-        return QPair<int, Qt::SortOrder>(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        return DrawnSortArrow(header);
     };
-    using P = QPair<int, Qt::SortOrder>;
-    QCOMPARE(click(DupListModel::ColDate), P(DupListModel::ColDate, Qt::AscendingOrder));
-    QCOMPARE(click(DupListModel::ColDate), P(DupListModel::ColDate, Qt::DescendingOrder));
-    QCOMPARE(click(DupListModel::ColName), P(DupListModel::ColName, Qt::DescendingOrder));
-    // The view never sorts on its own: rows stay in ViewList order.
+    const SortArrow groupUp{DupListModel::ColGroup, QStyleOptionHeader::SortUp};
+    for (int column :
+         {DupListModel::ColDate, DupListModel::ColDate, DupListModel::ColGroup, DupListModel::ColName})
+        QCOMPARE(click(column), groupUp);
+    QCOMPARE(m.SortColumn(), int(DupListModel::ColGroup));
+    QVERIFY(m.SortAscending());
+
+    // The same holds for whatever order the list was put in.
+    ShowSortIndicator(&view, DupListModel::ColSize, false);
+    QCOMPARE(click(DupListModel::ColSize), (SortArrow{DupListModel::ColSize, QStyleOptionHeader::SortDown}));
+    // Nor does the view sort: rows stay in ViewList order.
     QCOMPARE(Text(m, 0, DupListModel::ColName), QStringLiteral("a.jpg"));
 }
 
