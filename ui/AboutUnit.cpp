@@ -108,7 +108,17 @@ QString TAboutForm::PelmoraCaption() {
 }
 
 void TAboutForm::FormCreate() {
-    ui->PelmoraButton->setText(PelmoraCaption());
+    QPushButton* button = ui->PelmoraButton;
+    button->setText(PelmoraCaption());
+    // At the dialog's 11 pixels the longest line is wider than the button with
+    // the fonts found on Linux; take the largest size that fits.
+    QFont captionFont = button->font();
+    for (int pixels = captionFont.pixelSize(); pixels > 7; --pixels) {
+        captionFont.setPixelSize(pixels);
+        button->setFont(captionFont);
+        const QSize needed = button->sizeHint();
+        if (needed.width() <= button->maximumWidth() && needed.height() <= button->maximumHeight()) break;
+    }
 }
 
 // A link is a label that opens its address on a click or, for keyboard users,

@@ -475,6 +475,11 @@ void TestResults::aboutBoxTexts() {
              QStringLiteral("Pelmora:\n\r\n\rFind duplicate MP3s\n\rFind duplicate Pictures\n\r"
                             "Search inside Zip archives"));
     QCOMPARE(pelmora->size(), QSize(145, 89));
+    // The whole caption fits: no line is clipped at the button's edge.
+    QVERIFY2(pelmora->sizeHint().width() <= pelmora->width() &&
+                 pelmora->sizeHint().height() <= pelmora->height(),
+             qPrintable(
+                 QStringLiteral("%1x%2").arg(pelmora->sizeHint().width()).arg(pelmora->sizeHint().height())));
     auto* ok = about.findChild<QPushButton*>("OKButton");
     QCOMPARE(ok->text(), QStringLiteral("OK"));
     QCOMPARE(ok->size(), QSize(106, 25));
