@@ -1,6 +1,6 @@
 #include "export/ExportLocale.h"
 
-#include "results/DateText.h"
+#include "common/DateText.h"
 
 #include <QDateTime>
 

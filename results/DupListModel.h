@@ -9,7 +9,7 @@
 #pragma once
 
 #include "engine/DuplicateTypes.h"
-#include "results/DateText.h"
+#include "common/DateText.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

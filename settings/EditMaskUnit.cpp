@@ -1,12 +1,12 @@
 #include "settings/EditMaskUnit.h"
 
+#include "common/MessageBoxes.h"
 #include "engine/TextHelpers.h"
 #include "settings/MaskUnit.h"
 #include "settings/Masks.h"
 #include "ui_EditMaskUnit.h"
 
 #include <QListWidget>
-#include <QMessageBox>
 #include <QShowEvent>
 
 namespace quorvel {
@@ -19,7 +19,7 @@ QListWidgetItem* SelectedEntry(const TMaskForm& form) {
 }
 
 void ShowError(QWidget* parent, const QString& message) {
-    QMessageBox::critical(parent, QStringLiteral("Error"), message, QMessageBox::Ok);
+    ShowErrorBox(parent, message);
 }
 
 } // namespace

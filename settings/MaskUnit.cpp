@@ -1,5 +1,6 @@
 #include "settings/MaskUnit.h"
 
+#include "common/MessageBoxes.h"
 #include "engine/TextHelpers.h"
 #include "platform/TextCompare.h"
 #include "settings/EditMaskUnit.h"
@@ -8,7 +9,6 @@
 #include "ui_MaskUnit.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QSet>
 #include <QShowEvent>
 #include <algorithm>
@@ -171,8 +171,7 @@ void TMaskForm::done(int result) {
     const QString error = FormClose();
     QDialog::done(result);
     // Told once the dialog is gone; the mask text chosen with OK still holds.
-    if (!error.isEmpty())
-        QMessageBox::critical(parentWidget(), QStringLiteral("Error"), error, QMessageBox::Ok);
+    if (!error.isEmpty()) ShowErrorBox(parentWidget(), error);
 }
 
 void TMaskForm::TntCheckListBox1Click() {
@@ -209,10 +208,7 @@ void TMaskForm::EditMaskButtonClick() {
 }
 
 void TMaskForm::DeleteMaskButtonClick() {
-    const auto answer = QMessageBox::question(this, QStringLiteral("Confirm"),
-                                              QStringLiteral("Please let me remove this ugly mask, Master?"),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes) {
+    if (ShowConfirmationBox(this, QStringLiteral("Please let me remove this ugly mask, Master?"))) {
         QListWidget* list = ui->TntCheckListBox1;
         const QList<QListWidgetItem*> selected = list->selectedItems();
         if (!selected.isEmpty()) delete selected.first();
@@ -226,8 +222,7 @@ void TMaskForm::DeleteMaskButtonClick() {
 void TMaskForm::OKButtonClick() {
     const QString maskText = TickedMasks().join(u'|');
     if (maskText.isEmpty()) {
-        QMessageBox::critical(this, QStringLiteral("Error"),
-                              QStringLiteral("Please select at least one file mask"), QMessageBox::Ok);
+        ShowErrorBox(this, QStringLiteral("Please select at least one file mask"));
         return;
     }
     if (fileTypesEdit_) fileTypesEdit_->setText(maskText);

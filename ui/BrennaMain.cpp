@@ -6,7 +6,7 @@
 #include "ui/AppForms.h"
 #include "ui/Fonts.h"
 #include "ui/HelpPage.h"
-#include "ui/MessageBoxes.h"
+#include "common/MessageBoxes.h"
 #include "ui/WebLinks.h"
 #include "ui/WindowSearchObserver.h"
 #include "ui_BrennaMain.h"

@@ -5,7 +5,7 @@
 #include "export/ExportUnit.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
-#include "ui/MessageBoxes.h"
+#include "common/MessageBoxes.h"
 #include "ui_BrennaMain.h"
 
 #include <QFile>

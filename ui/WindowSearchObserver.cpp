@@ -2,7 +2,7 @@
 
 #include "results/DupListModel.h"
 #include "ui/BrennaMain.h"
-#include "ui/MessageBoxes.h"
+#include "common/MessageBoxes.h"
 #include "ui_BrennaMain.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "ui/BrennaMain.h"
 #include "ui/DriveVolumes.h"
 #include "ui/HelpPage.h"
-#include "ui/MessageBoxes.h"
+#include "common/MessageBoxes.h"
 #include "ui/WindowSearchObserver.h"
 
 #include <QAccessible>

@@ -241,7 +241,8 @@ void TestMasks::loadingDropsAnyFileAndForbiddenMasks() {
 }
 
 void TestMasks::editDialogComposesAndRefuses_data() {
-    const QString forbidden = "Please remove following symbols from the mask:\n\r \\ / : \" < > | ";
+    // As the box shows it: the message's LF CR is one break on screen.
+    const QString forbidden = "Please remove following symbols from the mask:\n \\ / : \" < > | ";
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("entry");

@@ -2,7 +2,7 @@
 // About box. Runs offscreen.
 #include "UiTestSupport.h"
 #include "engine/DuplicateTypes.h"
-#include "results/DateText.h"
+#include "common/DateText.h"
 #include "results/DupListModel.h"
 #include "results/ResultsView.h"
 #include "ui/AboutUnit.h"

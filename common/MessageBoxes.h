@@ -13,5 +13,7 @@ namespace quorvel {
 // since messages may hold file names.
 void ShowErrorBox(QWidget* parent, const QString& message);
 void ShowInformationBox(QWidget* parent, const QString& message);
+// Yes and No, Yes the default; true for Yes.
+bool ShowConfirmationBox(QWidget* parent, const QString& message);
 
 } // namespace quorvel
