@@ -105,10 +105,11 @@ void SetupResultsView(QTableView* view, QAbstractItemModel* model) {
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Hot tracking: a hovered section is drawn lighter.
     header->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: rgb(218, 218, 218);"
+        QStringLiteral("QHeaderView::section { background-color: %1;"
                        " border: none; border-right: 1px solid rgb(160, 160, 160);"
                        " border-bottom: 1px solid rgb(160, 160, 160); padding: 0 4px; }"
-                       "QHeaderView::section:hover { background-color: rgb(236, 236, 236); }"));
+                       "QHeaderView::section:hover { background-color: rgb(236, 236, 236); }")
+            .arg(QColor(ResultsHeaderRgb).name()));
 
     QPalette palette = view->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
