@@ -1,6 +1,7 @@
 #include "ui/DriveVolumes.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PseudoFileSystems.h"
 
 #include <QFile>
 #include <QStorageInfo>
@@ -21,11 +22,11 @@ bool IsUnder(const QByteArray& path, const char* folder) {
 } // namespace
 
 bool IsUserVolume(const QByteArray& fileSystemType, const QByteArray& device, const QByteArray& mountPath) {
-    if (IsOneOf(fileSystemType,
-                {"proc",      "sysfs",      "devtmpfs",    "devpts",   "cgroup",     "cgroup2", "debugfs",
-                 "tracefs",   "securityfs", "pstore",      "bpf",      "configfs",   "fusectl", "mqueue",
-                 "hugetlbfs", "autofs",     "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs",    "squashfs"}))
+    if (platform::IsKernelPseudoFileSystemName(
+            std::string_view(fileSystemType.constData(), static_cast<size_t>(fileSystemType.size()))))
         return false;
+    // Snap and other squashfs images are packages, not places a user keeps files.
+    if (fileSystemType == "squashfs") return false;
     if (device.startsWith("/dev/loop") || IsUnder(mountPath, "/snap")) return false;
     if (mountPath == "/") return true;
     // The system's own mounts hold nothing a user searches for duplicates.
