@@ -39,15 +39,13 @@ int OpenRetrying(int folder, const char* path) {
 } // namespace
 
 FileReader::FileReader(FileReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), openError_(std::exchange(other.openError_, 0)),
-      openedSize_(std::exchange(other.openedSize_, -1)) {}
+    : fd_(std::exchange(other.fd_, -1)), openError_(std::exchange(other.openError_, 0)) {}
 
 FileReader& FileReader::operator=(FileReader&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
         openError_ = std::exchange(other.openError_, 0);
-        openedSize_ = std::exchange(other.openedSize_, -1);
     }
     return *this;
 }
@@ -93,7 +91,6 @@ bool FileReader::OpenAt(int folder, const char* name, const FileIdentity& identi
     }
     fd_ = fd;
     openError_ = 0;
-    openedSize_ = static_cast<int64_t>(st.st_size);
     return true;
 }
 
@@ -142,12 +139,6 @@ int64_t FileReader::ReadOnce(void* buffer, size_t count) {
 bool FileReader::Seek(int64_t offset) {
     if (fd_ < 0 || offset < 0) return false;
     return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
-}
-
-int64_t FileReader::Size() const {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
-    return static_cast<int64_t>(st.st_size);
 }
 
 void FileReader::AdviseSequential() {

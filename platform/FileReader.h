@@ -54,11 +54,6 @@ class FileReader {
     // Moves the read position to `offset` bytes from the start; false on error.
     bool Seek(int64_t offset);
 
-    // Size of the open file, -1 on error.
-    int64_t Size() const;
-    // The size Open saw (no system call); -1 when no file is open.
-    int64_t OpenedSize() const { return fd_ >= 0 ? openedSize_ : -1; }
-
     // One read of up to `count` bytes, repeated only when interrupted; a
     // regular file returns fewer bytes only at its end. -1 on error.
     int64_t ReadOnce(void* buffer, size_t count);
@@ -74,7 +69,6 @@ class FileReader {
 
     int fd_ = -1;
     int openError_ = 0;
-    int64_t openedSize_ = -1;
 };
 
 // Files opened relative to their folder, which is opened once on first use,
