@@ -40,8 +40,8 @@ head = random.Random(20000).randbytes(min(size, 65521))
 for i in range(files):
     folder = os.path.join(dest, "d%02d" % (i % 20))
     os.makedirs(folder, exist_ok=True)
-    seed = i - 1 if i % 10 == 1 else i  # every tenth file has a twin
-    data = head + random.Random(seed).randbytes(size - len(head))
+    variant = i - 1 if i % 10 == 1 else i  # every tenth file has a twin
+    data = head + random.Random(variant).randbytes(size - len(head))
     with open(os.path.join(folder, "f%06d" % i), "wb") as f:
         f.write(data)
 PY

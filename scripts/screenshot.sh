@@ -20,8 +20,8 @@ mkdir -p "$home/Pictures/2025-summer" "$home/Pictures/phone-backup" "$home/Docum
 python3 - "$home" <<'PY'
 import random, sys
 home = sys.argv[1]
-def write(path, size, seed):
-    open(path, "wb").write(random.Random(seed).randbytes(size))
+def write(path, size, variant):
+    open(path, "wb").write(random.Random(variant).randbytes(size))
 pics = home + "/Pictures"
 names = ["beach", "sunset", "harbour", "market", "mountain", "lake", "garden", "bridge"]
 for i, n in enumerate(names):
