@@ -1,0 +1,76 @@
+#include "platform/SystemCalls.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace quorvel::platform {
+
+namespace {
+constinit PosixSystemCalls Posix;
+}
+
+namespace detail {
+constinit std::atomic<SystemCalls*> CurrentCalls{&Posix};
+}
+
+int PosixSystemCalls::OpenAt(int folder, const char* path, int flags, mode_t mode) {
+    return ::openat(folder, path, flags, mode);
+}
+
+int PosixSystemCalls::Close(int fd) {
+    return ::close(fd);
+}
+
+ssize_t PosixSystemCalls::Read(int fd, void* buffer, size_t count) {
+    return ::read(fd, buffer, count);
+}
+
+ssize_t PosixSystemCalls::ReadAt(int fd, void* buffer, size_t count, off_t offset) {
+    return ::pread(fd, buffer, count, offset);
+}
+
+ssize_t PosixSystemCalls::Write(int fd, const void* buffer, size_t count) {
+    return ::write(fd, buffer, count);
+}
+
+int PosixSystemCalls::Sync(int fd) {
+    return ::fsync(fd);
+}
+
+int PosixSystemCalls::Status(int fd, struct stat* status) {
+    return ::fstat(fd, status);
+}
+
+int PosixSystemCalls::StatusAt(int folder, const char* path, struct stat* status, int flags) {
+    return ::fstatat(folder, path, status, flags);
+}
+
+int PosixSystemCalls::ChangeMode(int fd, mode_t mode) {
+    return ::fchmod(fd, mode);
+}
+
+int PosixSystemCalls::ChangeOwner(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
+}
+
+int PosixSystemCalls::ChangeTimes(int fd, const struct timespec times[2]) {
+    return ::futimens(fd, times);
+}
+
+int PosixSystemCalls::RenameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    return ::renameat2(fromFolder, from, toFolder, to, flags);
+}
+
+int PosixSystemCalls::LinkAt(int fromFolder, const char* from, int toFolder, const char* to) {
+    return ::linkat(fromFolder, from, toFolder, to, 0);
+}
+
+int PosixSystemCalls::UnlinkAt(int folder, const char* path, int flags) {
+    return ::unlinkat(folder, path, flags);
+}
+
+int PosixSystemCalls::MakeFolderAt(int folder, const char* path, mode_t mode) {
+    return ::mkdirat(folder, path, mode);
+}
+
+} // namespace quorvel::platform

@@ -1,0 +1,93 @@
+// The system calls that file reading and the file actions make, behind one
+// small interface, so a test can make any of them fail with the errno it
+// chooses (EIO halfway through a copy, ENOSPC at a flush, EXDEV at a rename)
+// instead of hoping permissions or a full disk can stage the fault.
+//
+// Each call has the POSIX contract of its namesake: -1 (or a negative count)
+// with errno set on failure. `PosixSystemCalls` forwards to the kernel and is
+// in effect unless a test installs another set with `ScopedSystemCalls`. The
+// reads of a search pass through here too: one indirect call per read, never
+// anything per byte.
+//
+// Threading: `Calls()` may be used from any thread; installing a set is meant
+// for tests and must not race with calls in flight.
+#pragma once
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+namespace quorvel::platform {
+
+class SystemCalls {
+  public:
+    virtual ~SystemCalls() = default;
+
+    virtual int OpenAt(int folder, const char* path, int flags, mode_t mode) = 0;
+    virtual int Close(int fd) = 0;
+    virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;
+    virtual ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset) = 0;
+    virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
+    virtual int Sync(int fd) = 0;
+    virtual int Status(int fd, struct stat* status) = 0;
+    // fstatat: `flags` as AT_SYMLINK_NOFOLLOW.
+    virtual int StatusAt(int folder, const char* path, struct stat* status, int flags) = 0;
+    virtual int ChangeMode(int fd, mode_t mode) = 0;
+    virtual int ChangeOwner(int fd, uid_t owner, gid_t group) = 0;
+    virtual int ChangeTimes(int fd, const struct timespec times[2]) = 0;
+    // renameat2: `flags` as RENAME_NOREPLACE.
+    virtual int RenameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) = 0;
+    virtual int LinkAt(int fromFolder, const char* from, int toFolder, const char* to) = 0;
+    // unlinkat: `flags` as AT_REMOVEDIR.
+    virtual int UnlinkAt(int folder, const char* path, int flags) = 0;
+    virtual int MakeFolderAt(int folder, const char* path, mode_t mode) = 0;
+};
+
+// The kernel's calls. Tests derive from it to fail some calls and pass the rest.
+class PosixSystemCalls : public SystemCalls {
+  public:
+    constexpr PosixSystemCalls() = default;
+
+    int OpenAt(int folder, const char* path, int flags, mode_t mode) override;
+    int Close(int fd) override;
+    ssize_t Read(int fd, void* buffer, size_t count) override;
+    ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset) override;
+    ssize_t Write(int fd, const void* buffer, size_t count) override;
+    int Sync(int fd) override;
+    int Status(int fd, struct stat* status) override;
+    int StatusAt(int folder, const char* path, struct stat* status, int flags) override;
+    int ChangeMode(int fd, mode_t mode) override;
+    int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+    int ChangeTimes(int fd, const struct timespec times[2]) override;
+    int RenameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) override;
+    int LinkAt(int fromFolder, const char* from, int toFolder, const char* to) override;
+    int UnlinkAt(int folder, const char* path, int flags) override;
+    int MakeFolderAt(int folder, const char* path, mode_t mode) override;
+};
+
+namespace detail {
+extern std::atomic<SystemCalls*> CurrentCalls;
+}
+
+// The set in effect.
+inline SystemCalls& Calls() {
+    return *detail::CurrentCalls.load(std::memory_order_relaxed);
+}
+
+// Puts `calls` in effect for the object's lifetime, then restores the set
+// that was in effect before.
+class ScopedSystemCalls {
+  public:
+    explicit ScopedSystemCalls(SystemCalls& calls)
+        : previous_(detail::CurrentCalls.exchange(&calls, std::memory_order_acq_rel)) {}
+    ~ScopedSystemCalls() { detail::CurrentCalls.store(previous_, std::memory_order_release); }
+    ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+    ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+  private:
+    SystemCalls* previous_;
+};
+
+} // namespace quorvel::platform
