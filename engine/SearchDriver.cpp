@@ -97,17 +97,20 @@ std::string OutcomeMessage(const TSearchState& s, bool interrupted) {
 }
 
 void ShowTotals(const TSearchState& s, SearchObserver& observer) {
-    std::string duplicates = "0 + 0";
-    if (s.DupHigh() >= 1) {
-        const int32_t groups = s.DupList.back().Group;
-        duplicates = FormatCount(groups, s.Format) + " + " + FormatCount(s.DupHigh() + 1 - groups, s.Format);
-    }
-    observer.SetStatistics(s.TotalFilesText, duplicates,
-                           SizeToStr(s.OriginalsSize, s.Format) + " + " +
-                               SizeToStr(s.DuplicatesSize, s.Format));
+    observer.SetStatistics(s.TotalFilesText, DuplicateTotalsText(s), DiskUsingText(s));
 }
 
 } // namespace
+
+std::string DuplicateTotalsText(const TSearchState& s) {
+    if (s.DupHigh() < 1) return "0 + 0";
+    const int32_t groups = s.DupList.back().Group;
+    return FormatCount(groups, s.Format) + " + " + FormatCount(s.DupHigh() + 1 - groups, s.Format);
+}
+
+std::string DiskUsingText(const TSearchState& s) {
+    return SizeToStr(s.OriginalsSize, s.Format) + " + " + SizeToStr(s.DuplicatesSize, s.Format);
+}
 
 int64_t SizeBoundBytes(const TSizeBound& bound, const LocaleFormat& format, int64_t fallback) {
     if (!bound.Checked || bound.Text.empty()) return fallback;

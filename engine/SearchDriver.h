@@ -44,6 +44,13 @@ enum class TSearchOutcome { Refused, Finished, Interrupted };
 TSearchOutcome SearchStart(TSearchState& state, std::atomic<bool>& stopped, const TSearchRequest& request,
                            SearchObserver& observer);
 
+// The statistics panels as the end of a search writes them, and as removing
+// deleted files from the list rewrites them: "groups + extra copies" (the
+// group count is the last record's group; "0 + 0" below two records) and
+// "originals + duplicates" as sizes.
+std::string DuplicateTotalsText(const TSearchState& state);
+std::string DiskUsingText(const TSearchState& state);
+
 // Status panel texts, for the timer that runs while the search yields.
 std::string FormatElapsed(int64_t milliseconds);
 std::string StatusTimerText(const TSearchState& state);
