@@ -15,6 +15,8 @@
 #include "platform/TextCompare.h"
 
 #include <algorithm>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace quorvel {
@@ -182,7 +184,133 @@ class SortListOps {
     TSortEntry held_;
 };
 
+// Moves 8-byte entries and compares one rank per entry.
+class RankOps {
+  public:
+    RankOps(const std::vector<uint32_t>& ranks, TSortList& keys, bool reverse)
+        : ranks_(ranks), keys_(keys), reverse_(reverse) {}
+    int32_t Compare(int32_t i, int32_t j) const { return Signed(ThreeWay(RankOf(Key(i)), RankOf(Key(j))), reverse_); }
+    void Swap(int32_t i, int32_t j) { std::swap(Key(i), Key(j)); }
+    void TakePivot(int32_t mid) { pivot_ = RankOf(Key(mid)); }
+    int32_t ComparePivot(int32_t i) const { return Signed(ThreeWay(RankOf(Key(i)), pivot_), reverse_); }
+    void Hold(int32_t k) { held_ = Key(k); }
+    int32_t CompareHeld(int32_t i) const { return Signed(ThreeWay(RankOf(held_), RankOf(Key(i))), reverse_); }
+    void ShiftUp(int32_t i) { Key(i + 1) = Key(i); }
+    void PutHeld(int32_t i) { Key(i) = held_; }
+
+  private:
+    TSortEntry& Key(int32_t i) { return keys_[static_cast<size_t>(i)]; }
+    const TSortEntry& Key(int32_t i) const { return keys_[static_cast<size_t>(i)]; }
+    uint32_t RankOf(const TSortEntry& e) const { return ranks_[static_cast<size_t>(e.Index)]; }
+
+    const std::vector<uint32_t>& ranks_;
+    TSortList& keys_;
+    bool reverse_;
+    uint32_t pivot_ = 0;
+    TSortEntry held_;
+};
+
+// The collation keys of texts, each with its first sixteen bytes as two
+// numbers: most comparisons end there, without touching the keys themselves.
+class TextKeys {
+  public:
+    struct Entry {
+        uint64_t High = 0; // big-endian, zero-padded: orders as the key's first bytes
+        uint64_t Low = 0;
+        uint32_t Text = 0;
+        bool Raw = false; // no key: compared by the collator itself
+    };
+
+    explicit TextKeys(const std::vector<std::string_view>& texts)
+        : texts_(texts), entries_(texts.size()), offsets_(texts.size()), lengths_(texts.size()),
+          keys_(texts.size()) {
+        // Collating is most of the work and the collator may be shared by
+        // threads (const use only): a large list is split between the cores.
+        const size_t threads =
+            texts.size() < 100000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        const size_t share = (texts.size() + threads - 1) / threads;
+        buffers_.resize(threads);
+        std::vector<std::thread> workers;
+        for (size_t t = 0; t < threads; ++t) {
+            auto work = [this, t, share] { MakeKeys(t, t * share, std::min(texts_.size(), (t + 1) * share)); };
+            if (t + 1 == threads)
+                work();
+            else
+                workers.emplace_back(work);
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        // Every buffer is complete: the keys' addresses hold from here on.
+        for (size_t i = 0; i < texts.size(); ++i)
+            keys_[i] = std::string_view(buffers_[i / share]).substr(offsets_[i], lengths_[i]);
+    }
+
+    std::vector<Entry>& Entries() { return entries_; }
+
+    // CompareTextIgnoreCase's sign.
+    int Compare(const Entry& a, const Entry& b) const {
+        if (a.Raw || b.Raw) return platform::CompareTextIgnoreCase(texts_[a.Text], texts_[b.Text]);
+        if (a.High != b.High) return a.High < b.High ? -1 : 1;
+        if (a.Low != b.Low) return a.Low < b.Low ? -1 : 1;
+        // A key holds no zero byte but its last: sixteen equal first bytes
+        // that include one key's end are two equal keys.
+        if (lengths_[a.Text] <= 16 || lengths_[b.Text] <= 16) return 0;
+        const int c = keys_[a.Text].compare(keys_[b.Text]);
+        return (c > 0) - (c < 0);
+    }
+
+  private:
+    void MakeKeys(size_t buffer, size_t first, size_t last) {
+        std::string key;
+        std::string& keys = buffers_[buffer];
+        for (size_t i = first; i < last; ++i) {
+            Entry& entry = entries_[i];
+            entry.Text = static_cast<uint32_t>(i);
+            if (!platform::SortKeyIgnoreCase(texts_[i], key)) {
+                entry.Raw = true;
+                continue;
+            }
+            // Zero padding keeps the order of keys of different lengths.
+            for (size_t b = 0; b < 16; ++b) {
+                uint64_t& part = b < 8 ? entry.High : entry.Low;
+                part = (part << 8) | (b < key.size() ? static_cast<uint8_t>(key[b]) : 0u);
+            }
+            offsets_[i] = keys.size();
+            lengths_[i] = static_cast<uint32_t>(key.size());
+            keys += key;
+        }
+    }
+
+    const std::vector<std::string_view>& texts_;
+    std::vector<Entry> entries_;
+    std::vector<size_t> offsets_; // into the buffer of the text's share
+    std::vector<uint32_t> lengths_;
+    std::vector<std::string_view> keys_;
+    std::vector<std::string> buffers_; // one per thread
+};
+
 } // namespace
+
+std::vector<uint32_t> TextRanks(const std::vector<std::string_view>& texts) {
+    TextKeys keys(texts);
+    std::vector<TextKeys::Entry>& order = keys.Entries();
+    std::sort(order.begin(), order.end(),
+              [&](const TextKeys::Entry& a, const TextKeys::Entry& b) { return keys.Compare(a, b) < 0; });
+    std::vector<uint32_t> ranks(texts.size());
+    uint32_t rank = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && keys.Compare(order[k - 1], order[k]) != 0) ++rank;
+        ranks[order[k].Text] = rank;
+    }
+    return ranks;
+}
+
+void SortSortListByRank(const std::vector<uint32_t>& ranks, TSortList& keys, int32_t l, int32_t r,
+                        bool reverse) {
+    RankOps ops(ranks, keys, reverse);
+    PartitionPass(ops, l, r);
+    InsertionPass(ops, l, r);
+}
 
 int32_t CompareByDate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
                       const TStringArr&) {

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -47,5 +49,18 @@ void QuickSortSortList(const TFileList& list, TSortList& keys, const TStringArr&
                        TCompareFunc compare, bool reverse);
 void InsertionSortSortList(const TFileList& list, TSortList& keys, const TStringArr& paths, int32_t l,
                            int32_t r, TCompareFunc compare, bool reverse);
+
+// Ranks standing in for texts in the order of CompareByName and CompareByPath:
+// ranks[i] < ranks[j] exactly when texts[i] sorts before texts[j], and equal
+// ranks exactly when those comparers call the texts equal. A sort that compares
+// ranks therefore takes every step a sort comparing the texts would, with each
+// text collated once instead of at every comparison.
+std::vector<uint32_t> TextRanks(const std::vector<std::string_view>& texts);
+
+// SortSortList's order with the record keys given as ranks (indexed like the
+// list): keys[l..r] end exactly as SortSortList leaves them with a comparer
+// whose signs the ranks reproduce. Does not yield.
+void SortSortListByRank(const std::vector<uint32_t>& ranks, TSortList& keys, int32_t l, int32_t r,
+                        bool reverse);
 
 } // namespace quorvel

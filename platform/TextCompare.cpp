@@ -1,10 +1,12 @@
 #include "platform/TextCompare.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <unicode/stringpiece.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -73,6 +75,26 @@ int CompareTextIgnoreCase(std::string_view a, std::string_view b) {
     }
     // No collator at all (ICU data missing): plain byte order is still a total order.
     return Sign(a.compare(b));
+}
+
+bool SortKeyIgnoreCase(std::string_view text, std::string& key) {
+    const icu::Collator* collator = TheCollator();
+    if (!collator || !IsValidUtf8(text)) return false;
+    // Well-formed text converts without a replacement, so the key sorts as
+    // compareUTF8 compares; ill-formed bytes might be replaced differently.
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    key.resize(std::max<size_t>(key.capacity(), 64));
+    for (;;) {
+        const int32_t needed = collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()),
+                                                    static_cast<int32_t>(key.size()));
+        if (needed <= 0) return false;
+        if (static_cast<size_t>(needed) <= key.size()) {
+            key.resize(static_cast<size_t>(needed)); // ends with a zero byte, which sorts as the end
+            return true;
+        }
+        key.resize(static_cast<size_t>(needed));
+    }
 }
 
 void CaseFoldUtf8(std::string_view text, std::u32string& out) {

@@ -12,6 +12,12 @@ namespace quorvel::platform {
 // not valid UTF-8 are compared as replacement characters.
 int CompareTextIgnoreCase(std::string_view a, std::string_view b);
 
+// The collation key of `text` in the order CompareTextIgnoreCase gives: two
+// keys compare (as bytes) as their texts do. Returns false, leaving `key`
+// unspecified, for text that is not well-formed UTF-8 or when no collator
+// exists; such texts must be compared with CompareTextIgnoreCase itself.
+bool SortKeyIgnoreCase(std::string_view text, std::string& key);
+
 // Where a byte of an ill-formed UTF-8 sequence lands in CaseFoldUtf8's
 // output: beyond every code point, so it equals only the same byte.
 inline constexpr char32_t InvalidUtf8Byte = 0x110000;

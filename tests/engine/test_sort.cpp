@@ -1,4 +1,5 @@
 #include "engine/SortProcedures.h"
+#include "platform/TextCompare.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -356,4 +357,79 @@ TEST(SortProcedures, ViewOrderByPathNameAndDate) {
     for (int32_t i : byPath)
         folders.push_back(dirs[i]);
     EXPECT_EQ(folders, (std::vector<int32_t>{1, 1, 0, 0, 2, 2}));
+}
+
+// The results list sorts by ranks instead of collating at every comparison:
+// every comparison must keep its sign, so the permutation, ties included, is
+// the one SortSortList gives.
+TEST(SortProcedures, RankSortGivesTheComparersOrderExactly) {
+    const std::vector<std::string> pool = {
+        "IMG_0001.JPG", "img_0001.jpg", "Img_0001.jpg", "été.txt",  "ete.txt",       "Été.txt",
+        "照片 1.png",   "照片 2.png",   "报告.docx",    "a",        "A",             "a (2)",
+        "",             "ß.txt",        "ss.txt",       "SS.TXT",   "caf\xE9",       "caf\xC3\xA9",
+        "cafe",         "\xFF\xFE",     "\xC3",         "z\x80z",   "Document 10",   "Document 9",
+        "résumé.pdf",   "Resume.pdf",   "ǅ",            "ǆ",        "ﬁle",           "file",
+    };
+    std::mt19937 rng(7);
+    for (const size_t count : {2u, 17u, 40u, 300u, 5000u}) {
+        TFileList list(count);
+        TStringArr paths;
+        for (const std::string& p : pool)
+            paths.push_back("/" + p + "/");
+        for (size_t i = 0; i < count; ++i) {
+            list[i].Name = pool[rng() % pool.size()];
+            list[i].DirIndex = static_cast<int32_t>(rng() % paths.size());
+            list[i].FileDate = static_cast<int32_t>(rng() % 7) - 3; // signed dates, many ties
+        }
+        std::vector<std::string_view> names;
+        std::vector<std::string_view> folders(paths.begin(), paths.end());
+        for (const TFileInfoType& f : list)
+            names.emplace_back(f.Name);
+        const std::vector<uint32_t> nameRanks = TextRanks(names);
+        const std::vector<uint32_t> folderRanks = TextRanks(folders);
+        std::vector<uint32_t> pathRanks;
+        std::vector<uint32_t> dateRanks;
+        for (const TFileInfoType& f : list) {
+            pathRanks.push_back(folderRanks[static_cast<size_t>(f.DirIndex)]);
+            dateRanks.push_back(static_cast<uint32_t>(f.FileDate) ^ 0x80000000u);
+        }
+        const struct {
+            TCompareFunc compare;
+            const std::vector<uint32_t>* ranks;
+        } columns[] = {{CompareByName, &nameRanks}, {CompareByPath, &pathRanks}, {CompareByDate, &dateRanks}};
+        for (const auto& c : columns) {
+            for (const bool reverse : {false, true}) {
+                TSortList expected = IdentityKeys(count);
+                TSortList actual = expected;
+                YieldCounter observer;
+                SortSortList(list, expected, paths, 0, HighOf(expected), c.compare, reverse, observer);
+                SortSortListByRank(*c.ranks, actual, 0, HighOf(actual), reverse);
+                ASSERT_EQ(NamesThrough(list, actual), NamesThrough(list, expected));
+                for (size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(actual[i].Index, expected[i].Index) << "count " << count << ", row " << i;
+            }
+        }
+    }
+}
+
+// Large lists are collated by several threads: the ranks must still be one
+// order, checked where it can break (between neighbours in rank order).
+TEST(SortProcedures, RanksOfALargeListFollowTheCollator) {
+    std::mt19937 rng(11);
+    const char* parts[] = {"IMG_", "img_", "Été ", "ete ", "照片", "\xFF", "Doc ", "doc ", "ß", "ss"};
+    std::vector<std::string> texts(150000);
+    for (std::string& t : texts)
+        t = std::string(parts[rng() % 10]) + std::to_string(rng() % 5000) + parts[rng() % 10];
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    const std::vector<uint32_t> ranks = TextRanks(views);
+    std::vector<size_t> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ranks[a] < ranks[b]; });
+    for (size_t k = 1; k < order.size(); ++k) {
+        const std::string& a = texts[order[k - 1]];
+        const std::string& b = texts[order[k]];
+        const int expected = ranks[order[k - 1]] == ranks[order[k]] ? 0 : -1;
+        ASSERT_EQ(platform::CompareTextIgnoreCase(a, b), expected) << a << " / " << b;
+    }
 }
