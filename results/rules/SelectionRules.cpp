@@ -9,6 +9,7 @@
 #include "engine/SortProcedures.h"
 #include "platform/FileSystem.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,10 +139,11 @@ bool RemoveDeletedFiles(TSearchState& state) {
     if (state.DupHigh() < 1) return false;
     state.OriginalsSize = 0;
     state.DuplicatesSize = 0;
+    // Compacted in place rather than copied into ScanList: the records only
+    // move towards the front, and a second list of a million records costs
+    // more in fresh memory than the whole pass.
     TFileList& list = state.DupList;
-    TFileList& kept = state.ScanList;
-    kept.clear();
-    kept.reserve(list.size());
+    size_t kept = 0;
     int32_t group = 1;
     const int32_t high = state.DupHigh();
     for (int32_t first = 0; first <= high;) {
@@ -155,15 +157,15 @@ bool RemoveDeletedFiles(TSearchState& state) {
             for (int32_t i = first; i <= last; ++i) {
                 TFileInfoType& file = list[static_cast<size_t>(i)];
                 if (file.Deleted) continue;
-                kept.push_back(std::move(file));
-                kept.back().Group = group;
+                if (kept != static_cast<size_t>(i)) list[kept] = std::move(file);
+                list[kept++].Group = group;
             }
             ++group;
         }
         first = last + 1;
     }
-    list.swap(kept);
-    TFileList().swap(kept);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+    state.ScanList.clear();
     state.DupCount = state.DupHigh() + 1;
     state.ViewList.resize(list.size());
     for (size_t i = 0; i < list.size(); ++i) state.ViewList[i] = TSortEntry{static_cast<int32_t>(i), list[i].Group};
