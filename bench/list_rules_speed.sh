@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# Builds bench/list_rules_speed.cpp against the perf build and runs it.
+exec "$(dirname "$0")/perf_program.sh" list_rules_speed "$@"
