@@ -1,6 +1,7 @@
 #include "platform/FileReader.h"
 
 #include "platform/LongPath.h"
+#include "platform/SystemCalls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,10 +21,10 @@ int OpenReadOnly(int folder, const char* path) {
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
 #ifdef O_NOATIME
     // O_NOATIME is refused with EPERM for files the caller does not own.
-    int fd = ::openat(folder, path, flags | O_NOATIME);
+    int fd = Calls().OpenAt(folder, path, flags | O_NOATIME, 0);
     if (fd >= 0 || errno != EPERM) return fd;
 #endif
-    return ::openat(folder, path, flags);
+    return Calls().OpenAt(folder, path, flags, 0);
 }
 
 // Raising the limit helps only when the soft limit was the obstacle.
@@ -76,7 +77,7 @@ bool FileReader::OpenAt(int folder, const char* name, const FileIdentity& identi
     // and anything that is no longer the file that was sized.
     struct stat st {};
     int error = 0;
-    if (::fstat(fd, &st) != 0)
+    if (Calls().Status(fd, &st) != 0)
         error = errno;
     else if (!S_ISREG(st.st_mode))
         error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
@@ -86,7 +87,7 @@ bool FileReader::OpenAt(int folder, const char* name, const FileIdentity& identi
         error = ESTALE;
     if (error != 0) {
         openError_ = error;
-        ::close(fd);
+        Calls().Close(fd);
         return false;
     }
     fd_ = fd;
@@ -96,7 +97,7 @@ bool FileReader::OpenAt(int folder, const char* name, const FileIdentity& identi
 
 void FileReader::Close() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        Calls().Close(fd_);
         fd_ = -1;
     }
 }
@@ -115,9 +116,9 @@ int64_t FileReader::ReadFully(void* buffer, size_t count, int64_t offset) {
     auto* out = static_cast<unsigned char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = offset < 0 ? ::read(fd_, out + done, count - done)
-                                     : ::pread(fd_, out + done, count - done,
-                                               static_cast<off_t>(offset) + static_cast<off_t>(done));
+        const ssize_t n = offset < 0 ? Calls().Read(fd_, out + done, count - done)
+                                     : Calls().ReadAt(fd_, out + done, count - done,
+                                                      static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -131,7 +132,7 @@ int64_t FileReader::ReadFully(void* buffer, size_t count, int64_t offset) {
 int64_t FileReader::ReadOnce(void* buffer, size_t count) {
     if (fd_ < 0) return -1;
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, count);
+        const ssize_t n = Calls().Read(fd_, buffer, count);
         if (n >= 0 || errno != EINTR) return static_cast<int64_t>(n);
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/SystemCalls.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
@@ -71,6 +72,17 @@ int PosixSystemCalls::UnlinkAt(int folder, const char* path, int flags) {
 
 int PosixSystemCalls::MakeFolderAt(int folder, const char* path, mode_t mode) {
     return ::mkdirat(folder, path, mode);
+}
+
+int PosixSystemCalls::MountAt(int folder, const char* path, uint64_t* mount) {
+    struct statx status {};
+    if (::statx(folder, path, 0, STATX_MNT_ID, &status) != 0) return -1;
+    if ((status.stx_mask & STATX_MNT_ID) == 0) {
+        errno = ENOSYS;
+        return -1;
+    }
+    *mount = status.stx_mnt_id;
+    return 0;
 }
 
 } // namespace quorvel::platform

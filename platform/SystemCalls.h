@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -43,6 +44,9 @@ class SystemCalls {
     // unlinkat: `flags` as AT_REMOVEDIR.
     virtual int UnlinkAt(int folder, const char* path, int flags) = 0;
     virtual int MakeFolderAt(int folder, const char* path, mode_t mode) = 0;
+    // The kernel's id of the mount that holds the entry (statx STX_MNT_ID),
+    // links followed; -1 with errno set where the kernel does not tell.
+    virtual int MountAt(int folder, const char* path, uint64_t* mount) = 0;
 };
 
 // The kernel's calls. Tests derive from it to fail some calls and pass the rest.
@@ -65,6 +69,7 @@ class PosixSystemCalls : public SystemCalls {
     int LinkAt(int fromFolder, const char* from, int toFolder, const char* to) override;
     int UnlinkAt(int folder, const char* path, int flags) override;
     int MakeFolderAt(int folder, const char* path, mode_t mode) override;
+    int MountAt(int folder, const char* path, uint64_t* mount) override;
 };
 
 namespace detail {
