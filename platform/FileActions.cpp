@@ -6,13 +6,11 @@
 // step and check that the file is still whole at its old or its new place.
 #include "platform/FileActions.h"
 
-#include "platform/LongPath.h"
-#include "platform/SystemCalls.h"
+#include "platform/FileSteps.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,86 +18,137 @@
 
 namespace quorvel::platform {
 
+using steps::Descriptor;
+using steps::FreeName;
+using steps::OpenFolder;
+using steps::RenameNoReplace;
+using steps::Split;
+using steps::SplitPath;
+
 namespace {
 
-// How far the free names "name (2)" ... are tried before giving up.
-constexpr int FreeNameLimit = 100000;
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    int Release() { return std::exchange(fd_, -1); }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0) {
-            const int saved = errno;
-            Calls().Close(fd_);
-            errno = saved;
-        }
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
-
-// A path cut at its last separator; `Folder` keeps the separator ("/a/" for
-// "/a/b", "" for a bare name) so that folder + name spells the path again.
-struct SplitPath {
-    std::string Folder;
-    std::string Name;
-};
-
-SplitPath Split(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {std::string(), path};
-    return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-// Opens a folder for the *at calls (O_PATH unless `flags` asks for more).
-// -1 with errno set on failure.
-int OpenFolder(const std::string& folder, int flags = O_PATH) {
-    std::string path = folder.empty() ? std::string(".") : folder;
-    flags |= O_DIRECTORY | O_CLOEXEC;
-    if (path.size() < PATH_MAX) return Calls().OpenAt(AT_FDCWD, path.c_str(), flags, 0);
-    return OpenLongPath(AT_FDCWD, path, flags);
-}
-
-// The name `name` would have as the `n`th free name: "stem (n).ext".
-std::string FreeName(const std::string& name, int n) {
-    if (n <= 1) return name;
-    const TNameParts parts = SplitExtension(name);
-    std::string result(parts.Stem);
-    result += " (";
-    result += std::to_string(n);
-    result += ')';
-    result += parts.Extension;
-    return result;
-}
-
-// Gives the entry `from` the name `to` unless that name is taken (EEXIST).
-// 0 or the errno.
-int RenameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
-    if (Calls().RenameAt(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0) return 0;
-    const int error = errno;
-    // Some file systems (NFS among them) do not know the flag; a hard link
-    // refuses a taken name just as atomically.
-    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
-    if (Calls().LinkAt(fromFolder, from, toFolder, to) != 0) return errno;
-    if (Calls().UnlinkAt(fromFolder, from, 0) != 0) {
-        const int unlinkError = errno;
-        Calls().UnlinkAt(toFolder, to, 0);
-        return unlinkError;
-    }
-    return 0;
-}
+constexpr size_t CopyBlock = size_t{1} << 20;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Folders whose file system cannot flush them say so with these.
+bool CannotSync(int error) {
+    return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// A name in the target folder no user file has: hidden, and unique to this
+// process and attempt.
+std::string TemporaryName(int attempt) {
+    return ".quorvel-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
+}
+
+// The copy under its temporary name until it is given its final name; removed
+// unless kept, so no failure leaves a partial file behind.
+class PartialCopy {
+  public:
+    explicit PartialCopy(int folder) : folder_(folder) {}
+    ~PartialCopy() {
+        if (!name_.empty()) {
+            const int saved = errno;
+            Calls().UnlinkAt(folder_, name_.c_str(), 0);
+            errno = saved;
+        }
+    }
+    PartialCopy(const PartialCopy&) = delete;
+    PartialCopy& operator=(const PartialCopy&) = delete;
+
+    // Creates the temporary file, readable by its owner only until the copy
+    // is complete. The descriptor, or -1 with errno set.
+    int Create() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = TemporaryName(attempt);
+            const int fd = Calls().OpenAt(folder_, name.c_str(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                name_ = name;
+                return fd;
+            }
+            if (errno != EEXIST) return -1;
+        }
+        errno = EEXIST;
+        return -1;
+    }
+    const std::string& Name() const { return name_; }
+    // The copy now lives under `name`: remove that name instead, unless Keep.
+    void Renamed(std::string name) { name_ = std::move(name); }
+    void Keep() { name_.clear(); }
+
+  private:
+    int folder_;
+    std::string name_;
+};
+
+int CopyContent(int from, int to, int64_t size) {
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[CopyBlock]);
+    int64_t copied = 0;
+    for (;;) {
+        const ssize_t n = Calls().Read(from, buffer.get(), CopyBlock);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        if (const int error = steps::WriteAll(to, buffer.get(), static_cast<size_t>(n))) return error;
+        copied += n;
+    }
+    // A file that shrank or grew while it was copied is not copied whole.
+    return copied == size ? 0 : ESTALE;
+}
+
+// The move across file systems: the regular file `fromName` is copied into
+// `toFolder` (content, permissions, times, owner where allowed), flushed,
+// given the first free name from the `firstFree`th on, the folder flushed,
+// and only then is the source removed. On any failure the copy is removed
+// and the source is untouched.
+int CopyAcross(int fromFolder, const std::string& fromName, int toFolderPath, const std::string& toName,
+               int firstFree, std::string& placedName) {
+    const Descriptor source(Calls().OpenAt(fromFolder, fromName.c_str(),
+                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (!source.Valid()) return errno;
+    struct stat status {};
+    if (Calls().Status(source.Get(), &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+
+    // A descriptor that can be flushed, unlike the O_PATH one.
+    const Descriptor folder(Calls().OpenAt(toFolderPath, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!folder.Valid()) return errno;
+    PartialCopy copy(folder.Get());
+    const Descriptor target(copy.Create());
+    if (!target.Valid()) return errno;
+
+    if (const int error = CopyContent(source.Get(), target.Get(), status.st_size)) return error;
+    // Only root may give the copy another owner; anyone else keeps it.
+    Calls().ChangeOwner(target.Get(), status.st_uid, status.st_gid);
+    if (Calls().ChangeMode(target.Get(), status.st_mode & 07777) != 0) return errno;
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (Calls().ChangeTimes(target.Get(), times) != 0) return errno;
+    if (Calls().Sync(target.Get()) != 0) return errno;
+
+    std::string name;
+    int error = EEXIST;
+    for (int n = firstFree; n <= steps::FreeNameLimit && error == EEXIST; ++n) {
+        name = FreeName(toName, n);
+        error = RenameNoReplace(folder.Get(), copy.Name().c_str(), folder.Get(), name.c_str());
+    }
+    if (error != 0) return error;
+    copy.Renamed(name);
+    if (Calls().Sync(folder.Get()) != 0 && !CannotSync(errno)) return errno;
+
+    // The source name must still lead to the file that was copied.
+    struct stat now {};
+    if (Calls().StatusAt(fromFolder, fromName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!SameFile(now, status)) return ESTALE;
+    if (Calls().UnlinkAt(fromFolder, fromName.c_str(), 0) != 0) return errno;
+    copy.Keep();
+    placedName = name;
+    return 0;
 }
 
 } // namespace
@@ -145,12 +194,18 @@ int MoveWithoutOverwrite(const std::string& source, const std::string& target, s
         }
     }
 
-    for (int n = 1; n <= FreeNameLimit; ++n) {
+    for (int n = 1; n <= steps::FreeNameLimit; ++n) {
         const std::string name = FreeName(to.Name, n);
-        const int error = RenameNoReplace(fromFolder.Get(), from.Name.c_str(), toFolder.Get(), name.c_str());
+        int error = RenameNoReplace(fromFolder.Get(), from.Name.c_str(), toFolder.Get(), name.c_str());
         if (error == 0) {
             placed = to.Folder + name;
             return 0;
+        }
+        if (error == EXDEV) {
+            std::string placedName;
+            error = CopyAcross(fromFolder.Get(), from.Name, toFolder.Get(), to.Name, n, placedName);
+            if (error == 0) placed = to.Folder + placedName;
+            return error;
         }
         if (error != EEXIST) return error;
     }
