@@ -4,17 +4,25 @@
 // staged with real files (EIO, ENOSPC, EXDEV) are injected through the
 // system-call seam.
 #include "platform/FileActions.h"
+#include "platform/FaultySystemCalls.h"
+#include "platform/FileReader.h"
 
 #include "TestTree.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel::platform {
 namespace {
@@ -32,6 +40,86 @@ std::string ReadAll(const std::string& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+struct stat StatusOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets an environment variable for the object's lifetime.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A tmpfs of `size` mounted on an existing folder for the object's lifetime;
+// only root can mount one.
+class Tmpfs {
+  public:
+    Tmpfs(const std::string& where, const std::string& size) : where_(where) {
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~Tmpfs() {
+        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+    }
+    Tmpfs(const Tmpfs&) = delete;
+    Tmpfs& operator=(const Tmpfs&) = delete;
+    bool Mounted() const { return mounted_; }
+
+  private:
+    std::string where_;
+    bool mounted_ = false;
+};
+
+// Runs a shell command (bounded in time) and returns what it printed.
+std::string RunCommand(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = ::popen(("timeout 60 " + command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+bool HaveTool(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Single quotes for the shell (the paths given to it are the tests' own).
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
 }
 
 TEST(SplitExtension, LastDotUnlessFirst) {
@@ -115,6 +203,441 @@ TEST(MoveWithoutOverwrite, FailuresLeaveTheSourceInPlace) {
     test::MakeDir(dir / "folder");
     EXPECT_EQ(MoveWithoutOverwrite(dir / "folder", dir / "folder2", placed), EISDIR);
     EXPECT_TRUE(Exists(dir / "folder"));
+}
+
+// A source file with its own content, permissions and times, to check that a
+// move across file systems keeps all three.
+struct Source {
+    std::string Path;
+    std::string Content;
+
+    Source(const std::string& path, size_t size) : Path(path), Content(test::PseudoRandomBytes(size, 7)) {
+        WriteFile(path, Content);
+        EXPECT_EQ(::chmod(path.c_str(), 0640), 0);
+        const struct timespec times[2] = {{1500000000, 123456789}, {1400000000, 987654321}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    // The file at `path` is this source, content, mode and times.
+    void ExpectAt(const std::string& path) const {
+        EXPECT_EQ(ReadAll(path), Content) << path;
+        const struct stat st = StatusOf(path);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1400000000);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+    }
+};
+
+TEST(MoveWithoutOverwrite, AcrossFileSystemsKeepsContentTimesAndPermissions) {
+    TempDir dir;
+    test::MakeDir(dir / "volume");
+    const Tmpfs volume(dir / "volume", "16m");
+    if (!volume.Mounted()) GTEST_SKIP() << "needs root to mount a tmpfs";
+    const Source source(dir / "data.bin", 3 * 1024 * 1024 + 17);
+    WriteFile(dir / "volume/data.bin", "taken");
+
+    std::string placed;
+    ASSERT_EQ(MoveWithoutOverwrite(source.Path, dir / "volume/data.bin", placed), 0);
+    EXPECT_EQ(placed, dir / "volume/data (2).bin");
+    source.ExpectAt(placed);
+    EXPECT_FALSE(Exists(source.Path));
+    EXPECT_EQ(ReadAll(dir / "volume/data.bin"), "taken");
+    EXPECT_EQ(Names(dir / "volume"), (std::vector<std::string>{"data (2).bin", "data.bin"}));
+
+    // And back again, onto a free name.
+    ASSERT_EQ(MoveWithoutOverwrite(placed, dir / "back.bin", placed), 0);
+    source.ExpectAt(dir / "back.bin");
+}
+
+TEST(MoveWithoutOverwrite, FullTargetLeavesTheSourceWholeAndNoPartialFile) {
+    TempDir dir;
+    test::MakeDir(dir / "volume");
+    const Tmpfs volume(dir / "volume", "256k");
+    if (!volume.Mounted()) GTEST_SKIP() << "needs root to mount a tmpfs";
+    const Source source(dir / "big.bin", 2 * 1024 * 1024);
+
+    std::string placed = "unchanged";
+    EXPECT_EQ(MoveWithoutOverwrite(source.Path, dir / "volume/big.bin", placed), ENOSPC);
+    EXPECT_EQ(placed, "unchanged");
+    source.ExpectAt(source.Path);
+    EXPECT_TRUE(Names(dir / "volume").empty());
+}
+
+// Faults injected into a move whose rename reports another file system, so
+// that the copy runs on any machine: after each, the file is whole at exactly
+// one place and no partial copy is left.
+TEST(MoveWithoutOverwrite, FaultsInACopyAcrossFileSystemsLoseNothing) {
+    const auto source = PathContains("/from/");
+    const Fault exdev{SystemCall::Rename, EXDEV, 1};
+    struct Case {
+        const char* What;
+        std::vector<Fault> Faults;
+        int Error;
+        bool TargetTaken = false;
+        const char* Placed = nullptr; // name in to/ when moved
+    };
+    const Case cases[] = {
+        {"EIO halfway through the copy", {exdev, {SystemCall::Read, EIO, 2, 1, source}}, EIO},
+        {"ENOSPC at a write", {exdev, {SystemCall::Write, ENOSPC, 2}}, ENOSPC},
+        {"ENOSPC at the flush of the copy", {exdev, {SystemCall::Sync, ENOSPC, 1}}, ENOSPC},
+        {"EIO at the flush of the folder", {exdev, {SystemCall::Sync, EIO, 2}}, EIO},
+        {"times cannot be kept", {exdev, {SystemCall::ChangeTimes, EPERM}}, EPERM},
+        {"the source cannot be removed", {exdev, {SystemCall::Unlink, EACCES, 1, 1, source}}, EACCES},
+        {"the final rename fails", {exdev, {SystemCall::Rename, EIO, 2}}, EIO},
+        {"EXDEV then a clash at the final name", {exdev}, 0, true, "data (2).bin"},
+        {"short writes and interruptions",
+         {exdev,
+          {SystemCall::Write, 0, 1, 0, nullptr, 4093},
+          {SystemCall::Write, EINTR, 3},
+          {SystemCall::Read, EINTR, 2}},
+         0,
+         false,
+         "data.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempDir dir;
+        test::MakeDir(dir / "from");
+        test::MakeDir(dir / "to");
+        const Source file(dir / "from/data.bin", 3 * 1024 * 1024 + 5);
+        if (c.TargetTaken) WriteFile(dir / "to/data.bin", "taken");
+
+        FaultySystemCalls calls(c.Faults);
+        std::string placed = "unchanged";
+        int error;
+        {
+            const ScopedSystemCalls scope(calls);
+            error = MoveWithoutOverwrite(file.Path, dir / "to/data.bin", placed);
+        }
+        EXPECT_EQ(error, c.Error);
+        EXPECT_GE(calls.Struck(), static_cast<int>(c.Faults.size()));
+        std::vector<std::string> expected;
+        if (c.TargetTaken) {
+            expected.push_back("data.bin");
+            EXPECT_EQ(ReadAll(dir / "to/data.bin"), "taken");
+        }
+        if (c.Placed) {
+            EXPECT_EQ(placed, dir / "to/" + c.Placed);
+            file.ExpectAt(placed);
+            EXPECT_FALSE(Exists(file.Path));
+            expected.push_back(c.Placed);
+        } else {
+            EXPECT_EQ(placed, "unchanged");
+            file.ExpectAt(file.Path);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(dir / "to"), expected);
+        EXPECT_EQ(Names(dir / "from"), c.Placed ? std::vector<std::string>{} : std::vector<std::string>{"data.bin"});
+    }
+}
+
+// File systems without RENAME_NOREPLACE take the name through a hard link,
+// which refuses a taken name as well.
+TEST(MoveWithoutOverwrite, WithoutNoReplaceAHardLinkTakesTheName) {
+    TempDir dir;
+    WriteFile(dir / "a", "a");
+    WriteFile(dir / "b", "b");
+    FaultySystemCalls calls({{SystemCall::Rename, EINVAL, 1, 0}});
+    const ScopedSystemCalls scope(calls);
+    std::string placed;
+    EXPECT_EQ(MoveWithoutOverwrite(dir / "a", dir / "b", placed), 0);
+    EXPECT_EQ(placed, dir / "b (2)");
+    EXPECT_EQ(ReadAll(dir / "b"), "b");
+    EXPECT_EQ(ReadAll(dir / "b (2)"), "a");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"b", "b (2)"}));
+}
+
+TEST(FileReader, ReadsPassThroughTheSeam) {
+    TempDir dir;
+    const std::string content = test::PseudoRandomBytes(100000, 3);
+    WriteFile(dir / "f", content);
+    struct stat st = StatusOf(dir / "f");
+    const FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+
+    FaultySystemCalls calls({{SystemCall::Read, EINTR, 1}, {SystemCall::Read, EIO, 3}});
+    const ScopedSystemCalls scope(calls);
+    FileReader reader;
+    ASSERT_TRUE(reader.Open(dir / "f", identity, static_cast<int64_t>(content.size())));
+    std::string buffer(50000, '\0');
+    EXPECT_EQ(reader.Read(buffer.data(), buffer.size()), 50000); // interrupted once, then read
+    EXPECT_EQ(buffer, content.substr(0, 50000));
+    EXPECT_EQ(reader.ReadAt(buffer.data(), buffer.size(), 50000), -1); // the third read fails
+    EXPECT_EQ(errno, EIO);
+
+    FaultySystemCalls refusing({{SystemCall::Open, EACCES, 1, 0}});
+    const ScopedSystemCalls refused(refusing);
+    EXPECT_FALSE(reader.Open(dir / "f", identity, static_cast<int64_t>(content.size())));
+    EXPECT_EQ(reader.OpenError(), EACCES);
+}
+
+// ---- Trash ------------------------------------------------------------------
+
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A trash in a temporary $XDG_DATA_HOME, and the files trashed into it.
+class TrashTest : public ::testing::Test {
+  protected:
+    TrashTest() : data_("XDG_DATA_HOME", home_ / "data") {}
+
+    std::string Trash() const { return home_ / "data/Trash/"; }
+    std::string Files() const { return home_.path(); }
+
+    // The lines of the .trashinfo `name` in `trash`, checked for its form.
+    static std::string InfoPath(const std::string& trash, const std::string& name) {
+        const std::string text = ReadAll(trash + "info/" + name + ".trashinfo");
+        static const std::regex form("\\[Trash Info\\]\nPath=([A-Za-z0-9/_.!~*'()%-]+)\n"
+                                     "DeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+        std::smatch match;
+        EXPECT_TRUE(std::regex_match(text, match, form)) << text;
+        return match.size() > 1 ? PercentDecoded(match[1]) : std::string();
+    }
+
+    // trash-restore is interactive: it lists what was trashed below a folder
+    // and reads the number of the file to restore.
+    static void RestoreWithTrashCli(const std::string& folder, const std::string& shown) {
+        const std::string listing = RunCommand("trash-restore " + Quoted(folder) + " </dev/null");
+        std::istringstream lines(listing);
+        std::string line;
+        int index = -1;
+        while (std::getline(lines, line))
+            if (line.size() >= shown.size() && line.compare(line.size() - shown.size(), shown.size(), shown) == 0)
+                index = std::stoi(line);
+        ASSERT_GE(index, 0) << listing;
+        RunCommand("echo " + std::to_string(index) + " | trash-restore " + Quoted(folder));
+    }
+
+    TempDir home_;
+    ScopedEnv data_;
+};
+
+// What trash-cli shows for a path: it decodes UTF-8, with U+FFFD for a byte
+// that does not belong to a valid sequence.
+std::string AsTrashCliShows(const std::string& bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const size_t length = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+        bool valid = length > 0 && i + length <= bytes.size();
+        for (size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        if (valid) {
+            out.append(bytes, i, length);
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+// What `gio trash --list` shows for a path: bytes above ASCII as \xNN.
+std::string AsGioShows(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+TEST_F(TrashTest, RoundTripThroughOtherTrashTools) {
+    if (!HaveTool("trash-list") || !HaveTool("trash-restore")) GTEST_SKIP() << "trash-cli is not installed";
+    struct Case {
+        const char* What;
+        std::string Name;
+        bool TrashCliRestores;
+    };
+    const Case cases[] = {
+        {"plain", "report.doc", true},
+        {"spaces and percent signs", "a 100% sure %41 copy #1?.txt", true},
+        {"not UTF-8", std::string("caf\xE9 \xFF\xFE.bin"), false},
+        {"UTF-8", "\xE6\x96\x87\xE4\xBB\xB6 (1).txt", true},
+    };
+    const auto content = [](const Case& c) { return test::PseudoRandomBytes(1000, 5) + c.Name; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string path = Files() + c.Name;
+        WriteFile(path, content(c));
+        ASSERT_EQ(MoveToTrash(path), 0);
+        EXPECT_FALSE(Exists(path));
+        EXPECT_EQ(ReadAll(Trash() + "files/" + c.Name), content(c));
+        EXPECT_EQ(InfoPath(Trash(), c.Name), path);
+    }
+
+    const std::string listed = RunCommand("trash-list");
+    const bool haveGio = HaveTool("gio") && HaveTool("dbus-run-session");
+    const std::string gioListed = haveGio ? RunCommand("dbus-run-session -- gio trash --list") : std::string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string path = Files() + c.Name;
+        EXPECT_NE(listed.find(" " + AsTrashCliShows(path) + "\n"), std::string::npos) << listed;
+        if (haveGio) {
+            EXPECT_NE(gioListed.find("\t" + AsGioShows(path) + "\n"), std::string::npos) << gioListed;
+        }
+
+        if (c.TrashCliRestores) {
+            RestoreWithTrashCli(Files(), path);
+        } else {
+            // trash-cli would restore it under the decoded name; the bytes of
+            // Path bring it back exactly.
+            ASSERT_EQ(::rename((Trash() + "files/" + c.Name).c_str(), path.c_str()), 0);
+            ASSERT_EQ(::unlink((Trash() + "info/" + c.Name + ".trashinfo").c_str()), 0);
+        }
+        EXPECT_EQ(ReadAll(path), content(c));
+    }
+    if (!haveGio) std::printf("gio or dbus-run-session missing: the listing by gio was not checked\n");
+    EXPECT_TRUE(Names(Trash() + "files").empty());
+    EXPECT_TRUE(Names(Trash() + "info").empty());
+}
+
+TEST_F(TrashTest, SameNamesFromTwoFoldersKeepBoth) {
+    test::MakeDir(Files() + "one");
+    test::MakeDir(Files() + "two");
+    WriteFile(Files() + "one/a.txt", "one");
+    WriteFile(Files() + "two/a.txt", "two");
+    // A leftover in files/ without its .trashinfo holds a name too.
+    test::MakeDir(home_ / "data");
+    test::MakeDir(Trash());
+    test::MakeDir(Trash() + "files");
+    WriteFile(Trash() + "files/a (3).txt", "leftover");
+
+    ASSERT_EQ(MoveToTrash(Files() + "one/a.txt"), 0);
+    ASSERT_EQ(MoveToTrash(Files() + "two/a.txt"), 0);
+    ASSERT_EQ(MoveToTrash(Files() + "a.txt"), ENOENT);
+    WriteFile(Files() + "a.txt", "three");
+    ASSERT_EQ(MoveToTrash(Files() + "a.txt"), 0);
+    EXPECT_EQ(ReadAll(Trash() + "files/a.txt"), "one");
+    EXPECT_EQ(ReadAll(Trash() + "files/a (2).txt"), "two");
+    EXPECT_EQ(ReadAll(Trash() + "files/a (3).txt"), "leftover");
+    EXPECT_EQ(ReadAll(Trash() + "files/a (4).txt"), "three");
+    EXPECT_EQ(InfoPath(Trash(), "a (2).txt"), Files() + "two/a.txt");
+    EXPECT_EQ(InfoPath(Trash(), "a (4).txt"), Files() + "a.txt");
+    EXPECT_EQ(Names(Trash() + "info"),
+              (std::vector<std::string>{"a (2).txt.trashinfo", "a (4).txt.trashinfo", "a.txt.trashinfo"}));
+    struct stat st = StatusOf(Trash() + "info");
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(TrashTest, LongNameIsShortenedInTheTrashOnly) {
+    const std::string name = std::string(200, 'x') + "\xC3\xA9" + std::string(49, 'y') + ".txt";
+    ASSERT_EQ(name.size(), 256u - 1); // the longest name a file may have
+    WriteFile(Files() + name, "long");
+    ASSERT_EQ(MoveToTrash(Files() + name), 0);
+    const std::vector<std::string> trashed = Names(Trash() + "files");
+    ASSERT_EQ(trashed.size(), 1u);
+    EXPECT_LE(trashed[0].size() + 10, 255u);
+    EXPECT_EQ(trashed[0].substr(trashed[0].size() - 4), ".txt");
+    EXPECT_EQ(InfoPath(Trash(), trashed[0]), Files() + name);
+}
+
+// A trash that cannot take the file makes the call fail, and the file stays.
+TEST_F(TrashTest, NoTrashNoDelete) {
+    WriteFile(Files() + "keep.txt", "keep");
+    test::MakeDir(home_ / "data");
+    WriteFile(home_ / "data/Trash", "a file where the trash would be");
+    EXPECT_EQ(MoveToTrash(Files() + "keep.txt"), ENOTDIR);
+    EXPECT_EQ(ReadAll(Files() + "keep.txt"), "keep");
+    ASSERT_EQ(::unlink((home_ / "data/Trash").c_str()), 0);
+
+    if (::geteuid() != 0) {
+        test::MakeDir(Trash());
+        test::MakeDir(Trash() + "files");
+        test::MakeDir(Trash() + "info");
+        ASSERT_EQ(::chmod((Trash() + "info").c_str(), 0500), 0);
+        EXPECT_EQ(MoveToTrash(Files() + "keep.txt"), EACCES);
+        EXPECT_EQ(ReadAll(Files() + "keep.txt"), "keep");
+        ASSERT_EQ(::chmod((Trash() + "info").c_str(), 0700), 0);
+    }
+
+    // What permissions cannot stage for root, the seam does.
+    const auto trash = PathContains("/Trash");
+    struct Case {
+        const char* What;
+        Fault F;
+    };
+    const Case cases[] = {
+        {"EACCES creating the trash", {SystemCall::MakeFolder, EACCES, 1, 0, trash}},
+        {"EACCES on the info folder", {SystemCall::Open, EACCES, 1, 0, PathContains("/info/")}},
+        {"ENOSPC writing the .trashinfo", {SystemCall::Write, ENOSPC, 1}},
+        {"EIO renaming into the trash", {SystemCall::Rename, EIO, 1}},
+        {"EXDEV renaming into the trash", {SystemCall::Rename, EXDEV, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        FaultySystemCalls calls({c.F});
+        int error;
+        {
+            const ScopedSystemCalls scope(calls);
+            error = MoveToTrash(Files() + "keep.txt");
+        }
+        EXPECT_EQ(error, c.F.Error);
+        EXPECT_GE(calls.Struck(), 1);
+        EXPECT_EQ(ReadAll(Files() + "keep.txt"), "keep");
+        EXPECT_TRUE(Names(Trash() + "info").empty());
+        EXPECT_TRUE(Names(Trash() + "files").empty());
+    }
+}
+
+// Files of another file system go to the trash at the top of their volume.
+TEST_F(TrashTest, OtherFileSystemUsesTheVolumeTrash) {
+    test::MakeDir(home_ / "volume");
+    const Tmpfs volume(home_ / "volume", "4m");
+    if (!volume.Mounted()) GTEST_SKIP() << "needs root to mount a tmpfs";
+    const std::string top = home_ / "volume";
+    const std::string uid = std::to_string(::getuid());
+    test::MakeDir(top + "/sub dir");
+    WriteFile(top + "/sub dir/v 1%.txt", "volume");
+
+    ASSERT_EQ(MoveToTrash(top + "/sub dir/v 1%.txt"), 0);
+    const std::string trash = top + "/.Trash-" + uid + "/";
+    EXPECT_EQ(ReadAll(trash + "files/v 1%.txt"), "volume");
+    EXPECT_EQ(InfoPath(trash, "v 1%.txt"), "sub dir/v 1%.txt");
+    EXPECT_EQ(StatusOf(trash).st_mode & 07777, 0700u);
+    EXPECT_FALSE(Exists(Trash()));
+    if (HaveTool("trash-list")) {
+        EXPECT_NE(RunCommand("trash-list").find(" " + top + "/sub dir/v 1%.txt\n"), std::string::npos) << RunCommand("trash-list");
+        RestoreWithTrashCli(top, top + "/sub dir/v 1%.txt");
+        EXPECT_EQ(ReadAll(top + "/sub dir/v 1%.txt"), "volume");
+    }
+
+    // A shared .Trash with the sticky bit is used; a link or a folder without
+    // the bit is not trusted.
+    ASSERT_EQ(::symlink("/tmp", (top + "/.Trash").c_str()), 0);
+    WriteFile(top + "/w", "w");
+    ASSERT_EQ(MoveToTrash(top + "/w"), 0);
+    EXPECT_TRUE(Exists(trash + "files/w"));
+    ASSERT_EQ(::unlink((top + "/.Trash").c_str()), 0);
+    test::MakeDir(top + "/.Trash");
+    ASSERT_EQ(::chmod((top + "/.Trash").c_str(), 01777), 0);
+    WriteFile(top + "/s", "s");
+    ASSERT_EQ(MoveToTrash(top + "/s"), 0);
+    EXPECT_EQ(ReadAll(top + "/.Trash/" + uid + "/files/s"), "s");
+    EXPECT_EQ(InfoPath(top + "/.Trash/" + uid + "/", "s"), "s");
+
+    // A .Trash-$uid that is a link is refused, and nothing is deleted.
+    ASSERT_EQ(::chmod((top + "/.Trash").c_str(), 0777), 0);
+    test::RemoveTreeAt(AT_FDCWD, trash.c_str());
+    ASSERT_EQ(::symlink(Trash().c_str(), (top + "/.Trash-" + uid).c_str()), 0);
+    WriteFile(top + "/x", "x");
+    EXPECT_NE(MoveToTrash(top + "/x"), 0);
+    EXPECT_EQ(ReadAll(top + "/x"), "x");
 }
 
 } // namespace
