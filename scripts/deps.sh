@@ -5,14 +5,15 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3
-  libicu-dev libxxhash-dev libgtest-dev googletest
+  libicu-dev libxxhash-dev libdbus-1-dev libgtest-dev googletest xdg-utils
   qt6-base-dev qt6-translations-l10n libgl-dev
   fonts-wqy-microhei
 )
 if [ "${1:-}" = "--test" ]; then
   # Peers and tools the tests use: a duplicate finder nobody here wrote, the
-  # trash tools, a display server for screenshots, a browser for the page.
-  packages+=(jdupes trash-cli xvfb xauth xdotool imagemagick chromium)
+  # trash tools, a display server for screenshots, a browser for the page, a
+  # private message bus for the file manager calls.
+  packages+=(jdupes trash-cli xvfb xauth xdotool imagemagick chromium dbus-daemon)
 fi
 
 missing=()

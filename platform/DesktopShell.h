@@ -1,0 +1,49 @@
+// Showing a file or folder to the user through the desktop: the file
+// manager's freedesktop interface (org.freedesktop.FileManager1 on the session
+// D-Bus) where one answers, the desktop's default application (xdg-open)
+// otherwise. Paths are native bytes and reach the desktop only as file://
+// URIs with every byte outside the unreserved set percent-encoded, so a name
+// with spaces, newlines, "%", "#", "?" or bytes that are not UTF-8 arrives
+// whole and can never be read as an option. No shell ever sees a path.
+//
+// Errors: every call returns 0 or an errno value: EINVAL for a path that is
+// not absolute, ECONNREFUSED when no session bus can be reached, ESRCH when
+// no file manager owns the name and none can be started for it, ETIMEDOUT
+// when it does not answer in time, ENOSYS when it lacks the method, EIO when
+// it answers with an error, ENOMEM; for xdg-open, the error of starting it
+// (ENOENT when it is not installed). What the started program does later is
+// not examined.
+//
+// Threading: any thread. The D-Bus calls wait up to FileManagerTimeoutMs for
+// the answer, so a window calls them off its own thread.
+#pragma once
+
+#include <string>
+
+namespace quorvel::platform {
+
+// How long a file manager has to answer. A running one answers within
+// milliseconds, and the bus refuses at once a name nobody owns and nobody can
+// start; only a file manager that the bus starts on demand takes longer,
+// about a second from a cold disk. Waiting much longer would leave the user
+// with nothing on the screen; giving up too early would show our own dialog
+// and then the file manager's as well.
+inline constexpr int FileManagerTimeoutMs = 3000;
+
+// "file://" and the path with every byte but A-Z a-z 0-9 - . _ ~ / encoded as
+// %XX (upper-case hex).
+std::string FileUri(const std::string& path);
+
+// Shows the folder in the file manager (ShowFolders); when no file manager
+// answers, opens it with the default application for folders.
+int OpenFolder(const std::string& folder);
+
+// Opens the file with the default application for its type.
+int OpenWithDefaultApplication(const std::string& path);
+
+// Asks the file manager to show its properties window for the item
+// (ShowItemProperties). Non-zero when no file manager answers, so the caller
+// can show its own.
+int ShowItemProperties(const std::string& path);
+
+} // namespace quorvel::platform
