@@ -13,7 +13,8 @@ namespace quorvel::platform {
 // The freedesktop.org Trash of the file's own file system: the home trash
 // ($XDG_DATA_HOME/Trash) for files on its file system, otherwise the volume's
 // $topdir/.Trash/$uid or $topdir/.Trash-$uid. When no trash can take the file
-// the call fails; it never deletes the file outright instead.
+// the call fails; it never deletes the file outright instead. A link is
+// trashed itself, not its target.
 int MoveToTrash(const std::string& path);
 
 // Deletes the file for good (not a folder).
@@ -25,7 +26,9 @@ int RemoveFile(const std::string& path);
 // modification time, permissions) and flushed under a hidden temporary name in
 // the target folder, given its final name without overwrite, and only then is
 // the source removed; a failed copy leaves no partial file behind. `placed`
-// receives the path the file ended at (unchanged on failure).
+// receives the path the file ended at (unchanged on failure). A folder is
+// refused (EISDIR); a target that is the source's own place leaves the file
+// where it is and succeeds.
 int MoveWithoutOverwrite(const std::string& source, const std::string& target, std::string& placed);
 
 // A name split for the postfix rule and for free names: the extension starts

@@ -568,27 +568,31 @@ TEST_F(TrashTest, NoTrashNoDelete) {
 
     // What permissions cannot stage for root, the seam does.
     const auto trash = PathContains("/Trash");
+    // Keeps a test from reaching the trash of the machine's own volume.
+    const Fault noVolumeTrash{SystemCall::MakeFolder, EACCES, 1, 0, PathContains("/.Trash")};
     struct Case {
         const char* What;
-        Fault F;
+        std::vector<Fault> Faults;
+        int Error;
     };
     const Case cases[] = {
-        {"EACCES creating the trash", {SystemCall::MakeFolder, EACCES, 1, 0, trash}},
-        {"EACCES on the info folder", {SystemCall::Open, EACCES, 1, 0, PathContains("/info/")}},
-        {"ENOSPC writing the .trashinfo", {SystemCall::Write, ENOSPC, 1}},
-        {"EIO renaming into the trash", {SystemCall::Rename, EIO, 1}},
-        {"EXDEV renaming into the trash", {SystemCall::Rename, EXDEV, 1, 0}},
+        {"EACCES creating the trash", {{SystemCall::MakeFolder, EACCES, 1, 0, trash}}, EACCES},
+        {"EACCES on the info folder", {{SystemCall::Open, EACCES, 1, 0, PathContains("/info/")}}, EACCES},
+        {"ENOSPC writing the .trashinfo", {{SystemCall::Write, ENOSPC, 1}}, ENOSPC},
+        {"EIO renaming into the trash", {{SystemCall::Rename, EIO, 1}}, EIO},
+        // Another mount of the same device: its volume's trash is tried next.
+        {"EXDEV renaming into the trash", {{SystemCall::Rename, EXDEV, 1, 0}, noVolumeTrash}, EACCES},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        FaultySystemCalls calls({c.F});
+        FaultySystemCalls calls(c.Faults);
         int error;
         {
             const ScopedSystemCalls scope(calls);
             error = MoveToTrash(Files() + "keep.txt");
         }
-        EXPECT_EQ(error, c.F.Error);
-        EXPECT_GE(calls.Struck(), 1);
+        EXPECT_EQ(error, c.Error);
+        EXPECT_GE(calls.Struck(), static_cast<int>(c.Faults.size()));
         EXPECT_EQ(ReadAll(Files() + "keep.txt"), "keep");
         EXPECT_TRUE(Names(Trash() + "info").empty());
         EXPECT_TRUE(Names(Trash() + "files").empty());
