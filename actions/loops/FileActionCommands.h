@@ -1,0 +1,66 @@
+// The delete, move and rename commands of the results list, written once over
+// the search state: count the marked records, ask the dialog, work through the
+// marked records in DupList order, report, refresh. The window's handlers only
+// wire the dialogs and the message boxes (through FileActionObserver).
+//
+// Every record whose file was dealt with goes from marked to deleted (Checked
+// cleared, Deleted set) and keeps its old Name and DirIndex; every other
+// record keeps its mark, so the command can be repeated on what is left. A
+// deleted record is never marked.
+//
+// Errors: a file that is missing, or whose operation fails, is told in an
+// OK/Abort box naming the record's Name (never the path) and, for a failure,
+// the system's error code; Abort ends the loop and the report still follows.
+// A file whose size, modification time or identity differ from the record is
+// never deleted: it may have stopped being a duplicate since the search.
+//
+// Threading: the thread that owns the search state; no yields between files.
+#pragma once
+
+#include "actions/loops/FileActionObserver.h"
+#include "engine/DuplicateTypes.h"
+
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// Delete selected: DialogAccepted 1 sends the files to the trash, 2 deletes
+// them for good (a read-only file loses its read-only bit first). Returns the
+// number of files deleted.
+int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer);
+
+// Move selected into the folder DialogPath; a folder that does not exist is
+// refused before any file moves (returns -1, no report, no refresh). Returns
+// the number of files moved.
+int32_t MoveSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer);
+
+// Rename selected in their own folders with RenameAffix, DialogAccepted 1 as
+// a postfix, 2 as a prefix. Returns the number of files renamed.
+int32_t RenameSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer);
+
+// Delete this file: the record `record` (-1 = no row) after a yes/no
+// question, always through the trash. The list is refreshed in every case.
+// Returns true when the file went.
+bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& observer);
+
+// The new name of the rename: affix + name as a prefix; as a postfix the
+// affix goes before the extension, which starts at the last dot unless that
+// dot is the name's first character ("archive.tar.gz" -> "archive.tar" +
+// affix + ".gz", ".profile" -> ".profile" + affix).
+std::string RenamedName(std::string_view name, std::string_view affix, bool postfix);
+
+// The question of a dialog: "Do you really want to <verb> N file?" ("files?"
+// for any other count). Inline, so that the dialogs need none of the commands.
+inline std::string ActionCountQuestion(std::string_view verb, int32_t count) {
+    std::string text = "Do you really want to ";
+    text += verb;
+    text += " " + std::to_string(count) + (count == 1 ? " file?" : " files?");
+    return text;
+}
+
+// What takes the place of the error code line when a file has changed since
+// the search.
+inline constexpr std::string_view kChangedSinceSearch = "The file has changed since the search.";
+
+} // namespace quorvel

@@ -1,0 +1,21 @@
+// The one file operation the delete, move and rename commands use, on one
+// file: it never asks, never shows progress and never overwrites a file.
+#pragma once
+
+#include <string>
+
+namespace quorvel {
+
+inline constexpr int FO_MOVE = 1;
+inline constexpr int FO_DELETE = 3;
+inline constexpr int FO_RENAME = 4;
+
+// FO_DELETE sends `source` to the trash (`target` is ignored; when no trash
+// can take the file the call fails, it never deletes the file for good).
+// FO_MOVE moves `source` into the folder `target` under its own name; FO_RENAME
+// gives it the full path `target`. When the target name is taken, the file gets
+// the next free name beside it. Returns true on success; on failure errno
+// holds the system's error code and the file is whole at its old place.
+bool ShellFileOperation(const std::string& source, const std::string& target, int operation);
+
+} // namespace quorvel

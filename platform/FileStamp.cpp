@@ -1,0 +1,33 @@
+#include "platform/FileStamp.h"
+
+#include "platform/FileSystem.h"
+#include "platform/LongPath.h"
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel::platform {
+
+bool ReadFileStamp(const std::string& path, TFileStamp& stamp) {
+    if (path.empty()) return false;
+    struct stat st {};
+    if (path.size() < PATH_MAX) {
+        if (::lstat(path.c_str(), &st) != 0) return false;
+    } else {
+        std::string name;
+        const int folder = OpenParentFolder(path, name);
+        if (folder < 0) return false;
+        const int rc = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        ::close(folder);
+        if (rc != 0) return false;
+    }
+    if (!S_ISREG(st.st_mode)) return false;
+    stamp.Size = static_cast<int64_t>(st.st_size);
+    stamp.FileDate = DosDateTimeFromTime(st.st_mtime);
+    stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
+}
+
+} // namespace quorvel::platform
