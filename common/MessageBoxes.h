@@ -13,6 +13,8 @@ namespace quorvel {
 // since messages may hold file names.
 void ShowErrorBox(QWidget* parent, const QString& message);
 void ShowInformationBox(QWidget* parent, const QString& message);
+// An error in a loop over files: OK and Abort, OK the default; true for Abort.
+bool ShowAbortableErrorBox(QWidget* parent, const QString& message);
 // Yes and No, Yes the default; true for Yes.
 bool ShowConfirmationBox(QWidget* parent, const QString& message);
 

@@ -1,5 +1,8 @@
 #include "ui/AppForms.h"
 
+#include "actions/DeleteUnit.h"
+#include "actions/MoveUnit.h"
+#include "actions/RenameUnit.h"
 #include "export/ExportUnit.h"
 #include "settings/EditMaskUnit.h"
 #include "settings/MaskUnit.h"
@@ -17,7 +20,9 @@ TAppForms& AppForms() {
 void CreateAppForms() {
     TAppForms& forms = AppForms();
     forms.MainForm = new TMainForm(forms.Globals);
-    // Here: TDeleteForm, TMoveForm, TRenameForm (file actions).
+    forms.DeleteForm = new TDeleteForm(forms.Globals);
+    forms.MoveForm = new TMoveForm(forms.Globals);
+    forms.RenameForm = new TRenameForm(forms.Globals);
     forms.ExportForm = new TExportForm(forms.Globals);
     forms.AboutForm = new TAboutForm();
     forms.MaskForm = new TMaskForm(forms.Globals);
@@ -27,19 +32,20 @@ void CreateAppForms() {
 
 void ReleaseAppForms() {
     TAppForms& forms = AppForms();
+    const auto release = [](auto*& form) {
+        delete form;
+        form = nullptr;
+    };
     // The edit dialog works on the mask dialog's list: it goes first.
-    delete forms.EditMaskForm;
-    forms.EditMaskForm = nullptr;
-    delete forms.MaskForm;
-    forms.MaskForm = nullptr;
-    delete forms.ExportForm;
-    forms.ExportForm = nullptr;
-    for (QDialog** dialog : {&forms.SettingsForm, &forms.AboutForm}) {
-        delete *dialog;
-        *dialog = nullptr;
-    }
-    delete forms.MainForm;
-    forms.MainForm = nullptr;
+    release(forms.EditMaskForm);
+    release(forms.MaskForm);
+    release(forms.ExportForm);
+    release(forms.RenameForm);
+    release(forms.MoveForm);
+    release(forms.DeleteForm);
+    release(forms.SettingsForm);
+    release(forms.AboutForm);
+    release(forms.MainForm);
 }
 
 } // namespace quorvel

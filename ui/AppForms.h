@@ -10,6 +10,9 @@ class QDialog;
 namespace quorvel {
 
 class TMainForm;
+class TDeleteForm;
+class TMoveForm;
+class TRenameForm;
 class TExportForm;
 class TMaskForm;
 class TEditMaskForm;
@@ -21,7 +24,9 @@ struct TAppForms {
     // Null until CreateAppForms has made them; a window test may make only
     // the main window. CreateAppForms owns them until ReleaseAppForms.
     TMainForm* MainForm = nullptr;
-    // Later: QDialog* DeleteForm, MoveForm, RenameForm (the file actions).
+    TDeleteForm* DeleteForm = nullptr;
+    TMoveForm* MoveForm = nullptr;
+    TRenameForm* RenameForm = nullptr;
     TExportForm* ExportForm = nullptr;
     QDialog* AboutForm = nullptr;
     TMaskForm* MaskForm = nullptr;
