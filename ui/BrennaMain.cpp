@@ -214,8 +214,9 @@ void TMainForm::ConnectControls() {
     connect(ui->RemoveDirButton, &QPushButton::clicked, this, &TMainForm::RemoveDirButtonClick);
     connect(ui->RemoveAllButton, &QPushButton::clicked, this, &TMainForm::RemoveAllButtonClick);
     connect(ui->TreeView1, &QTreeWidget::itemExpanded, this, &TMainForm::TreeViewExpanding);
-    // Selecting, marking, deleting, moving and renaming duplicates come with
-    // the results commands and the file actions.
+    connect(ui->DeleteSelectedButton, &QPushButton::clicked, this, &TMainForm::DeleteSelectedButtonClick);
+    connect(ui->MoveSelectedButton, &QPushButton::clicked, this, &TMainForm::MoveSelectedButtonClick);
+    connect(ui->RenameSelectedButton, &QPushButton::clicked, this, &TMainForm::RenameSelectedButtonClick);
 }
 
 void TMainForm::MinSizeCheckClick() {

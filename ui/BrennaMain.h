@@ -72,6 +72,12 @@ class TMainForm : public QMainWindow {
     void AboutButtonClick();
     void DefineMasksButtonClick(); // MainFormMasks.cpp
     void ExportListButtonClick();  // MainFormExport.cpp
+    // File actions (MainFormActions.cpp): the marked files, and the file of
+    // the selected row (the Delete key and the context menu).
+    void DeleteSelectedButtonClick();
+    void MoveSelectedButtonClick();
+    void RenameSelectedButtonClick();
+    void Deletethisfile1Click();
 
     // Folder selection.
     void BuildDriveTree();

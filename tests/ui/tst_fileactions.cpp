@@ -1,0 +1,474 @@
+// The file actions in the window: the delete, move and rename dialogs, and
+// the commands on a real search result with every dialog and box answered
+// from the test. Runs offscreen; the trash is a temporary folder.
+#include "UiTestSupport.h"
+#include "actions/DeleteUnit.h"
+#include "actions/MoveUnit.h"
+#include "actions/RenameUnit.h"
+#include "results/rules/ListMarks.h"
+#include "ui/AppForms.h"
+#include "ui/BrennaMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+// Runs `f` on the first modal widget of type T that shows (inside its exec
+// loop); gives up after 20 s, and the test then fails on what did not happen.
+// A dialog `f` left open (a failed check returns early) is cancelled, so a
+// failure is reported instead of blocking.
+template <class T> void WhenModal(std::function<void(T*)> f) {
+    auto* timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            QPointer<QDialog> dialog = qobject_cast<QDialog*>(w);
+            f(w);
+            if (dialog && dialog->isVisible() && QApplication::activeModalWidget() == dialog) dialog->reject();
+        } else if (clock->elapsed() > 20000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(5);
+}
+
+// A box as the user saw it.
+struct Seen {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Answers the next message box with `answer`; `then` arms what follows it.
+void AnswerBox(std::shared_ptr<std::vector<Seen>> seen, QMessageBox::StandardButton answer,
+               std::function<void()> then = {}) {
+    WhenModal<QMessageBox>([=](QMessageBox* box) {
+        QMessageBox::StandardButtons buttons;
+        for (QAbstractButton* b : box->buttons())
+            buttons |= box->standardButton(b);
+        seen->push_back({box->icon(), box->text(), buttons});
+        if (then) then();
+        box->button(answer)->click();
+    });
+}
+
+template <class T> T* Child(QWidget* w, const char* name) {
+    T* child = w->findChild<T*>(QString::fromLatin1(name));
+    if (!child) qFatal("no control %s", name);
+    return child;
+}
+
+QString Text(QWidget* w, const char* name) {
+    if (auto* label = w->findChild<QLabel*>(QString::fromLatin1(name))) return label->text();
+    return Child<QAbstractButton>(w, name)->text();
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(content), content.size());
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Closes a dialog as its window's close box does.
+void CloseBox(QDialog* dialog) {
+    dialog->close();
+}
+
+} // namespace
+
+class TestFileActions : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void deleteDialog();
+    void moveDialog();
+    void moveDialogBrowser();
+    void renameDialog();
+    void renameDialogRefusesBadAffixes();
+    void commandsOnASearchResult();
+};
+
+void TestFileActions::deleteDialog() {
+    TGlobalState globals;
+    TDeleteForm form(globals);
+    QCOMPARE(form.windowTitle(), QStringLiteral("移除重复文件"));
+    QCOMPARE(Text(&form, "RecyclerRadio"), QStringLiteral("Move files to Trash \n(If this option is set for this drive)"));
+    QCOMPARE(Text(&form, "DeleteRadio"), QStringLiteral("不备份直接删除文件"));
+    QCOMPARE(Text(&form, "OKButton"), QStringLiteral("确定"));
+    QCOMPARE(Text(&form, "CancelButton"), QStringLiteral("取消"));
+    auto* trash = Child<QRadioButton>(&form, "RecyclerRadio");
+    auto* permanent = Child<QRadioButton>(&form, "DeleteRadio");
+    QVERIFY(trash->isChecked());
+    QCOMPARE(Child<QLabel>(&form, "Image1")->size(), QSize(32, 32));
+
+    // The count question, and the pictures check their radio.
+    globals.ActionFileCount = 1;
+    WhenModal<TDeleteForm>([&](TDeleteForm* f) {
+        QCOMPARE(Text(f, "DelCountLabel"), QStringLiteral("Do you really want to delete 1 file?"));
+        QTest::mouseClick(Child<QLabel>(f, "Image2"), Qt::LeftButton);
+        QVERIFY(permanent->isChecked());
+        QTest::mouseClick(Child<QLabel>(f, "Image1"), Qt::LeftButton);
+        QVERIFY(trash->isChecked());
+        QTest::mouseClick(Child<QLabel>(f, "Image2"), Qt::LeftButton);
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    form.exec();
+    QCOMPARE(globals.DialogAccepted, uint8_t(2));
+
+    // The last choice stays; Cancel and the close box answer nothing.
+    globals.ActionFileCount = 12;
+    globals.DialogAccepted = 0;
+    WhenModal<TDeleteForm>([&](TDeleteForm* f) {
+        QCOMPARE(Text(f, "DelCountLabel"), QStringLiteral("Do you really want to delete 12 files?"));
+        QVERIFY(permanent->isChecked());
+        Child<QPushButton>(f, "CancelButton")->click();
+    });
+    form.exec();
+    QCOMPARE(globals.DialogAccepted, uint8_t(0));
+    WhenModal<TDeleteForm>([&](TDeleteForm* f) { CloseBox(f); });
+    form.exec();
+    QCOMPARE(globals.DialogAccepted, uint8_t(0));
+
+    WhenModal<TDeleteForm>([&](TDeleteForm* f) {
+        Child<QRadioButton>(f, "RecyclerRadio")->click();
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    form.exec();
+    QCOMPARE(globals.DialogAccepted, uint8_t(1));
+    CheckAccessibleNames(&form);
+}
+
+void TestFileActions::moveDialog() {
+    TGlobalState globals;
+    TMoveForm form(globals);
+    QCOMPARE(form.windowTitle(), QStringLiteral("移动重复文件到指定文件夹"));
+    QCOMPARE(Text(&form, "Label1"), QStringLiteral("选择目录:"));
+    QCOMPARE(Text(&form, "SelectDirectoryButton"), QStringLiteral("浏览"));
+    QCOMPARE(Text(&form, "Label2"), QStringLiteral("注意! There is no option to move your files back automatically."));
+    QCOMPARE(Child<QLabel>(&form, "Label2")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(Child<QLabel>(&form, "Label2")->font().pixelSize() < form.font().pixelSize() ||
+            Child<QLabel>(&form, "Label2")->font().pointSizeF() < form.font().pointSizeF());
+    auto* edit = Child<QLineEdit>(&form, "DirectoryEdit");
+    QCOMPARE(edit->text(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+
+    // OK hands the edit's text over unchecked; the edit keeps it for the next use.
+    globals.ActionFileCount = 2;
+    WhenModal<TMoveForm>([&](TMoveForm* f) {
+        QCOMPARE(Text(f, "DelCountLabel"), QStringLiteral("Do you really want to move 2 files?"));
+        Child<QLineEdit>(f, "DirectoryEdit")->setText(QStringLiteral("/no/such/folder/副本"));
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    form.exec();
+    QCOMPARE(globals.DialogAccepted, uint8_t(1));
+    QCOMPARE(globals.DialogPath, std::string("/no/such/folder/副本"));
+
+    globals.ActionFileCount = 1;
+    globals.DialogAccepted = 0;
+    globals.DialogPath.clear();
+    WhenModal<TMoveForm>([&](TMoveForm* f) {
+        QCOMPARE(Text(f, "DelCountLabel"), QStringLiteral("Do you really want to move 1 file?"));
+        QCOMPARE(Child<QLineEdit>(f, "DirectoryEdit")->text(), QStringLiteral("/no/such/folder/副本"));
+        Child<QPushButton>(f, "CancelButton")->click();
+    });
+    form.exec();
+    QCOMPARE(globals.DialogAccepted, uint8_t(0));
+    QVERIFY(globals.DialogPath.empty());
+    WhenModal<TMoveForm>([&](TMoveForm* f) { CloseBox(f); });
+    form.exec();
+    QCOMPARE(globals.DialogAccepted, uint8_t(0));
+    CheckAccessibleNames(&form);
+}
+
+// The browser opens on the folder in the edit, or on the current folder when
+// the edit is empty; a chosen folder replaces the edit's text, Cancel keeps it.
+void TestFileActions::moveDialogBrowser() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("chosen"));
+    TGlobalState globals;
+    TMoveForm form(globals);
+    auto* edit = Child<QLineEdit>(&form, "DirectoryEdit");
+    auto* browse = Child<QPushButton>(&form, "SelectDirectoryButton");
+
+    edit->setText(dir.path());
+    QString openedOn, title;
+    WhenModal<QFileDialog>([&](QFileDialog* browser) {
+        openedOn = browser->directory().absolutePath();
+        title = browser->windowTitle();
+        browser->selectFile(dir.filePath("chosen"));
+        static_cast<QDialog*>(browser)->accept(); // QFileDialog::accept is protected
+    });
+    browse->click();
+    QCOMPARE(openedOn, dir.path());
+    QCOMPARE(title, QStringLiteral("Select directory to move files"));
+    QCOMPARE(edit->text(), dir.filePath("chosen"));
+
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    edit->clear();
+    WhenModal<QFileDialog>([&](QFileDialog* browser) {
+        openedOn = browser->directory().absolutePath();
+        browser->reject();
+    });
+    browse->click();
+    QDir::setCurrent(cwd);
+    QCOMPARE(openedOn, dir.path());
+    QCOMPARE(edit->text(), QString());
+}
+
+void TestFileActions::renameDialog() {
+    TGlobalState globals;
+    TRenameForm form(globals);
+    QCOMPARE(form.windowTitle(), QStringLiteral("重命名重复文件"));
+    QCOMPARE(Text(&form, "MainLabel"), QStringLiteral("添加前缀重命名文件:"));
+    QCOMPARE(Text(&form, "PrefixRadioButton"), QStringLiteral("添加前缀到文件名"));
+    QCOMPARE(Text(&form, "PostfixRadioButton"), QStringLiteral("添加后缀到文件名"));
+    QCOMPARE(Text(&form, "SampleLabel"), QStringLiteral("示例:"));
+    QCOMPARE(Text(&form, "RenameSampleLabel"), QStringLiteral("Duplicate_Filename.ext"));
+    QCOMPARE(Text(&form, "OKButton"), QStringLiteral("确定"));
+    QCOMPARE(Text(&form, "CancelButton"), QStringLiteral("放弃"));
+    QCOMPARE(Child<QLineEdit>(&form, "PrefixEdit")->text(), QStringLiteral("_Duplicate_"));
+    QVERIFY(Child<QRadioButton>(&form, "PrefixRadioButton")->isChecked());
+
+    // Heading and sample follow the mode and every keystroke; a sample is
+    // plain text, never markup.
+    globals.ActionFileCount = 3;
+    WhenModal<TRenameForm>([&](TRenameForm* f) {
+        QCOMPARE(Text(f, "MainLabel"), QStringLiteral("Rename Files with a Prefix:"));
+        QCOMPARE(Text(f, "RenameSampleLabel"), QStringLiteral("_Duplicate_Filename.ext"));
+        QCOMPARE(Text(f, "DelCountLabel"), QStringLiteral("Do you really want to rename 3 files?"));
+        auto* edit = Child<QLineEdit>(f, "PrefixEdit");
+        edit->selectAll();
+        QTest::keyClicks(edit, "<b>");
+        QCOMPARE(Text(f, "RenameSampleLabel"), QStringLiteral("<b>Filename.ext"));
+        QCOMPARE(Child<QLabel>(f, "RenameSampleLabel")->textFormat(), Qt::PlainText);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, "old ");
+        QCOMPARE(Text(f, "RenameSampleLabel"), QStringLiteral("old Filename.ext"));
+        QCOMPARE(Text(f, "MainLabel"), QStringLiteral("Rename Files with a Prefix:"));
+        Child<QRadioButton>(f, "PostfixRadioButton")->click();
+        QCOMPARE(Text(f, "MainLabel"), QStringLiteral("Rename Files with a Postfix:"));
+        QCOMPARE(Text(f, "RenameSampleLabel"), QStringLiteral("Filenameold .ext"));
+        QTest::keyClicks(edit, ".v2");
+        QCOMPARE(Text(f, "RenameSampleLabel"), QStringLiteral("Filenameold .v2.ext"));
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    form.exec();
+    QCOMPARE(globals.DialogAccepted, uint8_t(1));
+    QCOMPARE(globals.RenameAffix, std::string("old .v2"));
+
+    // The affix and the mode stay for the next use; the prefix answers 2.
+    globals.ActionFileCount = 1;
+    WhenModal<TRenameForm>([&](TRenameForm* f) {
+        QCOMPARE(Text(f, "DelCountLabel"), QStringLiteral("Do you really want to rename 1 file?"));
+        QCOMPARE(Text(f, "MainLabel"), QStringLiteral("Rename Files with a Postfix:"));
+        QCOMPARE(Text(f, "RenameSampleLabel"), QStringLiteral("Filenameold .v2.ext"));
+        // As the arrow keys do: checked without a click.
+        Child<QRadioButton>(f, "PrefixRadioButton")->setChecked(true);
+        QVERIFY(Child<QRadioButton>(f, "PrefixRadioButton")->isChecked());
+        QCOMPARE(Text(f, "MainLabel"), QStringLiteral("Rename Files with a Prefix:"));
+        QCOMPARE(Text(f, "RenameSampleLabel"), QStringLiteral("old .v2Filename.ext"));
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    form.exec();
+    QCOMPARE(globals.DialogAccepted, uint8_t(2));
+
+    globals.DialogAccepted = 0;
+    globals.RenameAffix.clear();
+    WhenModal<TRenameForm>([&](TRenameForm* f) { Child<QPushButton>(f, "CancelButton")->click(); });
+    form.exec();
+    WhenModal<TRenameForm>([&](TRenameForm* f) { CloseBox(f); });
+    form.exec();
+    QCOMPARE(globals.DialogAccepted, uint8_t(0));
+    QVERIFY(globals.RenameAffix.empty());
+    CheckAccessibleNames(&form);
+}
+
+// An empty affix or one of the nine characters keeps the dialog open with its
+// message; spaces and dots pass.
+void TestFileActions::renameDialogRefusesBadAffixes() {
+    TGlobalState globals;
+    TRenameForm form(globals);
+    const QString symbols =
+        QStringLiteral("The following symbols are not acceptable in file names:\n  \\ / : * ? \" < > | ");
+    const QString empty = QStringLiteral("Please, enter a prefix.");
+    auto seen = std::make_shared<std::vector<Seen>>();
+    bool stillOpen = true;
+    WhenModal<TRenameForm>([&](TRenameForm* f) {
+        auto* edit = Child<QLineEdit>(f, "PrefixEdit");
+        auto* ok = Child<QPushButton>(f, "OKButton");
+        const QStringList bad = {QString(), "a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b"};
+        for (const QString& affix : bad) {
+            edit->setText(affix);
+            AnswerBox(seen, QMessageBox::Ok);
+            ok->click();
+            stillOpen = stillOpen && f->isVisible();
+        }
+        edit->setText(QStringLiteral(" . "));
+        ok->click();
+    });
+    form.exec();
+    QVERIFY(stillOpen);
+    QCOMPARE(seen->size(), size_t(10));
+    QCOMPARE((*seen)[0].text, empty);
+    QCOMPARE((*seen)[0].icon, QMessageBox::Critical);
+    for (size_t i = 1; i < seen->size(); ++i)
+        QCOMPARE((*seen)[i].text, symbols);
+    QCOMPARE(globals.DialogAccepted, uint8_t(2));
+    QCOMPARE(globals.RenameAffix, std::string(" . "));
+}
+
+// Delete, rename, move and delete-this-file on what a search found, through
+// the window's buttons and the real dialogs.
+void TestFileActions::commandsOnASearchResult() {
+    QTemporaryDir config, files;
+    QVERIFY(config.isValid() && files.isValid());
+    qputenv("QUORVEL_CONFIG_DIR", QFile::encodeName(config.path()));
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(files.filePath("data")));
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "e.bin", "f.bin"})
+        WriteFile(files.filePath(QStringLiteral("in/") + name), QByteArray(1000, 'x'));
+    QVERIFY(QDir(files.path()).mkpath("target"));
+
+    CreateAppForms();
+    TMainForm* w = AppForms().MainForm;
+    w->show();
+    w->AddFolder(QFile::encodeName(files.filePath("in")).toStdString());
+    auto seen = std::make_shared<std::vector<Seen>>();
+    AnswerBox(seen, QMessageBox::Ok);
+    Child<QPushButton>(w, "StartButton")->click();
+    QVERIFY(!seen->empty() && seen->back().text.startsWith("Search finished."));
+    TSearchState& state = w->SearchState();
+    QCOMPARE(state.DupList.size(), size_t(6));
+    auto* selected = Child<QLineEdit>(w, "SelectedTextout");
+    const auto recordOf = [&](const char* name) -> TFileInfoType& {
+        for (TFileInfoType& r : state.DupList)
+            if (r.Name == name) return r;
+        qFatal("no record %s", name);
+    };
+
+    // Delete to the trash; a file removed outside is told with OK and Abort.
+    recordOf("a.bin").Checked = true;
+    recordOf("b.bin").Checked = true;
+    recordOf("c.bin").Checked = true;
+    QVERIFY(QFile::remove(files.filePath("in/b.bin")));
+    seen->clear();
+    QString question;
+    WhenModal<TDeleteForm>([&](TDeleteForm* f) {
+        question = Text(f, "DelCountLabel");
+        AnswerBox(seen, QMessageBox::Ok, [=] { AnswerBox(seen, QMessageBox::Ok); });
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    Child<QPushButton>(w, "DeleteSelectedButton")->click();
+    QCOMPARE(question, QStringLiteral("Do you really want to delete 3 files?"));
+    QCOMPARE(seen->size(), size_t(2));
+    QCOMPARE((*seen)[0].text, QStringLiteral("Cannot find file \"b.bin\""));
+    QCOMPARE((*seen)[0].buttons, QMessageBox::Ok | QMessageBox::Abort);
+    QCOMPARE((*seen)[1].text, QStringLiteral("2 of 3 files was deleted."));
+    QCOMPARE((*seen)[1].icon, QMessageBox::Information);
+    QVERIFY(recordOf("a.bin").Deleted && !recordOf("a.bin").Checked);
+    QVERIFY(recordOf("b.bin").Checked && !recordOf("b.bin").Deleted);
+    QCOMPARE(ReadAll(files.filePath("data/Trash/files/c.bin")), QByteArray(1000, 'x'));
+    QCOMPARE(selected->text(), QString::fromStdString(SelectedStatsText(state)));
+    recordOf("b.bin").Checked = false;
+
+    // Rename with a postfix.
+    recordOf("d.bin").Checked = true;
+    seen->clear();
+    WhenModal<TRenameForm>([&](TRenameForm* f) {
+        Child<QRadioButton>(f, "PostfixRadioButton")->click();
+        AnswerBox(seen, QMessageBox::Ok);
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    Child<QPushButton>(w, "RenameSelectedButton")->click();
+    QCOMPARE(seen->size(), size_t(1));
+    QCOMPARE((*seen)[0].text, QStringLiteral("1 of 1 files were renamed."));
+    QCOMPARE(ReadAll(files.filePath("in/d_Duplicate_.bin")), QByteArray(1000, 'x'));
+    QVERIFY(recordOf("d.bin").Deleted);
+
+    // Move: a folder that is not there is refused, then the real one.
+    recordOf("e.bin").Checked = true;
+    seen->clear();
+    WhenModal<TMoveForm>([&](TMoveForm* f) {
+        Child<QLineEdit>(f, "DirectoryEdit")->setText(files.filePath("nowhere"));
+        AnswerBox(seen, QMessageBox::Ok);
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    Child<QPushButton>(w, "MoveSelectedButton")->click();
+    QCOMPARE(seen->size(), size_t(1));
+    QCOMPARE((*seen)[0].text, QStringLiteral("Directory \"%1\" is not exist.").arg(files.filePath("nowhere")));
+    QVERIFY(recordOf("e.bin").Checked);
+    seen->clear();
+    WhenModal<TMoveForm>([&](TMoveForm* f) {
+        Child<QLineEdit>(f, "DirectoryEdit")->setText(files.filePath("target"));
+        AnswerBox(seen, QMessageBox::Ok);
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    Child<QPushButton>(w, "MoveSelectedButton")->click();
+    QCOMPARE(seen->size(), size_t(1));
+    QCOMPARE((*seen)[0].text, QStringLiteral("1 of 1 files were moved to specified folder."));
+    QCOMPARE(ReadAll(files.filePath("target/e.bin")), QByteArray(1000, 'x'));
+    QVERIFY(recordOf("e.bin").Deleted);
+
+    // Delete this file on the selected row, after the question; the trash
+    // whatever the delete dialog was left on.
+    auto* view = Child<QTableView>(w, "AdvListView1");
+    int row = -1;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        if (view->model()->index(r, 0).data().toString() == QStringLiteral("f.bin")) row = r;
+    QVERIFY(row >= 0);
+    view->selectRow(row);
+    recordOf("f.bin").Checked = true;
+    seen->clear();
+    AnswerBox(seen, QMessageBox::Yes, [=] { AnswerBox(seen, QMessageBox::Ok); });
+    w->Deletethisfile1Click();
+    QCOMPARE(seen->size(), size_t(2));
+    QCOMPARE((*seen)[0].text, QStringLiteral("Do you really want to delete \"f.bin\""));
+    QCOMPARE((*seen)[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE((*seen)[1].text, QStringLiteral("File \"f.bin\" deleted successfully\n"));
+    QVERIFY(recordOf("f.bin").Deleted && !recordOf("f.bin").Checked);
+    QCOMPARE(ReadAll(files.filePath("data/Trash/files/f.bin")), QByteArray(1000, 'x'));
+    QCOMPARE(selected->text(), QString::fromStdString(SelectedStatsText(state)));
+
+    ReleaseAppForms();
+    qunsetenv("QUORVEL_CONFIG_DIR");
+    if (oldDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldDataHome);
+}
+
+QTEST_MAIN(TestFileActions)
+#include "tst_fileactions.moc"
