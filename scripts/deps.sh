@@ -11,9 +11,10 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
   # Peers and tools the tests use: a duplicate finder nobody here wrote, the
-  # trash tools, a display server for screenshots, a browser for the page, a
-  # private message bus for the file manager calls.
-  packages+=(jdupes trash-cli xvfb xauth xdotool imagemagick chromium dbus-daemon)
+  # trash tools (trash-cli; gio with the gvfs trash backend, which lists over
+  # a private message bus), a display server for screenshots, a browser for
+  # the page, a private message bus for the file manager calls.
+  packages+=(jdupes trash-cli libglib2.0-bin gvfs xvfb xauth xdotool imagemagick chromium dbus-daemon)
 fi
 
 missing=()

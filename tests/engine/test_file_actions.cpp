@@ -7,6 +7,7 @@
 #include "platform/FaultySystemCalls.h"
 #include "platform/FileReader.h"
 
+#include "ScopedEnv.h"
 #include "TestTree.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -27,6 +27,7 @@
 namespace quorvel::platform {
 namespace {
 
+using test::ScopedEnv;
 using test::TempDir;
 using test::WriteFile;
 
@@ -59,27 +60,6 @@ std::vector<std::string> Names(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Sets an environment variable for the object's lifetime.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A tmpfs of `size` mounted on an existing folder for the object's lifetime;
 // only root can mount one.
