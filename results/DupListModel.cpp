@@ -163,11 +163,16 @@ QVariant DupListModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags DupListModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    // Checkable so that the box is drawn and announced; setData is not
-    // offered, so a click never ticks it on its own: marking follows the
-    // list's own rules (anchor, Shift range, deleted rows).
+    // Checkable so that the box is drawn and announced.
     if (index.column() == ColName) result |= Qt::ItemIsUserCheckable;
     return result;
+}
+
+bool DupListModel::setData(const QModelIndex& index, const QVariant&, int role) {
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != ColName) return false;
+    if (RecordOfRow(index.row()) < 0) return false;
+    emit CheckToggleRequested(index.row());
+    return true;
 }
 
 } // namespace quorvel

@@ -10,6 +10,7 @@
 
 #include "engine/DuplicateTypes.h"
 #include "common/DateText.h"
+#include "results/rules/ViewOrder.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -22,7 +23,14 @@ class DupListModel final : public QAbstractTableModel {
     Q_OBJECT
 
   public:
-    enum Column : int { ColName, ColPath, ColGroup, ColSize, ColDate, ColumnCount };
+    enum Column : int {
+        ColName = ListColName,
+        ColPath = ListColPath,
+        ColGroup = ListColGroup,
+        ColSize = ListColSize,
+        ColDate = ListColDate,
+        ColumnCount = ListColumnCount
+    };
 
     static constexpr std::array<int, ColumnCount> ColumnWidths{180, 260, 80, 100, 132};
 
@@ -76,6 +84,15 @@ class DupListModel final : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A request to tick or untick a check box (a screen reader's toggle, say)
+    // is not carried out here: it becomes CheckToggleRequested, so that the
+    // list's one marking rule (anchor, deleted rows) decides.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+  signals:
+    void CheckToggleRequested(int row);
+
+  public:
 
     // The column captions, as the header shows them.
     static QString ColumnCaption(int column);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QPalette>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <memory>
 #include <vector>
@@ -45,6 +46,18 @@ void KeepWidthsAcrossResets(QTableView* view, QAbstractItemModel* model) {
             header->resizeSection(c, (*saved)[static_cast<size_t>(c)]);
     });
 }
+
+// Draws as usual but never ticks a box itself: the window's click and key
+// handlers mark by the list's rules, and a second, own toggle would undo them.
+class MarkFreeDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override {
+        return false;
+    }
+};
 
 DupListModel* ListModelOf(QAbstractItemModel* model) {
     while (auto* proxy = qobject_cast<QAbstractProxyModel*>(model))
@@ -85,6 +98,7 @@ void SetupResultsView(QTableView* view, QAbstractItemModel* model) {
     view->setShowGrid(true);
     view->setWordWrap(false);
     view->setSortingEnabled(false);
+    view->setItemDelegate(new MarkFreeDelegate(view));
     view->setCornerButtonEnabled(false);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -55,7 +55,9 @@ TMainForm::TMainForm(TGlobalState& globals, QWidget* parent)
     SetupLook();
     SetupStatusBar();
     SetupResultsView();
+    SetupPopupMenu();
     ConnectControls();
+    ConnectResultsList();
 
     AsyncTimer = new QTimer(this);
     AsyncTimer->setInterval(500);
@@ -282,6 +284,8 @@ void TMainForm::AboutButtonClick() {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == ui->AdvListView1 || watched == ui->AdvListView1->viewport())
+        return ResultsListEvent(watched, event) || QMainWindow::eventFilter(watched, event);
     if (watched == ui->MinSizeEdit || watched == ui->MaxSizeEdit) {
         if (type == QEvent::KeyPress)
             return MinSizeEditKeyPress(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event));

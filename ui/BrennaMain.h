@@ -13,6 +13,8 @@
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QPoint;
 class QTimer;
 class QTreeWidgetItem;
 class QMimeData;
@@ -79,6 +81,29 @@ class TMainForm : public QMainWindow {
     void RenameSelectedButtonClick();
     void Deletethisfile1Click();
 
+    // The results list (MainFormResults.cpp): marks, keys, column sort, the
+    // selection commands and the context menu.
+    int SelectedRow() const; // -1 when no row is selected
+    void RefreshSelectedStats();
+    void AdvListView1LeftClickCell(int row, int column, bool shift);
+    // Returns whether the key was the list's.
+    bool AdvListView1KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void AdvListView1HeaderClick(int column); // direction and indicator, then the column click
+    void AdvListView1ColumnClick(int column);
+    void SortView(int column, bool ascending);
+    void SelectDuplicatesButtonClick();
+    void DeselectAllButtonClick();
+    void SelectAllinFolder1Click();
+    void SelectAllinSubdirectoriesClick();
+    void LeaveonlyoldestversionineachDupGroup1Click();
+    void LeaveonlynewestversionineachDupGroup1Click();
+    void Removedeletedfiles1Click();
+    void Opencontainedfolder1Click();
+    void FileProperties1Click();
+    void Openfilewithassociatedprogram1Click();
+    void PopupMenu1Popup();
+    QMenu* PopupMenu() const { return PopupMenu1; }
+
     // Folder selection.
     void BuildDriveTree();
     void TreeViewExpanding(QTreeWidgetItem* node);
@@ -112,6 +137,13 @@ class TMainForm : public QMainWindow {
     void SetupLook();
     void SetupStatusBar();
     void SetupResultsView();
+    void SetupPopupMenu();
+    void ConnectResultsList();
+    // The end of every change of marks: redraw, then the selected panel.
+    void MarksChanged();
+    void ShowPopupMenu(const QPoint& viewportPos);
+    // The list's mouse and key events; returns true when one is consumed.
+    bool ResultsListEvent(QObject* watched, QEvent* event);
     void ConnectControls();
     void SetSearchControlsEnabled(bool enabled);
     void ShowSortIndicator();
@@ -123,6 +155,7 @@ class TMainForm : public QMainWindow {
     TGlobalState& globals_;
     TSearchState State;
     DupListModel* model_ = nullptr;
+    QMenu* PopupMenu1 = nullptr;
     QTimer* AsyncTimer = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
     std::unique_ptr<WindowSearchObserver> observer_;
