@@ -25,7 +25,8 @@ TDeleteForm::~TDeleteForm() {
 
 void TDeleteForm::FormCreate() {
     // Here the files go to the freedesktop.org trash, not a recycle bin.
-    ui->RecyclerRadio->setText(QStringLiteral("Move files to Trash \n(If this option is set for this drive)"));
+    ui->RecyclerRadio->setText(
+        QStringLiteral("Move files to Trash \n(If this option is set for this drive)"));
     const int side = 32;
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_TrashIcon).pixmap(side, side));
     ui->Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
@@ -38,7 +39,8 @@ void TDeleteForm::showEvent(QShowEvent* event) {
 
 void TDeleteForm::FormShow() {
     // The radio buttons keep the last choice.
-    ui->DelCountLabel->setText(QString::fromStdString(ActionCountQuestion("delete", globals_.ActionFileCount)));
+    ui->DelCountLabel->setText(
+        QString::fromStdString(ActionCountQuestion("delete", globals_.ActionFileCount)));
     adjustSize();
     CentreOnScreen(this);
 }

@@ -34,7 +34,8 @@ void TRenameForm::showEvent(QShowEvent* event) {
 
 void TRenameForm::FormShow() {
     RadioButtonClick();
-    ui->DelCountLabel->setText(QString::fromStdString(ActionCountQuestion("rename", globals_.ActionFileCount)));
+    ui->DelCountLabel->setText(
+        QString::fromStdString(ActionCountQuestion("rename", globals_.ActionFileCount)));
     adjustSize();
     CentreOnScreen(this);
 }

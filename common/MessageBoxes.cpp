@@ -31,7 +31,8 @@ void ShowInformationBox(QWidget* parent, const QString& message) {
 bool ShowAbortableErrorBox(QWidget* parent, const QString& message) {
     // Escape and the close box answer OK: only a deliberate Abort ends a loop.
     return ShowBox(parent, QMessageBox::Critical, QStringLiteral("Error"), message,
-                   QMessageBox::Ok | QMessageBox::Abort, QMessageBox::Ok, QMessageBox::Ok) == QMessageBox::Abort;
+                   QMessageBox::Ok | QMessageBox::Abort, QMessageBox::Ok,
+                   QMessageBox::Ok) == QMessageBox::Abort;
 }
 
 bool ShowConfirmationBox(QWidget* parent, const QString& message) {

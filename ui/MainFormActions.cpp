@@ -5,11 +5,11 @@
 #include "actions/MoveUnit.h"
 #include "actions/RenameUnit.h"
 #include "actions/loops/FileActionCommands.h"
+#include "common/MessageBoxes.h"
 #include "results/DupListModel.h"
 #include "results/rules/ListMarks.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
-#include "common/MessageBoxes.h"
 #include "ui_BrennaMain.h"
 
 #include <QDialog>
@@ -44,7 +44,9 @@ class WindowFileActionObserver final : public FileActionObserver {
         }
         if (shown) shown->exec();
     }
-    bool AskAbort(const std::string& message) override { return ShowAbortableErrorBox(&form_, Shown(message)); }
+    bool AskAbort(const std::string& message) override {
+        return ShowAbortableErrorBox(&form_, Shown(message));
+    }
     void ShowError(const std::string& message) override { ShowErrorBox(&form_, Shown(message)); }
     void ShowInformation(const std::string& message) override { ShowInformationBox(&form_, Shown(message)); }
     bool AskConfirmation(const std::string& message) override {
@@ -52,7 +54,8 @@ class WindowFileActionObserver final : public FileActionObserver {
     }
     void RefreshList() override {
         form_.ResultsModel()->RefreshAll();
-        form_.Form()->SelectedTextout->setText(QString::fromStdString(SelectedStatsText(form_.SearchState())));
+        form_.Form()->SelectedTextout->setText(
+            QString::fromStdString(SelectedStatsText(form_.SearchState())));
     }
 
   private:

@@ -62,10 +62,11 @@ bool UnchangedSinceSearch(const std::string& path, const TFileInfoType& file) {
 // Steps 1 to 3 of every command: nothing below two records or without a
 // mark; otherwise ActionFileCount is set and the dialog asked. True when the
 // user accepted it.
-bool AskDialog(TSearchState& state, TGlobalState& globals, FileActionObserver& observer, TActionDialog dialog) {
+bool AskDialog(TSearchState& state, TGlobalState& globals, FileActionObserver& observer,
+               TActionDialog dialog) {
     if (state.DupHigh() <= 0) return false;
-    globals.ActionFileCount = static_cast<int32_t>(
-        std::count_if(state.DupList.begin(), state.DupList.end(), [](const TFileInfoType& f) { return f.Checked; }));
+    globals.ActionFileCount = static_cast<int32_t>(std::count_if(
+        state.DupList.begin(), state.DupList.end(), [](const TFileInfoType& f) { return f.Checked; }));
     if (globals.ActionFileCount == 0) return false;
     globals.DialogAccepted = 0;
     if (dialog == TActionDialog::Move) globals.DialogPath.clear();
@@ -75,8 +76,10 @@ bool AskDialog(TSearchState& state, TGlobalState& globals, FileActionObserver& o
 }
 
 // What one file's operation came to: nothing on success, else the text of
-// its error box.
-using TFileStep = std::function<std::optional<std::string>(TFileInfoType& file, const std::string& path)>;
+// its error box. A step that succeeds without taking the file from its place
+// clears `gone`.
+using TFileStep =
+    std::function<std::optional<std::string>(TFileInfoType& file, const std::string& path, bool& gone)>;
 
 // The loop the three commands share: every marked record in DupList order.
 int32_t ForEachMarkedFile(TSearchState& state, FileActionObserver& observer, const TFileStep& step) {
@@ -85,16 +88,17 @@ int32_t ForEachMarkedFile(TSearchState& state, FileActionObserver& observer, con
         if (!file.Checked) continue;
         const std::string path = state.FullPath(file);
         std::optional<std::string> failure;
+        bool gone = true;
         if (!platform::FilePresent(path))
             failure = CannotFindMessage(file);
         else
-            failure = step(file, path);
+            failure = step(file, path, gone);
         if (failure) {
             if (observer.AskAbort(*failure)) break;
             continue;
         }
         file.Checked = false;
-        file.Deleted = true;
+        file.Deleted = gone;
         ++done;
     }
     return done;
@@ -119,8 +123,9 @@ std::string RenamedName(std::string_view name, std::string_view affix, bool post
 int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer) {
     if (!AskDialog(state, globals, observer, TActionDialog::Delete)) return 0;
     const bool permanent = globals.DialogAccepted == 2;
-    const int32_t done =
-        ForEachMarkedFile(state, observer, [&](TFileInfoType& file, const std::string& path) -> std::optional<std::string> {
+    const int32_t done = ForEachMarkedFile(
+        state, observer,
+        [&](TFileInfoType& file, const std::string& path, bool&) -> std::optional<std::string> {
             if (!UnchangedSinceSearch(path, file)) return FailureMessage("delete", file, kChangedSinceSearch);
             int code = 0;
             if (permanent) {
@@ -147,9 +152,15 @@ int32_t MoveSelected(TSearchState& state, TGlobalState& globals, FileActionObser
         observer.ShowError("Directory " + Quoted(folder) + " is not exist.");
         return -1;
     }
-    const int32_t done =
-        ForEachMarkedFile(state, observer, [&](TFileInfoType& file, const std::string& path) -> std::optional<std::string> {
-            if (ShellFileOperation(path, folder, FO_MOVE)) return std::nullopt;
+    const int32_t done = ForEachMarkedFile(
+        state, observer,
+        [&](TFileInfoType& file, const std::string& path, bool& gone) -> std::optional<std::string> {
+            std::string placed;
+            if (ShellFileOperation(path, folder, FO_MOVE, &placed)) {
+                // Moved into the folder it is in: still at its listed place.
+                gone = placed != path;
+                return std::nullopt;
+            }
             const int code = errno;
             return FailureMessage("move", file, ErrorCodeLine(code));
         });
@@ -162,8 +173,9 @@ int32_t RenameSelected(TSearchState& state, TGlobalState& globals, FileActionObs
     if (!AskDialog(state, globals, observer, TActionDialog::Rename)) return 0;
     const bool postfix = globals.DialogAccepted == 1;
     const std::string affix = globals.RenameAffix;
-    const int32_t done =
-        ForEachMarkedFile(state, observer, [&](TFileInfoType& file, const std::string& path) -> std::optional<std::string> {
+    const int32_t done = ForEachMarkedFile(
+        state, observer,
+        [&](TFileInfoType& file, const std::string& path, bool&) -> std::optional<std::string> {
             const std::string target = state.PathList[file.DirIndex] + RenamedName(file.Name, affix, postfix);
             if (ShellFileOperation(path, target, FO_RENAME)) return std::nullopt;
             const int code = errno;

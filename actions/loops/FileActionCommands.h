@@ -6,7 +6,8 @@
 // Every record whose file was dealt with goes from marked to deleted (Checked
 // cleared, Deleted set) and keeps its old Name and DirIndex; every other
 // record keeps its mark, so the command can be repeated on what is left. A
-// deleted record is never marked.
+// deleted record is never marked. (A file moved into the folder it already
+// lies in is still at its listed place: its record is only unmarked.)
 //
 // Errors: a file that is missing, or whose operation fails, is told in an
 // OK/Abort box naming the record's Name (never the path) and, for a failure,

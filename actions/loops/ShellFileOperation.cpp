@@ -15,9 +15,10 @@ std::string NameOf(const std::string& path) {
 
 } // namespace
 
-bool ShellFileOperation(const std::string& source, const std::string& target, int operation) {
+bool ShellFileOperation(const std::string& source, const std::string& target, int operation,
+                        std::string* placed) {
     int code = EINVAL;
-    std::string placed;
+    std::string ended;
     // An empty target would land the file in the process's current folder.
     if (operation != FO_DELETE && target.empty()) operation = 0;
     switch (operation) {
@@ -27,16 +28,19 @@ bool ShellFileOperation(const std::string& source, const std::string& target, in
     case FO_MOVE: {
         std::string into = target;
         if (!into.empty() && into.back() != platform::PathSeparator) into.push_back(platform::PathSeparator);
-        code = platform::MoveWithoutOverwrite(source, into + NameOf(source), placed);
+        code = platform::MoveWithoutOverwrite(source, into + NameOf(source), ended);
         break;
     }
     case FO_RENAME:
-        code = platform::MoveWithoutOverwrite(source, target, placed);
+        code = platform::MoveWithoutOverwrite(source, target, ended);
         break;
     default:
         break;
     }
-    if (code == 0) return true;
+    if (code == 0) {
+        if (placed) *placed = ended;
+        return true;
+    }
     errno = code;
     return false;
 }

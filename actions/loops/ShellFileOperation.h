@@ -16,6 +16,9 @@ inline constexpr int FO_RENAME = 4;
 // gives it the full path `target`. When the target name is taken, the file gets
 // the next free name beside it. Returns true on success; on failure errno
 // holds the system's error code and the file is whole at its old place.
-bool ShellFileOperation(const std::string& source, const std::string& target, int operation);
+// `placed`, when given, receives where a moved or renamed file ended up
+// (`source` itself for a move into the folder it is already in).
+bool ShellFileOperation(const std::string& source, const std::string& target, int operation,
+                        std::string* placed = nullptr);
 
 } // namespace quorvel

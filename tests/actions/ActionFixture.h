@@ -38,7 +38,7 @@ class ScriptedObserver : public FileActionObserver {
 
     // What the dialog answers; unset leaves DialogAccepted at 0 (cancelled).
     std::function<void(TGlobalState&)> dialogAnswer;
-    int abortAt = 0;      // answer Abort to this OK/Abort box (1-based); 0 = never
+    int abortAt = 0; // answer Abort to this OK/Abort box (1-based); 0 = never
     bool answerYes = true;
 
     std::vector<TActionDialog> dialogs;
@@ -54,7 +54,9 @@ class ScriptedObserver : public FileActionObserver {
         return ++abortable_ == abortAt;
     }
     void ShowError(const std::string& message) override { boxes.push_back({TBox::Error, message}); }
-    void ShowInformation(const std::string& message) override { boxes.push_back({TBox::Information, message}); }
+    void ShowInformation(const std::string& message) override {
+        boxes.push_back({TBox::Information, message});
+    }
     bool AskConfirmation(const std::string& message) override {
         boxes.push_back({TBox::Question, message});
         return answerYes;

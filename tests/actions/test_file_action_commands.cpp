@@ -116,7 +116,7 @@ TEST_F(DeleteTest, AMissingFileIsToldAndStaysMarked) {
         Answer(way);
         EXPECT_EQ(DeleteSelected(state, globals, observer), 2);
         EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"b.txt\""},
-                                                    Info("2 of 3 files was deleted.")}));
+                                                     Info("2 of 3 files was deleted.")}));
         EXPECT_TRUE(At(gone).Checked);
         EXPECT_FALSE(At(gone).Deleted);
         EXPECT_FALSE(Exists(folder + "a.txt"));
@@ -164,10 +164,11 @@ TEST_F(DeleteTest, AFileChangedSinceTheSearchIsKept) {
             change.apply(folder + "a.txt");
             Answer(way);
             EXPECT_EQ(DeleteSelected(state, globals, observer), 1);
-            EXPECT_EQ(observer.boxes,
-                      (std::vector<TBox>{
-                          {TBox::Abortable, "Cannot delete file \"a.txt\"\n\rThe file has changed since the search."},
-                          Info("1 of 2 files was deleted.")}));
+            EXPECT_EQ(
+                observer.boxes,
+                (std::vector<TBox>{{TBox::Abortable,
+                                    "Cannot delete file \"a.txt\"\n\rThe file has changed since the search."},
+                                   Info("1 of 2 files was deleted.")}));
             EXPECT_EQ(ReadWhole(folder + "a.txt"), change.after);
             EXPECT_TRUE(At(changed).Checked);
             EXPECT_FALSE(At(changed).Deleted);
@@ -187,8 +188,8 @@ TEST_F(DeleteTest, AbortEndsTheLoopAndStillReports) {
     Answer(1);
     EXPECT_EQ(DeleteSelected(state, globals, observer), 2);
     EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"2\""},
-                                                {TBox::Abortable, "Cannot find file \"4\""},
-                                                Info("2 of 5 files was deleted.")}));
+                                                 {TBox::Abortable, "Cannot find file \"4\""},
+                                                 Info("2 of 5 files was deleted.")}));
     EXPECT_EQ(observer.refreshes, 1);
     EXPECT_TRUE(Exists(files + "5"));
     EXPECT_TRUE(At(4).Checked);
@@ -229,11 +230,27 @@ TEST_F(MoveTest, AFolderThatIsNotThereIsRefused) {
         observer.boxes.clear();
         Answer(1, target);
         EXPECT_EQ(MoveSelected(state, globals, observer), -1);
-        EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Error, "Directory \"" + target + "\" is not exist."}}));
+        EXPECT_EQ(observer.boxes,
+                  (std::vector<TBox>{{TBox::Error, "Directory \"" + target + "\" is not exist."}}));
         EXPECT_EQ(observer.refreshes, 0);
         EXPECT_TRUE(At(0).Checked && At(1).Checked);
         EXPECT_TRUE(Exists(files + "a.txt") && Exists(files + "b.txt"));
     }
+}
+
+// Into the folder a file already lies in: it stays where it is, under its
+// own name, and its row is not struck out.
+TEST_F(MoveTest, IntoItsOwnFolderTheFileStaysListed) {
+    const int32_t own = Add(files, "a.txt", "x");
+    const int32_t other = Add(root / "other/", "a.txt", "y");
+    Answer(1, files);
+    EXPECT_EQ(MoveSelected(state, globals, observer), 2);
+    EXPECT_EQ(observer.boxes, std::vector<TBox>{Info("2 of 2 files were moved to specified folder.")});
+    EXPECT_EQ(ReadWhole(files + "a.txt"), "x");
+    EXPECT_EQ(ReadWhole(files + "a (2).txt"), "y");
+    EXPECT_FALSE(At(own).Checked);
+    EXPECT_FALSE(At(own).Deleted);
+    EXPECT_TRUE(At(other).Deleted);
 }
 
 TEST_F(MoveTest, AMissingFileIsToldAndStaysMarked) {
@@ -245,7 +262,7 @@ TEST_F(MoveTest, AMissingFileIsToldAndStaysMarked) {
     Answer(1, target);
     EXPECT_EQ(MoveSelected(state, globals, observer), 1);
     EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"a.txt\""},
-                                                Info("1 of 2 files were moved to specified folder.")}));
+                                                 Info("1 of 2 files were moved to specified folder.")}));
     EXPECT_TRUE(At(gone).Checked);
     EXPECT_EQ(ReadWhole(target + "b.txt"), "x");
 }
@@ -274,8 +291,8 @@ TEST(RenamedNameTest, PrefixAndPostfix) {
 
 // The rename on real files, both ways; the list keeps the old names.
 TEST_F(RenameTest, PrefixAndPostfixOnRealFiles) {
-    const std::vector<std::string> names = {"report.doc", "archive.tar.gz", "README", ".profile", "name.",
-                                            "a.b:c"};
+    const std::vector<std::string> names = {"report.doc", "archive.tar.gz", "README",
+                                            ".profile",   "name.",          "a.b:c"};
     for (const bool postfix : {false, true}) {
         SCOPED_TRACE(postfix ? "postfix" : "prefix");
         state = {};
@@ -315,7 +332,7 @@ TEST_F(RenameTest, AMissingFileIsToldAndStaysMarked) {
     Answer(2, {}, "p_");
     EXPECT_EQ(RenameSelected(state, globals, observer), 1);
     EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"b.txt\""},
-                                                Info("1 of 2 files were renamed.")}));
+                                                 Info("1 of 2 files were renamed.")}));
     EXPECT_TRUE(At(gone).Checked);
     EXPECT_TRUE(Exists(files + "p_a.txt"));
 }
@@ -327,7 +344,8 @@ TEST_F(DeleteThisFileTest, AsksThenTrashesAndTells) {
 
     observer.answerYes = false;
     EXPECT_FALSE(DeleteThisFile(state, a, observer));
-    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Question, "Do you really want to delete \"a.txt\""}}));
+    EXPECT_EQ(observer.boxes,
+              (std::vector<TBox>{{TBox::Question, "Do you really want to delete \"a.txt\""}}));
     EXPECT_EQ(observer.refreshes, 1);
     EXPECT_TRUE(Exists(files + "a.txt"));
 
@@ -335,7 +353,7 @@ TEST_F(DeleteThisFileTest, AsksThenTrashesAndTells) {
     observer.boxes.clear();
     EXPECT_TRUE(DeleteThisFile(state, a, observer));
     EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Question, "Do you really want to delete \"a.txt\""},
-                                                Info("File \"a.txt\" deleted successfully\n\r")}));
+                                                 Info("File \"a.txt\" deleted successfully\n\r")}));
     EXPECT_TRUE(At(a).Deleted);
     EXPECT_FALSE(At(a).Checked);
     EXPECT_EQ(ReadWhole(data + "/Trash/files/a.txt"), "x");
@@ -356,10 +374,11 @@ TEST_F(DeleteThisFileTest, MissingOrChangedFilesAreToldWithOkOnly) {
     EXPECT_FALSE(DeleteThisFile(state, gone, observer));
     EXPECT_FALSE(DeleteThisFile(state, changed, observer));
     EXPECT_EQ(observer.boxes,
-              (std::vector<TBox>{{TBox::Question, "Do you really want to delete \"a.txt\""},
-                                 {TBox::Error, "Cannot find file \"a.txt\""},
-                                 {TBox::Question, "Do you really want to delete \"b.txt\""},
-                                 {TBox::Error, "Cannot delete file \"b.txt\"\n\rThe file has changed since the search."}}));
+              (std::vector<TBox>{
+                  {TBox::Question, "Do you really want to delete \"a.txt\""},
+                  {TBox::Error, "Cannot find file \"a.txt\""},
+                  {TBox::Question, "Do you really want to delete \"b.txt\""},
+                  {TBox::Error, "Cannot delete file \"b.txt\"\n\rThe file has changed since the search."}}));
     EXPECT_TRUE(At(gone).Checked && At(changed).Checked);
     EXPECT_EQ(ReadWhole(files + "b.txt"), "xy");
 }

@@ -47,7 +47,8 @@ template <class T> void WhenModal(std::function<void(T*)> f) {
             timer->deleteLater();
             QPointer<QDialog> dialog = qobject_cast<QDialog*>(w);
             f(w);
-            if (dialog && dialog->isVisible() && QApplication::activeModalWidget() == dialog) dialog->reject();
+            if (dialog && dialog->isVisible() && QApplication::activeModalWidget() == dialog)
+                dialog->reject();
         } else if (clock->elapsed() > 20000) {
             timer->stop();
             timer->deleteLater();
@@ -122,7 +123,8 @@ void TestFileActions::deleteDialog() {
     TGlobalState globals;
     TDeleteForm form(globals);
     QCOMPARE(form.windowTitle(), QStringLiteral("移除重复文件"));
-    QCOMPARE(Text(&form, "RecyclerRadio"), QStringLiteral("Move files to Trash \n(If this option is set for this drive)"));
+    QCOMPARE(Text(&form, "RecyclerRadio"),
+             QStringLiteral("Move files to Trash \n(If this option is set for this drive)"));
     QCOMPARE(Text(&form, "DeleteRadio"), QStringLiteral("不备份直接删除文件"));
     QCOMPARE(Text(&form, "OKButton"), QStringLiteral("确定"));
     QCOMPARE(Text(&form, "CancelButton"), QStringLiteral("取消"));
@@ -174,7 +176,8 @@ void TestFileActions::moveDialog() {
     QCOMPARE(form.windowTitle(), QStringLiteral("移动重复文件到指定文件夹"));
     QCOMPARE(Text(&form, "Label1"), QStringLiteral("选择目录:"));
     QCOMPARE(Text(&form, "SelectDirectoryButton"), QStringLiteral("浏览"));
-    QCOMPARE(Text(&form, "Label2"), QStringLiteral("注意! There is no option to move your files back automatically."));
+    QCOMPARE(Text(&form, "Label2"),
+             QStringLiteral("注意! There is no option to move your files back automatically."));
     QCOMPARE(Child<QLabel>(&form, "Label2")->palette().color(QPalette::WindowText), QColor(Qt::red));
     QVERIFY(Child<QLabel>(&form, "Label2")->font().pixelSize() < form.font().pixelSize() ||
             Child<QLabel>(&form, "Label2")->font().pointSizeF() < form.font().pointSizeF());
@@ -428,7 +431,8 @@ void TestFileActions::commandsOnASearchResult() {
     });
     Child<QPushButton>(w, "MoveSelectedButton")->click();
     QCOMPARE(seen->size(), size_t(1));
-    QCOMPARE((*seen)[0].text, QStringLiteral("Directory \"%1\" is not exist.").arg(files.filePath("nowhere")));
+    QCOMPARE((*seen)[0].text,
+             QStringLiteral("Directory \"%1\" is not exist.").arg(files.filePath("nowhere")));
     QVERIFY(recordOf("e.bin").Checked);
     seen->clear();
     WhenModal<TMoveForm>([&](TMoveForm* f) {
