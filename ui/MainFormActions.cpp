@@ -10,11 +10,9 @@
 #include "results/rules/ListMarks.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
-#include "ui_BrennaMain.h"
 
 #include <QDialog>
 #include <QFile>
-#include <QItemSelectionModel>
 
 namespace quorvel {
 namespace {
@@ -54,8 +52,7 @@ class WindowFileActionObserver final : public FileActionObserver {
     }
     void RefreshList() override {
         form_.ResultsModel()->RefreshAll();
-        form_.Form()->SelectedTextout->setText(
-            QString::fromStdString(SelectedStatsText(form_.SearchState())));
+        form_.RefreshSelectedStats();
     }
 
   private:
@@ -80,14 +77,8 @@ void TMainForm::RenameSelectedButtonClick() {
 }
 
 void TMainForm::Deletethisfile1Click() {
-    int32_t record = -1;
-    const QModelIndexList rows = ui->AdvListView1->selectionModel()->selectedRows();
-    if (!rows.isEmpty()) {
-        const QVariant index = rows.first().data(DupListModel::RecordIndexRole);
-        if (index.isValid()) record = index.toInt();
-    }
     WindowFileActionObserver observer(*this);
-    DeleteThisFile(State, record, observer);
+    DeleteThisFile(State, RecordOfRow(State, SelectedRow()), observer);
 }
 
 } // namespace quorvel

@@ -446,8 +446,8 @@ void TestFileActions::commandsOnASearchResult() {
     QCOMPARE(ReadAll(files.filePath("target/e.bin")), QByteArray(1000, 'x'));
     QVERIFY(recordOf("e.bin").Deleted);
 
-    // Delete this file on the selected row, after the question; the trash
-    // whatever the delete dialog was left on.
+    // The Delete key on the selected row: delete this file after the
+    // question, to the trash whatever the delete dialog was left on.
     auto* view = Child<QTableView>(w, "AdvListView1");
     int row = -1;
     for (int r = 0; r < view->model()->rowCount(); ++r)
@@ -457,7 +457,9 @@ void TestFileActions::commandsOnASearchResult() {
     recordOf("f.bin").Checked = true;
     seen->clear();
     AnswerBox(seen, QMessageBox::Yes, [=] { AnswerBox(seen, QMessageBox::Ok); });
-    w->Deletethisfile1Click();
+    Child<QRadioButton>(AppForms().DeleteForm, "DeleteRadio")->setChecked(true);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
     QCOMPARE(seen->size(), size_t(2));
     QCOMPARE((*seen)[0].text, QStringLiteral("Do you really want to delete \"f.bin\""));
     QCOMPARE((*seen)[0].buttons, QMessageBox::Yes | QMessageBox::No);
