@@ -184,30 +184,33 @@ class SortListOps {
     TSortEntry held_;
 };
 
-// Moves 8-byte entries and compares one rank per entry.
+// Sorts entries that carry their rank beside them, so that no comparison
+// reaches into another array; the steps are SortListOps' own.
+struct RankedEntry {
+    uint32_t Rank;
+    TSortEntry Entry;
+};
+
 class RankOps {
   public:
-    RankOps(const std::vector<uint32_t>& ranks, TSortList& keys, bool reverse)
-        : ranks_(ranks), keys_(keys), reverse_(reverse) {}
-    int32_t Compare(int32_t i, int32_t j) const { return Signed(ThreeWay(RankOf(Key(i)), RankOf(Key(j))), reverse_); }
-    void Swap(int32_t i, int32_t j) { std::swap(Key(i), Key(j)); }
-    void TakePivot(int32_t mid) { pivot_ = RankOf(Key(mid)); }
-    int32_t ComparePivot(int32_t i) const { return Signed(ThreeWay(RankOf(Key(i)), pivot_), reverse_); }
-    void Hold(int32_t k) { held_ = Key(k); }
-    int32_t CompareHeld(int32_t i) const { return Signed(ThreeWay(RankOf(held_), RankOf(Key(i))), reverse_); }
-    void ShiftUp(int32_t i) { Key(i + 1) = Key(i); }
-    void PutHeld(int32_t i) { Key(i) = held_; }
+    RankOps(std::vector<RankedEntry>& items, bool reverse) : items_(items), reverse_(reverse) {}
+    int32_t Compare(int32_t i, int32_t j) const { return Signed(ThreeWay(At(i).Rank, At(j).Rank), reverse_); }
+    void Swap(int32_t i, int32_t j) { std::swap(At(i), At(j)); }
+    void TakePivot(int32_t mid) { pivot_ = At(mid).Rank; }
+    int32_t ComparePivot(int32_t i) const { return Signed(ThreeWay(At(i).Rank, pivot_), reverse_); }
+    void Hold(int32_t k) { held_ = At(k); }
+    int32_t CompareHeld(int32_t i) const { return Signed(ThreeWay(held_.Rank, At(i).Rank), reverse_); }
+    void ShiftUp(int32_t i) { At(i + 1) = At(i); }
+    void PutHeld(int32_t i) { At(i) = held_; }
 
   private:
-    TSortEntry& Key(int32_t i) { return keys_[static_cast<size_t>(i)]; }
-    const TSortEntry& Key(int32_t i) const { return keys_[static_cast<size_t>(i)]; }
-    uint32_t RankOf(const TSortEntry& e) const { return ranks_[static_cast<size_t>(e.Index)]; }
+    RankedEntry& At(int32_t i) { return items_[static_cast<size_t>(i)]; }
+    const RankedEntry& At(int32_t i) const { return items_[static_cast<size_t>(i)]; }
 
-    const std::vector<uint32_t>& ranks_;
-    TSortList& keys_;
+    std::vector<RankedEntry>& items_;
     bool reverse_;
     uint32_t pivot_ = 0;
-    TSortEntry held_;
+    RankedEntry held_{};
 };
 
 // The collation keys of texts, each with its first sixteen bytes as two
@@ -218,12 +221,12 @@ class TextKeys {
         uint64_t High = 0; // big-endian, zero-padded: orders as the key's first bytes
         uint64_t Low = 0;
         uint32_t Text = 0;
-        bool Raw = false; // no key: compared by the collator itself
+        uint32_t Length = 0; // of the key; 0 = none, compared by the collator itself
+        uint32_t Offset = 0; // of the key in its buffer
+        uint32_t Buffer = 0;
     };
 
-    explicit TextKeys(const std::vector<std::string_view>& texts)
-        : texts_(texts), entries_(texts.size()), offsets_(texts.size()), lengths_(texts.size()),
-          keys_(texts.size()) {
+    explicit TextKeys(const std::vector<std::string_view>& texts) : texts_(texts), entries_(texts.size()) {
         // Collating is most of the work and the collator may be shared by
         // threads (const use only): a large list is split between the cores.
         const size_t threads =
@@ -240,52 +243,49 @@ class TextKeys {
         }
         for (std::thread& worker : workers)
             worker.join();
-        // Every buffer is complete: the keys' addresses hold from here on.
-        for (size_t i = 0; i < texts.size(); ++i)
-            keys_[i] = std::string_view(buffers_[i / share]).substr(offsets_[i], lengths_[i]);
     }
 
     std::vector<Entry>& Entries() { return entries_; }
 
     // CompareTextIgnoreCase's sign.
     int Compare(const Entry& a, const Entry& b) const {
-        if (a.Raw || b.Raw) return platform::CompareTextIgnoreCase(texts_[a.Text], texts_[b.Text]);
+        if (a.Length == 0 || b.Length == 0) return platform::CompareTextIgnoreCase(texts_[a.Text], texts_[b.Text]);
         if (a.High != b.High) return a.High < b.High ? -1 : 1;
         if (a.Low != b.Low) return a.Low < b.Low ? -1 : 1;
         // A key holds no zero byte but its last: sixteen equal first bytes
         // that include one key's end are two equal keys.
-        if (lengths_[a.Text] <= 16 || lengths_[b.Text] <= 16) return 0;
-        const int c = keys_[a.Text].compare(keys_[b.Text]);
+        if (a.Length <= 16 || b.Length <= 16) return 0;
+        const int c = KeyOf(a).compare(KeyOf(b));
         return (c > 0) - (c < 0);
     }
 
   private:
+    std::string_view KeyOf(const Entry& e) const {
+        return std::string_view(buffers_[e.Buffer].data() + e.Offset, e.Length);
+    }
+
     void MakeKeys(size_t buffer, size_t first, size_t last) {
         std::string key;
         std::string& keys = buffers_[buffer];
+        keys.reserve((last - first) * 24); // a typical file name's key, so the buffer rarely moves
         for (size_t i = first; i < last; ++i) {
             Entry& entry = entries_[i];
             entry.Text = static_cast<uint32_t>(i);
-            if (!platform::SortKeyIgnoreCase(texts_[i], key)) {
-                entry.Raw = true;
-                continue;
-            }
+            if (!platform::SortKeyIgnoreCase(texts_[i], key)) continue;
             // Zero padding keeps the order of keys of different lengths.
             for (size_t b = 0; b < 16; ++b) {
                 uint64_t& part = b < 8 ? entry.High : entry.Low;
                 part = (part << 8) | (b < key.size() ? static_cast<uint8_t>(key[b]) : 0u);
             }
-            offsets_[i] = keys.size();
-            lengths_[i] = static_cast<uint32_t>(key.size());
+            entry.Buffer = static_cast<uint32_t>(buffer);
+            entry.Offset = static_cast<uint32_t>(keys.size());
+            entry.Length = static_cast<uint32_t>(key.size());
             keys += key;
         }
     }
 
     const std::vector<std::string_view>& texts_;
     std::vector<Entry> entries_;
-    std::vector<size_t> offsets_; // into the buffer of the text's share
-    std::vector<uint32_t> lengths_;
-    std::vector<std::string_view> keys_;
     std::vector<std::string> buffers_; // one per thread
 };
 
@@ -307,9 +307,18 @@ std::vector<uint32_t> TextRanks(const std::vector<std::string_view>& texts) {
 
 void SortSortListByRank(const std::vector<uint32_t>& ranks, TSortList& keys, int32_t l, int32_t r,
                         bool reverse) {
-    RankOps ops(ranks, keys, reverse);
-    PartitionPass(ops, l, r);
-    InsertionPass(ops, l, r);
+    if (r <= l) return;
+    std::vector<RankedEntry> items;
+    items.reserve(static_cast<size_t>(r - l + 1));
+    for (int32_t i = l; i <= r; ++i) {
+        const TSortEntry& e = keys[static_cast<size_t>(i)];
+        items.push_back({ranks[static_cast<size_t>(e.Index)], e});
+    }
+    RankOps ops(items, reverse);
+    PartitionPass(ops, 0, r - l);
+    InsertionPass(ops, 0, r - l);
+    for (int32_t i = l; i <= r; ++i)
+        keys[static_cast<size_t>(i)] = items[static_cast<size_t>(i - l)].Entry;
 }
 
 int32_t CompareByDate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,
