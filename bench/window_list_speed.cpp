@@ -1,0 +1,84 @@
+// Times the results list in the real window with a million rows (the list
+// bench/BenchList.h builds): every header click, a click mark, a Shift range
+// over all rows, each selection command and removing deleted rows, each from
+// the handler's call until the window has painted again. Runs offscreen.
+//
+//   cmake --build build --target window_list_speed
+//   QT_QPA_PLATFORM=offscreen build/bench/window_list_speed [ROWS]
+#include "bench/BenchList.h"
+#include "results/DupListModel.h"
+#include "ui/BrennaMain.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+using namespace quorvel;
+
+namespace {
+
+void Time(TMainForm& w, const char* what, const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    w.repaint();
+    QCoreApplication::processEvents();
+    std::printf("%-44s %8.1f ms\n", what, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int32_t rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    QTemporaryDir config;
+    qputenv("QUORVEL_CONFIG_DIR", config.path().toUtf8());
+    TGlobalState globals;
+    TMainForm w(globals);
+    w.resize(1000, 700);
+    w.show();
+    QCoreApplication::processEvents();
+    TSearchState& s = w.SearchState();
+    const TFileList list = bench::BenchList(rows).DupList;
+    const TStringArr folders = bench::BenchList(1).PathList;
+    s.DupList = list;
+    s.PathList = folders;
+    s.DupCount = static_cast<int32_t>(list.size());
+    std::printf("rows: %zu\n", list.size());
+    Time(w, "show the rows (list order)", [&] {
+        w.SortView(DupListModel::ColGroup, true);
+        w.ResultsModel()->SetRowCount(s.DupHigh() + 1);
+    });
+    auto* view = w.findChild<QTableView*>(QStringLiteral("AdvListView1"));
+    view->selectRow(rows / 2);
+    const struct {
+        const char* what;
+        int column;
+    } clicks[] = {{"header: name (ascending)", DupListModel::ColName},
+                  {"header: name again (descending)", DupListModel::ColName},
+                  {"header: folder (descending)", DupListModel::ColPath},
+                  {"header: date (descending)", DupListModel::ColDate},
+                  {"header: size (descending)", DupListModel::ColSize},
+                  {"header: group (descending)", DupListModel::ColGroup},
+                  {"header: group again (ascending)", DupListModel::ColGroup}};
+    for (const auto& c : clicks)
+        Time(w, c.what, [&] { w.AdvListView1HeaderClick(c.column); });
+    Time(w, "click mark", [&] { w.AdvListView1LeftClickCell(10, DupListModel::ColName, false); });
+    Time(w, "Shift range over every row", [&] { w.AdvListView1LeftClickCell(rows - 1, DupListModel::ColName, true); });
+    Time(w, "deselect all", [&] { w.DeselectAllButtonClick(); });
+    Time(w, "select duplicates", [&] { w.SelectDuplicatesButtonClick(); });
+    Time(w, "select all in this folder", [&] { w.SelectAllinFolder1Click(); });
+    Time(w, "select all in this folder and below", [&] { w.SelectAllinSubdirectoriesClick(); });
+    Time(w, "leave only the oldest", [&] { w.LeaveonlyoldestversionineachDupGroup1Click(); });
+    Time(w, "leave only the newest", [&] { w.LeaveonlynewestversionineachDupGroup1Click(); });
+    for (size_t i = 0; i < s.DupList.size(); i += 10) {
+        s.DupList[i].Checked = false;
+        s.DupList[i].Deleted = true;
+    }
+    Time(w, "remove deleted files (one in ten)", [&] { w.Removedeletedfiles1Click(); });
+    return 0;
+}
