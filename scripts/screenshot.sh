@@ -50,6 +50,10 @@ xdotool mousemove $((X + 709)) $((Y + 281)) click 1 # Start, right of the step-2
 sleep 2
 xdotool key Return # the outcome box
 sleep 1
+xdotool mousemove $((X + 400)) $((Y + 327)) click 1 # the first row, in its folder column
+sleep 0.5
+xdotool key ctrl+s # every duplicate in that folder
+sleep 1
 import -window "$wid" "$out"
 kill "$apid"; wait "$apid" 2>/dev/null || true
 echo "wrote $out"
