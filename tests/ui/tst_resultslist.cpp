@@ -250,6 +250,14 @@ class TestResultsList : public QObject {
         QCOMPARE(enabled(), QStringList{"Removedeletedfiles1"});
         for (QAction* action : menu->actions())
             if (!action->isSeparator()) QVERIFY2(!action->icon().isNull(), qPrintable(action->objectName()));
+        // A screen reader reads every item by its caption.
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(face);
+        QStringList read;
+        for (int i = 0; i < face->childCount(); ++i)
+            if (face->child(i)->role() != QAccessible::Separator) read << face->child(i)->text(QAccessible::Name);
+        captions.removeAll(QStringLiteral("-"));
+        QCOMPARE(read, captions);
     }
 
     void screenReaderSeesAndTogglesTheMark() {
