@@ -1,6 +1,7 @@
 #include "export/HtmlExport.h"
 
 #include "engine/TextHelpers.h"
+#include "platform/DesktopShell.h"
 
 #include <algorithm>
 #include <chrono>
@@ -106,21 +107,7 @@ std::string HtmlEscaped(std::string_view text) {
 }
 
 std::string FileUrl(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const char c : path) {
-        const auto b = static_cast<unsigned char>(c);
-        const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                           b == '-' || b == '.' || b == '_' || b == '~' || b == '/';
-        if (plain) {
-            url += c;
-        } else {
-            url += '%';
-            url += kHex[b >> 4];
-            url += kHex[b & 0x0F];
-        }
-    }
-    return url;
+    return platform::FileUri(std::string(path));
 }
 
 std::string HeaderDateText(const TExportClock& now, const TExportLocale& locale) {
