@@ -165,4 +165,18 @@ inline std::string PseudoRandomBytes(size_t size, uint32_t variant) {
     return s;
 }
 
+// %XX sequences (file URLs, .trashinfo paths) back to their bytes.
+inline std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 } // namespace quorvel::test

@@ -28,6 +28,7 @@
 extern char** environ;
 
 using namespace quorvel::platform;
+using quorvel::test::PercentDecoded;
 using quorvel::test::MakeDir;
 using quorvel::test::ScopedEnv;
 using quorvel::test::TempDir;
@@ -40,19 +41,6 @@ namespace {
 const std::vector<std::string> AwkwardNames = {
     "a b.txt", "x; rm -rf y", "line\nbreak", "-rf", "100%#?&.txt", "bad\xff\xfe.bin", "\xe6\x96\x87.txt", "$(id)`id`",
 };
-
-std::string PercentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 template <class Done> bool WaitFor(Done done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

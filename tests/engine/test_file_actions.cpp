@@ -27,6 +27,7 @@
 namespace quorvel::platform {
 namespace {
 
+using test::PercentDecoded;
 using test::ScopedEnv;
 using test::TempDir;
 using test::WriteFile;
@@ -350,19 +351,6 @@ TEST(FileReader, ReadsPassThroughTheSeam) {
 }
 
 // ---- Trash ------------------------------------------------------------------
-
-std::string PercentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // A trash in a temporary $XDG_DATA_HOME, and the files trashed into it.
 class TrashTest : public ::testing::Test {

@@ -71,24 +71,6 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Runs `f` on the first modal widget of type T that shows (inside its exec
-// loop); gives up after 20 s.
-template <class T> void WhenModal(std::function<void(T*)> f) {
-    auto* timer = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            f(w);
-        } else if (clock->elapsed() > 20000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(5);
-}
 
 // Answers the next message box with OK; the text it showed lands in `text`.
 std::shared_ptr<QString> AnswerBox() {

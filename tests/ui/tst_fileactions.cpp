@@ -33,30 +33,6 @@ using namespace quorvel::test;
 
 namespace {
 
-// Runs `f` on the first modal widget of type T that shows (inside its exec
-// loop); gives up after 20 s, and the test then fails on what did not happen.
-// A dialog `f` left open (a failed check returns early) is cancelled, so a
-// failure is reported instead of blocking.
-template <class T> void WhenModal(std::function<void(T*)> f) {
-    auto* timer = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            QPointer<QDialog> dialog = qobject_cast<QDialog*>(w);
-            f(w);
-            if (dialog && dialog->isVisible() && QApplication::activeModalWidget() == dialog)
-                dialog->reject();
-        } else if (clock->elapsed() > 20000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(5);
-}
-
 // A box as the user saw it.
 struct Seen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
