@@ -4,13 +4,16 @@
 // program's own file access.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdexcept>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -151,6 +154,33 @@ class FolderChain {
   private:
     int fd_;
     std::string path_;
+};
+
+// A bind mount (with everything mounted below the source, when recursive)
+// undone when the test ends, passed or failed. Needs root and a kernel that
+// lets it mount; Mounted() tells, Error() says why not.
+class BindMount {
+  public:
+    BindMount(const std::string& source, const std::string& target, bool recursive = false)
+        : target_(target) {
+        const unsigned long flags = MS_BIND | (recursive ? MS_REC : 0);
+        if (::mount(source.c_str(), target.c_str(), nullptr, flags, nullptr) != 0) {
+            error_ = std::strerror(errno);
+            target_.clear();
+        }
+    }
+    ~BindMount() {
+        if (!target_.empty()) ::umount2(target_.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool Mounted() const { return !target_.empty(); }
+    const std::string& Error() const { return error_; }
+
+  private:
+    std::string target_;
+    std::string error_;
 };
 
 // Bytes that look random and are the same on every run: equal `variant`s give

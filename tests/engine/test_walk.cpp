@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,6 +23,7 @@
 #include <unistd.h>
 
 using namespace quorvel;
+using quorvel::test::BindMount;
 using quorvel::test::FolderChain;
 using quorvel::test::MakeDir;
 using quorvel::test::PseudoRandomBytes;
@@ -87,29 +87,6 @@ std::vector<std::string> ListingOrder(const std::string& folder) {
 void Link(const std::string& target, const std::string& at) {
     ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
 }
-
-// A bind mount that is undone when the test ends, passed or failed.
-class BindMount {
-  public:
-    BindMount(const std::string& source, const std::string& target) : target_(target) {
-        if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            error_ = std::strerror(errno);
-            target_.clear();
-        }
-    }
-    ~BindMount() {
-        if (!target_.empty()) ::umount2(target_.c_str(), MNT_DETACH);
-    }
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
-
-    bool Mounted() const { return !target_.empty(); }
-    const std::string& Error() const { return error_; }
-
-  private:
-    std::string target_;
-    std::string error_;
-};
 
 } // namespace
 

@@ -44,21 +44,4 @@ PY
 "$cli" --byte-by-byte --keep-zero --no-protect-files --no-protect-folders "$tree" > "$work/q.txt"
 jdupes -r -z -q "$tree" > "$work/j.txt"
 
-python3 - "$work/q.txt" "$work/j.txt" <<'PY'
-import sys
-def groups(path):
-    out, cur = set(), []
-    for line in open(path, "rb").read().split(b"\n"):
-        if line:
-            cur.append(line)
-        elif cur:
-            out.add(frozenset(cur)); cur = []
-    if cur:
-        out.add(frozenset(cur))
-    return out
-q, j = groups(sys.argv[1]), groups(sys.argv[2])
-print(f"quorvel-cli: {len(q)} groups, jdupes: {len(j)} groups")
-for g in list(q - j)[:5]: print("only quorvel:", sorted(g))
-for g in list(j - q)[:5]: print("only jdupes:", sorted(g))
-sys.exit(0 if q == j and len(q) > 10 else 1)
-PY
+python3 "$(dirname "$0")/same_groups.py" "$work/q.txt" "$work/j.txt" lines 11
