@@ -14,18 +14,26 @@ namespace {
 
 constexpr QStringView kForbiddenMaskChars = u"\\/:\"<>|";
 
+// QString::fromStdString drops a leading U+FEFF as a byte-order mark; inside
+// an entry it is a character, and a mask must not lose it on each edit.
+QString FromUtf8(const std::string& text) {
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 QString Trim(const QString& text) {
-    return QString::fromStdString(Trimmed(text.toStdString()));
+    return FromUtf8(Trimmed(text.toStdString()));
 }
 
 } // namespace
 
 QString MaskOf(const QString& entry) {
-    return QString::fromStdString(ExtractMask(entry.toStdString()));
+    return FromUtf8(ExtractMask(entry.toStdString()));
 }
 
 QString DescriptionOf(const QString& entry) {
-    return QString::fromStdString(ExtractDescription(entry.toStdString()));
+    return FromUtf8(ExtractDescription(entry.toStdString()));
 }
 
 bool HasForbiddenMaskChar(const QString& mask) {
@@ -65,7 +73,9 @@ QStringList DecodeMaskFile(std::string_view bytes) {
         encoding = QStringConverter::Utf8;
         skip = 3;
     }
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    // The mark is skipped above; a second one would be the first entry's own.
+    QStringDecoder decoder(encoding,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const std::string_view body = bytes.substr(skip);
     const QString text = decoder(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
 
