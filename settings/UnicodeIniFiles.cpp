@@ -62,7 +62,8 @@ std::string NumberToText(double value, std::string_view decimalSeparator) {
     // At 15 digits the largest doubles round up past the largest double and
     // would not read back; the largest 15-digit value below it stands in.
     constexpr double Largest15Digits = 1.79769313486231e308;
-    if (std::fabs(value) > Largest15Digits && std::isfinite(value)) value = std::copysign(Largest15Digits, value);
+    if (std::fabs(value) > Largest15Digits && std::isfinite(value))
+        value = std::copysign(Largest15Digits, value);
     char buffer[64];
     const auto [end, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
