@@ -13,18 +13,28 @@ if [ "${1:-}" = "--test" ]; then
   # Peers and tools the tests use: a duplicate finder nobody here wrote, the
   # trash tools (trash-cli; gio with the gvfs trash backend, which lists over
   # a private message bus), a display server for screenshots, a browser for
-  # the page, a private message bus for the file manager calls.
-  packages+=(jdupes trash-cli libglib2.0-bin gvfs xvfb xauth xdotool imagemagick chromium dbus-daemon)
+  # the page, a private message bus for the file manager calls, clang for
+  # the fuzz targets (the sanitizer builds use g++'s own runtimes).
+  packages+=(jdupes trash-cli libglib2.0-bin gvfs xvfb xauth xdotool imagemagick chromium dbus-daemon clang)
 fi
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+updated=""
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  [ -n "$updated" ] || { $sudo apt-get update -qq; updated=1; }
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+if [ "${1:-}" = "--test" ]; then
+  # libFuzzer ships in clang's runtime package, named after clang's version
+  # (libclang-rt-14-dev on Debian 12).
+  install_missing "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+fi

@@ -1,8 +1,54 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; arguments
+# go to ctest (scripts/test.sh -R Walk).
+#
+# The builds CI adds, one at a time or all (scripts/test.sh --all):
+#   --asan  every test with AddressSanitizer and UndefinedBehaviorSanitizer
+#   --tsan  the threaded search (reading ahead, comparison and grouping, the
+#           search driver, their fault cases) under ThreadSanitizer
+#   --fuzz  a few seconds of each fuzz target over its seed corpus
+# Every sanitizer report fails its test (see the presets' options).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
-cmake --preset default >/dev/null
-cmake --build --preset default
-ctest --preset default -j"$(nproc)" "$@"
+jobs="$(nproc)"
+
+# The suites whose code runs on more than one thread.
+threaded='^(ReadAhead|ContentComparison|FileChecksums|GroupingModes|SearchDriver|SearchSafety|CrcCollision|CompareFaults)\.'
+
+run_default() {
+  cmake --preset default >/dev/null
+  cmake --build --preset default
+  ctest --preset default -j"$jobs" "$@"
+}
+
+run_asan() {
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan
+  ctest --preset asan -j"$jobs"
+}
+
+run_tsan() {
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan --target quorvel_engine_tests
+  ctest --preset tsan -j"$jobs" -R "$threaded"
+}
+
+run_fuzz() {
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz --target quorvel_fuzz
+  ctest --preset fuzz -j"$jobs" -L fuzz
+}
+
+case "${1:-}" in
+  --asan) run_asan ;;
+  --tsan) run_tsan ;;
+  --fuzz) run_fuzz ;;
+  --all)
+    run_default
+    run_asan
+    run_tsan
+    run_fuzz
+    ;;
+  *) run_default "$@" ;;
+esac
