@@ -46,6 +46,63 @@ std::string ReplacementTarget(const std::string& path) {
     return path;
 }
 
+// A name beside `target` that no file has yet; the counter keeps two saves
+// of one process apart.
+std::string TemporaryName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+// The new file's text, permissions and owner (those of the file it
+// replaces, where there is one), flushed to the disk.
+int Fill(int fd, const struct stat* old, std::string_view contents) {
+    if (old) {
+        // Ownership can only be kept by root; the mode always can.
+        if (::geteuid() == 0) (void)!::fchown(fd, old->st_uid, old->st_gid);
+        (void)::fchmod(fd, old->st_mode & 07777);
+    }
+    if (const int error = WriteAll(fd, contents); error != 0) return error;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Writes the new text to a file beside `target` and names it `temp`; 0 or
+// errno, and nothing left behind on failure. The file is made without a name
+// (O_TMPFILE) and named only once it is whole and on the disk, so a process
+// killed while writing leaves no half-written file; where the file system
+// cannot do that, a named file is written and removed on failure.
+int WriteTemporary(const std::string& target, const struct stat* old, std::string_view contents,
+                   std::string& temp) {
+    const int unnamed = ::open(ParentFolder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        int error = Fill(unnamed, old, contents);
+        bool named = false;
+        if (error == 0) {
+            const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+            for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+                temp = TemporaryName(target);
+                named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+                if (!named && errno != EEXIST) break;
+            }
+        }
+        ::close(unnamed);
+        // A write or flush that failed fails the same way with a name; only
+        // a file that could not be named (no /proc) is tried again.
+        if (named || error != 0) return error;
+    }
+
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = TemporaryName(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return errno;
+    }
+    if (fd < 0) return EEXIST;
+    int error = Fill(fd, old, contents);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) ::unlink(temp.c_str());
+    return error;
+}
+
 } // namespace
 
 int ReadWholeFile(const std::string& path, std::string& contents) {
@@ -88,7 +145,6 @@ int ReadWholeFile(const std::string& path, std::string& contents) {
 }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view contents) {
-    static std::atomic<unsigned> counter{0};
     const std::string target = ReplacementTarget(path);
 
     struct stat old {};
@@ -96,27 +152,12 @@ int ReplaceFileAtomically(const std::string& path, std::string_view contents) {
     if (hadOld && S_ISDIR(old.st_mode)) return EISDIR;
 
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
-    }
-    if (fd < 0) return EEXIST;
-
-    int error = 0;
-    if (hadOld && S_ISREG(old.st_mode)) {
-        // Ownership can only be kept by root; the mode always can.
-        if (::geteuid() == 0) (void)!::fchown(fd, old.st_uid, old.st_gid);
-        (void)::fchmod(fd, old.st_mode & 07777);
-    }
-    error = WriteAll(fd, contents);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
+    const int error = WriteTemporary(target, hadOld && S_ISREG(old.st_mode) ? &old : nullptr, contents, temp);
+    if (error != 0) return error;
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int e = errno;
         ::unlink(temp.c_str());
-        return error;
+        return e;
     }
 
     // Make the rename itself durable; a failure here leaves a complete file.

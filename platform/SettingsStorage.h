@@ -19,7 +19,11 @@ int ReadWholeFile(const std::string& path, std::string& contents);
 // folder, is flushed to the disk, and is then renamed over the old one. An
 // existing file keeps its permission bits; a symbolic link keeps pointing at
 // the replaced file. 0 on success, otherwise the errno value; on failure the
-// old file is untouched and no temporary file is left behind.
+// old file is untouched and no temporary file is left behind. A process
+// killed while it saves leaves the old file whole and, where the file system
+// makes files without a name (ext4, tmpfs, xfs, btrfs), nothing half-written:
+// at most, killed between naming the new file and the rename, a whole copy
+// under a temporary name beside it.
 int ReplaceFileAtomically(const std::string& path, std::string_view contents);
 
 // True when something that is not a folder exists at the path (links followed).
