@@ -196,7 +196,11 @@ std::vector<std::string> SplitFolderList(std::string_view bytes) {
                 open = true;
             }
         }
-        if (open) lines.push_back(Utf16ToNative(current));
+        // A text that ends inside a code unit was cut short (a damaged file):
+        // its last entry may be a parent of the folder once chosen, so it
+        // is not taken.
+        const bool cut = bytes.size() % 2 != 0;
+        if (open && !cut) lines.push_back(Utf16ToNative(current));
         return lines;
     }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);

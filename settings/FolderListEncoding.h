@@ -36,7 +36,8 @@ std::string EncodeFolderList(const std::vector<std::string>& folders);
 // Reads a byte sequence: FF FE selects UTF-16 LE, FE FF UTF-16 BE, EF BB BF
 // UTF-8, no mark the locale's encoding (taken as native bytes). Entries end at
 // CR LF, CR, LF or U+2028; a final break adds no empty entry. An entry holding
-// a NUL is no path and is left out.
+// a NUL is no path and is left out, and so is an unterminated last entry of
+// UTF-16 text that ends inside a code unit (a cut file).
 std::vector<std::string> FolderListFromBytes(std::string_view bytes);
 // Hex text (either case) to the list; decoding stops at the first pair that
 // is no hex.
