@@ -3,11 +3,12 @@
 // closing during a search, and the settings file through the window.
 // Modal boxes are answered from timers; none is ever left open.
 #include "UiTestSupport.h"
+#include "WindowTestSupport.h"
+#include "common/MessageBoxes.h"
 #include "results/DupListModel.h"
 #include "ui/BrennaMain.h"
 #include "ui/DriveVolumes.h"
 #include "ui/HelpPage.h"
-#include "common/MessageBoxes.h"
 #include "ui/WindowSearchObserver.h"
 
 #include <QAccessible>
@@ -38,64 +39,12 @@
 #include <sys/stat.h>
 
 using namespace quorvel;
+using quorvel::test::AnswerNextBox;
 using quorvel::test::DrawnSortArrow;
+using quorvel::test::DuringSearch;
 using quorvel::test::SortArrow;
 
 namespace {
-
-// What a modal box showed before the test closed it.
-struct BoxSeen {
-    bool shown = false;
-    int count = 0; // boxes answered (AnswerBoxes keeps answering)
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString title;
-    QString text;
-    Qt::TextFormat format = Qt::AutoText;
-};
-
-// Arms a poll that answers the next modal message box with OK and records it.
-// Arm before the call that opens the box.
-std::shared_ptr<BoxSeen> AnswerNextBox(int timeoutMs = 20000, bool keepAnswering = false) {
-    auto seen = std::make_shared<BoxSeen>();
-    auto* timer = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        // Given up, or the test that armed it is over.
-        if (clock->elapsed() > timeoutMs || seen.use_count() == 1) {
-            timer->stop();
-            timer->deleteLater();
-        } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            if (!keepAnswering) {
-                timer->stop();
-                timer->deleteLater();
-            }
-            ++seen->count;
-            seen->shown = true;
-            seen->icon = box->icon();
-            seen->title = box->windowTitle();
-            seen->text = box->text();
-            seen->format = box->textFormat();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    timer->start(5);
-    return seen;
-}
-
-// Runs `action` the first time the window yields during a search (the poll
-// only fires inside the search's yields once Start was pressed).
-void DuringSearch(TMainForm& w, std::function<void()> action) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [=, &w] {
-        if (w.SearchRunning()) {
-            timer->stop();
-            timer->deleteLater();
-            action();
-        }
-    });
-    timer->start(1);
-}
 
 void WriteFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).path());
