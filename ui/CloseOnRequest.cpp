@@ -2,7 +2,9 @@
 
 #include "platform/TerminationRequests.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -11,9 +13,29 @@ namespace quorvel {
 
 namespace {
 
+// The answer that does least when the program must end: Abort where a box
+// offers it (a loop over files stops), else what its close box answers (No,
+// Cancel, OK); any other dialog is closed as by its close box, which cancels.
+void AnswerToEnd(QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        if (QAbstractButton* abort = box->button(QMessageBox::Abort)) {
+            abort->click();
+            return;
+        }
+        if (box->close()) return;
+        // A box without an escape answer ignores its close box.
+        const QList<QAbstractButton*> buttons = box->buttons();
+        if (!buttons.isEmpty()) buttons.first()->click();
+        return;
+    }
+    modal->close();
+}
+
 void CloseWhenNoDialogIsOpen(QWidget* window) {
-    if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(200, window, [window] { CloseWhenNoDialogIsOpen(window); });
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        AnswerToEnd(modal);
+        // Whatever runs after the dialog may open another one.
+        QTimer::singleShot(50, window, [window] { CloseWhenNoDialogIsOpen(window); });
         return;
     }
     window->close();

@@ -8,10 +8,11 @@ class QWidget;
 
 namespace quorvel {
 
-// From now on a termination request closes `window`. While a dialog or a
-// message box is open the close waits for it, as the close box is blocked
-// then too: the answer is the user's, and a file action may still be working
-// on the lists the close releases. Call once; does nothing when the platform
+// From now on a termination request closes `window`. An open dialog or
+// message box is answered first with what does least (Abort where offered,
+// else what its close box answers: No, Cancel, OK), and the window closes
+// once the code that opened it has finished, so a file action never finds
+// its lists released under it. Call once; does nothing when the platform
 // could not watch the signals (they keep their default action).
 void CloseOnTerminationRequests(QWidget* window);
 

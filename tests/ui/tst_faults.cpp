@@ -6,10 +6,12 @@
 // lost, and a close saves the settings as a normal close does, leaving
 // nothing half-written behind.
 #include "WindowTestSupport.h"
+#include "common/MessageBoxes.h"
 #include "settings/FolderListEncoding.h"
 #include "settings/MaskUnit.h"
 #include "settings/Masks.h"
 #include "settings/ProgramSettings.h"
+#include "settings/SettingsUnit.h"
 #include "ui/BrennaMain.h"
 #include "ui/CloseOnRequest.h"
 
@@ -23,6 +25,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -193,7 +196,8 @@ class FaultsTest : public QObject {
     void saveKilledHalfwayLeavesTheOldFileWhole();
     void closeRequestDuringASearchAndAtRest_data();
     void closeRequestDuringASearchAndAtRest();
-    void terminationRequestWaitsForAnOpenDialog();
+    void terminationRequestAnswersAnOpenDialog_data();
+    void terminationRequestAnswersAnOpenDialog();
 };
 
 // What the window restores from a damaged file: every key that is still
@@ -550,26 +554,47 @@ void FaultsTest::closeRequestDuringASearchAndAtRest() {
     CheckClosedAndSaved(*w, expected);
 }
 
-// SIGTERM while a message box is open: the window waits for the box (as its
-// close box would be blocked), then closes and saves.
-void FaultsTest::terminationRequestWaitsForAnOpenDialog() {
+// SIGTERM while a box or a dialog is open (the search's outcome, a question,
+// an error in a loop over files, the settings dialog): it is answered with
+// what does least, the code that opened it goes on with that answer, and
+// then the window closes and saves.
+void FaultsTest::terminationRequestAnswersAnOpenDialog_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("information box") << "information"
+                                     << "shown";
+    QTest::newRow("question") << "question"
+                              << "no";
+    QTest::newRow("error in a loop over files") << "abortable"
+                                                << "abort";
+    QTest::newRow("settings dialog") << "settings"
+                                     << "cancelled";
+}
+
+void FaultsTest::terminationRequestAnswersAnOpenDialog() {
+    QFETCH(QString, kind);
+    QFETCH(QString, answer);
     const TProgramSettings chosen = Chosen(Root());
     const std::string expected = SavedAtRest(chosen);
     auto w = NewWindow();
     Choose(*w, chosen);
     CloseOnTerminationRequests(w.get());
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Quorvel"), QStringLiteral("A question"),
-                    QMessageBox::Ok, w.get());
-    bool openWhileBoxShown = false;
-    QTimer::singleShot(0, &box, [&] {
-        ::kill(::getpid(), SIGTERM);
-        QTimer::singleShot(700, &box, [&] {
-            openWhileBoxShown = w->isVisible();
-            box.button(QMessageBox::Ok)->click();
-        });
-    });
-    box.exec();
-    QVERIFY(openWhileBoxShown);
+    QTimer::singleShot(100, w.get(), [] { ::kill(::getpid(), SIGTERM); });
+    QString given;
+    if (kind == "information") {
+        ShowInformationBox(w.get(), QStringLiteral("Search finished."));
+        given = "shown";
+    } else if (kind == "question") {
+        given = ShowConfirmationBox(w.get(), QStringLiteral("Delete?")) ? "yes" : "no";
+    } else if (kind == "abortable") {
+        given = ShowAbortableErrorBox(w.get(), QStringLiteral("Cannot move")) ? "abort" : "ok";
+    } else {
+        TSettingsForm settings(w->Globals());
+        Get<QRadioButton>(settings, "CRCRadioButton")->setChecked(true);
+        given = settings.exec() == QDialog::Accepted ? "accepted" : "cancelled";
+        QVERIFY(w->Globals().CompareMode); // the change in the dialog did not apply
+    }
+    QCOMPARE(given, answer);
     CheckClosedAndSaved(*w, expected);
 }
 
