@@ -237,11 +237,11 @@ void FaultsTest::damagedSettingsFile_data() {
     QTest::newRow("binary") << QByteArray::fromStdString(RandomBytes(1 << 16, 7)) << "*.*" << false
                             << QStringList{};
 
-    // 50 MB: the keys around a section of old lines nobody reads.
+    // 50 MB: the keys around a section of long old lines nobody reads.
     std::string big = "[Main]\nSaveState=1\n[Masks]\nFileTypes=*.big\n[Old]\n";
     big.reserve(50u << 20);
     for (int i = 0; big.size() < (50u << 20); ++i)
-        big += "Line" + std::to_string(i) + "=an old line that nobody reads any more, kept as it is\n";
+        big += "Line" + std::to_string(i) + "=" + std::string(400, 'o') + "\n";
     big += "[Compare Mode]\nCompareMode=1\n";
     QTest::newRow("50 MB") << QByteArray::fromStdString(big) << "*.big" << true << QStringList{};
 }
@@ -278,7 +278,7 @@ void FaultsTest::damagedSettingsFile() {
     if (file.size() > (1 << 20)) {
         const std::string after = ReadAll(Ini());
         QVERIFY(after.size() >= static_cast<size_t>(file.size()));
-        QVERIFY(after.find("Line100000=an old line") != std::string::npos);
+        QVERIFY(after.find("Line100000=" + std::string(400, 'o')) != std::string::npos);
     }
 }
 
@@ -305,13 +305,16 @@ void FaultsTest::damagedMaskFile_data() {
     QTest::newRow("binary") << QByteArray::fromStdString(RandomBytes(1 << 16, 11))
                             << QStringList{"Any File | *.*"};
 
+    // Entries with long descriptions: the size is what counts here, not the
+    // number of entries (a list of over a million takes seconds to show).
     QStringList many;
+    const QString words = QStringLiteral("a description much longer than anyone would write ").repeated(5);
     for (qsizetype bytes = 0; bytes < (50 << 20);) {
-        many << QStringLiteral("Mask %1 | *.m%1").arg(many.size());
+        many << QStringLiteral("%1 %2 | *.m%1").arg(many.size()).arg(words);
         bytes += 2 * (many.last().size() + 2);
     }
     QTest::newRow("50 MB") << QByteArray::fromStdString(EncodeMaskFile(many))
-                           << QStringList{"Mask 0 | *.m0", "Mask 700000 | *.m700000", "Any File | *.*"};
+                           << QStringList{many.first(), many.last(), "Any File | *.*"};
 }
 
 void FaultsTest::damagedMaskFile() {
