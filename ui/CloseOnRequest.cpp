@@ -31,14 +31,16 @@ void AnswerToEnd(QWidget* modal) {
     modal->close();
 }
 
+// The request stands until the window is gone: a close that waits for a
+// search to wind down is asked again, and a box the close itself shows (a
+// settings file that cannot be written) is answered too.
 void CloseWhenNoDialogIsOpen(QWidget* window) {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (!window->isVisible()) return;
+    QTimer::singleShot(50, window, [window] { CloseWhenNoDialogIsOpen(window); });
+    if (QWidget* modal = QApplication::activeModalWidget())
         AnswerToEnd(modal);
-        // Whatever runs after the dialog may open another one.
-        QTimer::singleShot(50, window, [window] { CloseWhenNoDialogIsOpen(window); });
-        return;
-    }
-    window->close();
+    else
+        window->close();
 }
 
 } // namespace

@@ -12,7 +12,9 @@ namespace quorvel {
 // message box is answered first with what does least (Abort where offered,
 // else what its close box answers: No, Cancel, OK), and the window closes
 // once the code that opened it has finished, so a file action never finds
-// its lists released under it. Call once; does nothing when the platform
+// its lists released under it; so is a box the close itself shows (a
+// settings file that cannot be written), since at a logout nobody is there
+// to answer it. Call once; does nothing when the platform
 // could not watch the signals (they keep their default action).
 void CloseOnTerminationRequests(QWidget* window);
 

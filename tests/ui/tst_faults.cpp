@@ -198,6 +198,7 @@ class FaultsTest : public QObject {
     void closeRequestDuringASearchAndAtRest();
     void terminationRequestAnswersAnOpenDialog_data();
     void terminationRequestAnswersAnOpenDialog();
+    void terminationRequestWithASaveThatFails();
 };
 
 // What the window restores from a damaged file: every key that is still
@@ -599,6 +600,19 @@ void FaultsTest::terminationRequestAnswersAnOpenDialog() {
     }
     QCOMPARE(given, answer);
     CheckClosedAndSaved(*w, expected);
+}
+
+// SIGTERM when the settings cannot be saved: the close shows its error box,
+// which nobody is there to answer at a logout; it is answered, and the
+// window closes all the same.
+void FaultsTest::terminationRequestWithASaveThatFails() {
+    WriteAll(config_->filePath(QStringLiteral("plain-file")), "x");
+    qputenv("QUORVEL_CONFIG_DIR", QFile::encodeName(config_->filePath(QStringLiteral("plain-file/config"))));
+    auto w = NewWindow();
+    CloseOnTerminationRequests(w.get());
+    ::kill(::getpid(), SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 10000);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 int main(int argc, char* argv[]) {
