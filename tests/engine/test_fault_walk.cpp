@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -61,6 +62,31 @@ void RemoveChain(const std::string& root, const char* name, int levels) {
     }
     if (fd >= 0) ::close(fd);
 }
+
+// A temporary folder on tmpfs where there is one (/dev/shm), else in /tmp:
+// ext4 takes seconds to remove a chain of 4,096 folders, tmpfs no time.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        for (const char* base : {"/dev/shm/", "/tmp/"}) {
+            std::string name = std::string(base) + "quorvel-test-XXXXXX";
+            if (::mkdtemp(name.data())) {
+                path_ = name + "/";
+                return;
+            }
+        }
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    ~ScratchFolder() { RemoveTreeAt(AT_FDCWD, path_.c_str()); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& relative) const { return path_ + relative; }
+
+  private:
+    std::string path_;
+};
 
 } // namespace
 
@@ -203,7 +229,7 @@ TEST(WalkFaults, ProcChosenAsAFolder) {
 // group, chosen from the top or from the bottom.
 TEST(WalkFaults, FolderChain4096DeepWithPathsBeyondPathMax) {
     constexpr int Depth = 4096;
-    TempDir t;
+    ScratchFolder t;
     std::string middle, bottom;
     {
         FolderChain chain(t.path());
