@@ -14,8 +14,8 @@ namespace quorvel {
 // once the code that opened it has finished, so a file action never finds
 // its lists released under it; so is a box the close itself shows (a
 // settings file that cannot be written), since at a logout nobody is there
-// to answer it. Call once; does nothing when the platform
-// could not watch the signals (they keep their default action).
+// to answer it. Call once; does nothing when the platform could not watch
+// the signals (they keep their default action).
 void CloseOnTerminationRequests(QWidget* window);
 
 } // namespace quorvel
