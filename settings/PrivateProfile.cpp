@@ -99,6 +99,15 @@ ProfileText::ProfileText(std::string_view file) {
         // UTF-8, since appending UTF-8 to it would leave a mixed file.
         converted = Utf16ToNative(units);
         text = converted;
+        // The UTF-8 we write must read back as UTF-8: text that begins like
+        // a byte-order mark (bytes of a damaged file kept as they were) gets
+        // a UTF-8 mark before it, and a U+FEFF first is taken as the mark.
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+            bom_ = true;
+            text.remove_prefix(3);
+        } else if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+            bom_ = true;
+        }
     } else if (file.substr(0, 3) == "\xEF\xBB\xBF") {
         bom_ = true;
         text.remove_prefix(3);
