@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3
   libicu-dev libxxhash-dev libdbus-1-dev libgtest-dev googletest xdg-utils
   qt6-base-dev qt6-translations-l10n libgl-dev
+  qt6-tools-dev qt6-l10n-tools librsvg2-bin
   fonts-wqy-microhei
 )
 if [ "${1:-}" = "--test" ]; then
@@ -16,6 +17,8 @@ if [ "${1:-}" = "--test" ]; then
   # the page, a private message bus for the file manager calls, clang for
   # the fuzz targets (the sanitizer builds use g++'s own runtimes).
   packages+=(jdupes trash-cli libglib2.0-bin gvfs xvfb xauth xdotool imagemagick chromium dbus-daemon clang)
+  # The installed copy and the package are checked by their own validators.
+  packages+=(desktop-file-utils appstream lintian man-db file)
 fi
 
 sudo=""
