@@ -90,8 +90,11 @@ int CallFileManager(const char* method, const std::string& path) {
                            dbus_message_iter_close_container(&arguments, &uris) &&
                            dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING, &startupId);
         if (built) {
-            DBusMessage* reply =
-                dbus_connection_send_with_reply_and_block(connection, message, FileManagerTimeoutMs, &error);
+            // Asked just before the call: an owner that appears or goes in
+            // between only changes which budget applies.
+            const bool running = dbus_bus_name_has_owner(connection, FileManagerName, nullptr);
+            const int timeoutMs = running ? FileManagerTimeoutMs : FileManagerStartTimeoutMs;
+            DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, message, timeoutMs, &error);
             if (reply) {
                 result = 0;
                 dbus_message_unref(reply);

@@ -15,20 +15,27 @@
 // not examined.
 //
 // Threading: any thread. The D-Bus calls wait up to FileManagerTimeoutMs for
-// the answer, so a window calls them off its own thread.
+// the answer (FileManagerStartTimeoutMs when the bus has to start the file
+// manager first), so a window calls them off its own thread.
 #pragma once
 
 #include <string>
 
 namespace quorvel::platform {
 
-// How long a file manager has to answer. A running one answers within
+// How long a running file manager has to answer: it answers within
 // milliseconds, and the bus refuses at once a name nobody owns and nobody can
-// start; only a file manager that the bus starts on demand takes longer,
-// about a second from a cold disk. Waiting much longer would leave the user
-// with nothing on the screen; giving up too early would show our own dialog
-// and then the file manager's as well.
+// start. Waiting much longer would leave the user with nothing on the screen.
 inline constexpr int FileManagerTimeoutMs = 3000;
+
+// How long one that the bus starts on demand has, its start included. A cold
+// Thunar took 0.5 to 2.1 s on a loaded two-core machine, a heavier file
+// manager on a cold disk takes longer. Giving up before it is up loses the
+// call with our connection: the file manager starts for nothing and the user
+// gets our own dialog (or xdg-open) instead of its window. A start that fails
+// is reported by the bus at once, so only a file manager that hangs while
+// starting costs the whole wait.
+inline constexpr int FileManagerStartTimeoutMs = 10000;
 
 // "file://" and the path with every byte but A-Z a-z 0-9 - . _ ~ / encoded as
 // %XX (upper-case hex).

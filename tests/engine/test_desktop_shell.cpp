@@ -139,15 +139,16 @@ class FakeOpener {
     int inherited_[2] = {-1, -1};
 };
 
-// A message bus of our own, with nothing on it that could be started on
-// demand: a name nobody owns is refused at once.
+// A message bus of our own. Without a service folder nothing on it can be
+// started on demand: a name nobody owns is refused at once.
 class PrivateBus {
   public:
-    PrivateBus() {
+    explicit PrivateBus(const std::string& serviceDir = {}) {
+        const std::string services = serviceDir.empty() ? "" : "<servicedir>" + serviceDir + "</servicedir>";
         WriteFile(dir_ / "bus.conf",
                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                  "<busconfig><type>session</type><listen>unix:dir=" + dir_.path() + "</listen>"
+                  "<busconfig><type>session</type><listen>unix:dir=" + dir_.path() + "</listen>" + services +
                   "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         int out[2];
@@ -399,4 +400,76 @@ TEST_F(DesktopShellOnABus, AFileManagerThatNeverAnswersTimesOut) {
     ASSERT_TRUE(manager.Ready());
     EXPECT_EQ(ShowItemProperties(files_ / "x"), ETIMEDOUT);
     EXPECT_EQ(manager.Calls().size(), 1u);
+}
+
+// A file manager that the bus starts on demand: its service file runs a
+// script that says it started and then waits (at most 30 s) to be told to
+// end, or for its folder to go. Whoever takes the name completes the start; the test does, through a
+// stand-in, as late as it likes.
+class DesktopShellWithAStartableFileManager : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MakeDir(files_ / "services");
+        WriteFile(files_ / "starter.sh", "#!/bin/sh\n"
+                                         ": > '" + (files_ / "started") + "'\n"
+                                         "n=0\n"
+                                         "while [ -e '" + (files_ / "started") + "' ] && [ ! -e '" + (files_ / "end") +
+                                             "' ] && [ $n -lt 600 ]; do\n"
+                                         "  sleep 0.05; n=$((n + 1))\n"
+                                         "done\n");
+        ::chmod((files_ / "starter.sh").c_str(), 0755);
+        bus_.emplace(files_ / "services");
+        if (!bus_->Running()) GTEST_SKIP() << "dbus-daemon could not be started (package dbus-daemon)";
+        address_.emplace("DBUS_SESSION_BUS_ADDRESS", bus_->Address());
+    }
+    void TearDown() override { WriteFile(files_ / "end", ""); }
+
+    void ServiceRuns(const std::string& exec) {
+        WriteFile(files_ / "services/org.freedesktop.FileManager1.service",
+                  "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=" + exec + "\n");
+    }
+    bool Started() const { return ::access((files_ / "started").c_str(), F_OK) == 0; }
+
+    TempDir files_;
+    std::optional<PrivateBus> bus_;
+    std::optional<ScopedEnv> address_;
+};
+
+// Up only after a running file manager's budget has passed: the call waits
+// for it and is answered. Giving up at that budget lost the call (the bus
+// drops it with our connection), and the caller showed its own window.
+TEST_F(DesktopShellWithAStartableFileManager, ASlowStartIsWaitedFor) {
+    ServiceRuns(files_ / "starter.sh");
+    FakeOpener opener;
+    std::optional<StandInFileManager> manager;
+    std::thread late([&] {
+        if (!WaitFor([&] { return Started(); })) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(FileManagerTimeoutMs + 1000));
+        manager.emplace(bus_->Address(), true);
+    });
+    EXPECT_EQ(ShowItemProperties(files_ / "a b.txt"), 0);
+    late.join();
+    ASSERT_TRUE(manager && manager->Ready());
+    const auto calls = manager->Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Member, "ShowItemProperties");
+    EXPECT_EQ(calls[0].Uris, std::vector<std::string>{FileUri(files_ / "a b.txt")});
+
+    // Running now: the folder goes to it, not to the opener.
+    EXPECT_EQ(OpenFolder(files_.path()), 0);
+    EXPECT_EQ(manager->Calls().size(), 2u);
+    EXPECT_FALSE(opener.RanAtAll());
+}
+
+// The bus reports a start that fails as soon as it fails: no file manager
+// (ESRCH), the properties caller shows its own window, and the folder goes
+// to the opener.
+TEST_F(DesktopShellWithAStartableFileManager, AFailedStartIsNoTimeout) {
+    ServiceRuns("/bin/false");
+    FakeOpener opener;
+    EXPECT_EQ(ShowItemProperties(files_ / "x"), ESRCH);
+    ASSERT_EQ(OpenFolder(files_.path()), 0);
+    const auto run = opener.NextRun();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->Arguments, std::vector<std::string>{FileUri(files_.path())});
 }
