@@ -8,6 +8,7 @@
 #include "settings/MaskUnit.h"
 #include "settings/SettingsUnit.h"
 #include "ui/AboutUnit.h"
+#include "ui/AppIcon.h"
 #include "ui/BrennaMain.h"
 
 namespace quorvel {
@@ -18,6 +19,7 @@ TAppForms& AppForms() {
 }
 
 void CreateAppForms() {
+    SetDesktopIdentity();
     TAppForms& forms = AppForms();
     forms.MainForm = new TMainForm(forms.Globals);
     forms.DeleteForm = new TDeleteForm(forms.Globals);
