@@ -14,8 +14,13 @@ static void InitHelpResource() {
 namespace quorvel {
 
 QString HelpPagePath() {
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/help.html");
-    if (QFile::exists(beside)) return beside;
+    return HelpPagePath(QCoreApplication::applicationDirPath());
+}
+
+QString HelpPagePath(const QString& programFolder) {
+    for (const QString& installed : {programFolder + QStringLiteral("/help.html"),
+                                     programFolder + QStringLiteral("/../share/quorvel/help.html")})
+        if (QFile::exists(installed)) return QDir::cleanPath(installed);
 
     InitHelpResource();
     QFile page(QStringLiteral(":/quorvel/help.html"));
