@@ -284,6 +284,17 @@ class StandInFileManager {
 
 const char* const DeadBus = "unix:path=/nonexistent/quorvel-no-bus";
 
+// What the caller sees when no file manager answers: the properties call
+// fails with `error`, and the folder goes to the opener as one URI.
+void ExpectNoFileManager(int error, const std::string& file, const std::string& folder) {
+    FakeOpener opener;
+    EXPECT_EQ(ShowItemProperties(file), error);
+    ASSERT_EQ(OpenFolder(folder), 0);
+    const auto run = opener.NextRun();
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->Arguments, std::vector<std::string>{FileUri(folder)});
+}
+
 } // namespace
 
 TEST(DesktopShell, FileUriEncodesEveryByteOutsideTheUnreservedSet) {
@@ -306,14 +317,8 @@ TEST(DesktopShell, FileUriEncodesEveryByteOutsideTheUnreservedSet) {
 
 TEST(DesktopShell, WithoutABusThePropertiesCallFailsAndTheFolderGoesToTheOpener) {
     const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", DeadBus);
-    FakeOpener opener;
     TempDir files;
-    EXPECT_EQ(ShowItemProperties(files / "a b.txt"), ECONNREFUSED);
-
-    ASSERT_EQ(OpenFolder(files.path()), 0);
-    const auto run = opener.NextRun();
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->Arguments, std::vector<std::string>{FileUri(files.path())});
+    ExpectNoFileManager(ECONNREFUSED, files / "a b.txt", files.path());
 }
 
 TEST(DesktopShell, TheOpenerGetsOneUriPerPathNoShellNoDescriptorAndNoZombie) {
@@ -385,12 +390,7 @@ TEST_F(DesktopShellOnABus, TheFileManagerReceivesTheEncodedUri) {
 }
 
 TEST_F(DesktopShellOnABus, NoFileManagerOnTheBus) {
-    FakeOpener opener;
-    EXPECT_EQ(ShowItemProperties(files_ / "x"), ESRCH);
-    ASSERT_EQ(OpenFolder(files_.path()), 0);
-    const auto run = opener.NextRun();
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->Arguments, std::vector<std::string>{FileUri(files_.path())});
+    ExpectNoFileManager(ESRCH, files_ / "x", files_.path());
 }
 
 // A hung file manager costs FileManagerTimeoutMs, then the caller is free to
@@ -466,10 +466,5 @@ TEST_F(DesktopShellWithAStartableFileManager, ASlowStartIsWaitedFor) {
 // to the opener.
 TEST_F(DesktopShellWithAStartableFileManager, AFailedStartIsNoTimeout) {
     ServiceRuns("/bin/false");
-    FakeOpener opener;
-    EXPECT_EQ(ShowItemProperties(files_ / "x"), ESRCH);
-    ASSERT_EQ(OpenFolder(files_.path()), 0);
-    const auto run = opener.NextRun();
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->Arguments, std::vector<std::string>{FileUri(files_.path())});
+    ExpectNoFileManager(ESRCH, files_ / "x", files_.path());
 }
