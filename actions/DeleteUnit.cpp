@@ -32,6 +32,11 @@ void TDeleteForm::FormCreate() {
     ui->Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
 }
 
+void TDeleteForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
+
 void TDeleteForm::showEvent(QShowEvent* event) {
     FormShow();
     QDialog::showEvent(event);

@@ -38,6 +38,11 @@ void TMoveForm::FormCreate() {
     ui->DirectoryEdit->setText(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
+void TMoveForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
+
 void TMoveForm::showEvent(QShowEvent* event) {
     FormShow();
     QDialog::showEvent(event);

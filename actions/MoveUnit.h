@@ -28,6 +28,7 @@ class TMoveForm : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private slots:
     void FormShow();

@@ -27,6 +27,11 @@ TRenameForm::~TRenameForm() {
     delete ui;
 }
 
+void TRenameForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
+
 void TRenameForm::showEvent(QShowEvent* event) {
     FormShow();
     QDialog::showEvent(event);

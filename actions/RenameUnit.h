@@ -25,6 +25,7 @@ class TRenameForm : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private slots:
     void FormShow();

@@ -2,6 +2,7 @@
 
 #include "ui_ExportUnit.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 
@@ -12,13 +13,14 @@ TExportForm::TExportForm(TGlobalState& globals, QWidget* parent)
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    SaveDialog1 = new QFileDialog(this, QStringLiteral("保存重复文件列表到文件:"));
+    SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
     SaveDialog1->setNameFilters(
         {QStringLiteral("HTML files (*.htm*)"), QStringLiteral("Text files (*.txt)")});
     SaveDialog1->setDefaultSuffix(QStringLiteral("html"));
+    SetCodeCaptions();
 
     connect(ui->SelectFileButton, &QPushButton::clicked, this, &TExportForm::SelectFileButtonClick);
     connect(ui->OKButton, &QPushButton::clicked, this, &TExportForm::OKButtonClick);
@@ -27,6 +29,18 @@ TExportForm::TExportForm(TGlobalState& globals, QWidget* parent)
 
 TExportForm::~TExportForm() {
     delete ui;
+}
+
+void TExportForm::SetCodeCaptions() {
+    SaveDialog1->setWindowTitle(QCoreApplication::translate("TExportForm", "保存重复文件列表到文件:"));
+}
+
+void TExportForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        SetCodeCaptions();
+    }
+    QDialog::changeEvent(event);
 }
 
 void TExportForm::SelectFileButtonClick() {

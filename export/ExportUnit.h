@@ -24,12 +24,17 @@ class TExportForm : public QDialog {
     // Kept between showings; it starts from its own last file name.
     QFileDialog* SaveDialog1 = nullptr;
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private slots:
     void SelectFileButtonClick();
     void OKButtonClick();
     void CancelButtonClick();
 
   private:
+    void SetCodeCaptions();
+
     TGlobalState& globals_;
     Ui::TExportForm* ui;
 };

@@ -1,5 +1,6 @@
 #include "results/DupListModel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <algorithm>
@@ -139,15 +140,15 @@ QVariant DupListModel::data(const QModelIndex& index, int role) const {
 QString DupListModel::ColumnCaption(int column) {
     switch (column) {
     case ColName:
-        return QStringLiteral("文件名");
+        return QCoreApplication::translate("DupListModel", "文件名");
     case ColPath:
-        return QStringLiteral("路径");
+        return QCoreApplication::translate("DupListModel", "路径");
     case ColGroup:
-        return QStringLiteral("组");
+        return QCoreApplication::translate("DupListModel", "组");
     case ColSize:
-        return QStringLiteral("大小");
+        return QCoreApplication::translate("DupListModel", "大小");
     case ColDate:
-        return QStringLiteral("修改时间");
+        return QCoreApplication::translate("DupListModel", "修改时间");
     default:
         return {};
     }

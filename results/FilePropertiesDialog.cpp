@@ -4,6 +4,7 @@
 #include "engine/TextHelpers.h"
 #include "platform/WholeFile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -47,7 +48,7 @@ TFilePropertiesDialog::TFilePropertiesDialog(const std::string& fullPath, const 
                                              int readError, QWidget* parent)
     : QDialog(parent), fullPath_(fullPath) {
     setObjectName(QStringLiteral("FilePropertiesDialog"));
-    setWindowTitle(QStringLiteral("文件属性"));
+    setWindowTitle(QCoreApplication::translate("TFilePropertiesDialog", "文件属性"));
 
     auto* layout = new QVBoxLayout(this);
     if (readError != 0) {
@@ -70,22 +71,25 @@ TFilePropertiesDialog::TFilePropertiesDialog(const std::string& fullPath, const 
     const size_t slash = fullPath.rfind('/');
     const std::string name = slash == std::string::npos ? fullPath : fullPath.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? std::string() : fullPath.substr(0, slash + 1);
-    AddField(QStringLiteral("名称:"), "NameEdit", Shown(name));
-    AddField(QStringLiteral("文件夹:"), "FolderEdit", Shown(folder));
+    AddField(QCoreApplication::translate("TFilePropertiesDialog", "名称:"), "NameEdit", Shown(name));
+    AddField(QCoreApplication::translate("TFilePropertiesDialog", "文件夹:"), "FolderEdit", Shown(folder));
     if (readError == 0) {
-        AddField(QStringLiteral("大小:"), "SizeEdit", SizeText(properties.Size));
-        AddField(QStringLiteral("修改时间:"), "ModifiedEdit", TimeText(properties.ModifiedSeconds));
-        AddField(QStringLiteral("权限:"), "PermissionsEdit",
-                 QStringLiteral("%1 (%2)")
-                     .arg(QString::fromStdString(platform::ModeText(properties.Mode)),
-                          QString::fromStdString(platform::ModeOctal(properties.Mode))));
-        AddField(QStringLiteral("所有者:"), "OwnerEdit", IdText(properties.OwnerName, properties.Owner));
-        AddField(QStringLiteral("组:"), "GroupEdit", IdText(properties.GroupName, properties.Group));
+        AddField(QCoreApplication::translate("TFilePropertiesDialog", "大小:"), "SizeEdit",
+                 SizeText(properties.Size));
+        AddField(QCoreApplication::translate("TFilePropertiesDialog", "修改时间:"), "ModifiedEdit",
+                 TimeText(properties.ModifiedSeconds));
+        AddField(QCoreApplication::translate("TFilePropertiesDialog", "权限:"), "PermissionsEdit",
+                 QStringLiteral("%1 (%2)").arg(QString::fromStdString(platform::ModeText(properties.Mode)),
+                                               QString::fromStdString(platform::ModeOctal(properties.Mode))));
+        AddField(QCoreApplication::translate("TFilePropertiesDialog", "所有者:"), "OwnerEdit",
+                 IdText(properties.OwnerName, properties.Owner));
+        AddField(QCoreApplication::translate("TFilePropertiesDialog", "组:"), "GroupEdit",
+                 IdText(properties.GroupName, properties.Group));
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
-    close->setText(QStringLiteral("关闭"));
+    close->setText(QCoreApplication::translate("TFilePropertiesDialog", "关闭"));
     close->setObjectName(QStringLiteral("CloseButton"));
     close->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -39,6 +39,11 @@ TEditMaskForm::~TEditMaskForm() {
     delete ui;
 }
 
+void TEditMaskForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
+
 void TEditMaskForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
     QDialog::showEvent(event);

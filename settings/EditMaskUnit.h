@@ -28,6 +28,7 @@ class TEditMaskForm : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     TGlobalState& globals_;

@@ -127,6 +127,11 @@ QStringList TMaskForm::TickedMasks() const {
     return masks;
 }
 
+void TMaskForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
+
 void TMaskForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
     QDialog::showEvent(event);

@@ -12,6 +12,7 @@
 #include "ui_BrennaMain.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -56,6 +57,7 @@ TMainForm::TMainForm(TGlobalState& globals, QWidget* parent)
     SetupStatusBar();
     SetupResultsView();
     SetupPopupMenu();
+    SetCodeCaptions();
     ConnectControls();
     ConnectResultsList();
 
@@ -89,17 +91,9 @@ void TMainForm::SetupLook() {
         move(screen->availableGeometry().center() - rect().center());
 
     const QFont headerFont = HeaderFont();
-    struct Header {
-        QLabel* label;
-        const char* step;
-        const char* text;
-    };
-    for (const Header& h : {Header{ui->Step1Label, "第 1 步:", "  选择目录. 设置选项."},
-                            Header{ui->Step2Label, "第 2 步:", "  搜索重复文件:"},
-                            Header{ui->Step3Label, "第 3 步:", " 怎么处理重复文件?"}}) {
-        h.label->setFont(headerFont);
-        h.label->setTextFormat(Qt::RichText);
-        h.label->setText(HeaderText(QString::fromUtf8(h.step), QString::fromUtf8(h.text)));
+    for (QLabel* label : {ui->Step1Label, ui->Step2Label, ui->Step3Label}) {
+        label->setFont(headerFont);
+        label->setTextFormat(Qt::RichText);
     }
     // Dark text would vanish on the bars; the flat buttons of step 1 are white
     // like the titles.
@@ -158,30 +152,73 @@ void TMainForm::SetupLook() {
     }
     ui->MinSizeCheck->installEventFilter(this);
     ui->MaxSizeCheck->installEventFilter(this);
+}
+
+// The captions the code sets, in the language now installed; the form's own
+// come from retranslateUi.
+void TMainForm::SetCodeCaptions() {
+    struct Header {
+        QLabel* label;
+        const char* step;
+        const char* text;
+    };
+    for (const Header& h : {Header{ui->Step1Label, QT_TRANSLATE_NOOP("TMainForm", "第 1 步:"),
+                                   QT_TRANSLATE_NOOP("TMainForm", "  选择目录. 设置选项.")},
+                            Header{ui->Step2Label, QT_TRANSLATE_NOOP("TMainForm", "第 2 步:"),
+                                   QT_TRANSLATE_NOOP("TMainForm", "  搜索重复文件:")},
+                            Header{ui->Step3Label, QT_TRANSLATE_NOOP("TMainForm", "第 3 步:"),
+                                   QT_TRANSLATE_NOOP("TMainForm", " 怎么处理重复文件?")}})
+        h.label->setText(HeaderText(Caption(h.step), Caption(h.text)));
 
     // Read by a screen reader beside the value they show.
     ui->TotalFilesTextout->setAccessibleDescription(ui->TotalFilesLabel->text());
     ui->DuplicateTextout->setAccessibleDescription(ui->DuplicateLabel->text());
     ui->SelectedTextout->setAccessibleDescription(ui->SelectedLabel->text());
     ui->DiskUsingTextout->setAccessibleDescription(ui->DiskUsingLabel->text());
-    ui->AdvListView1->setAccessibleName(QStringLiteral("搜索重复文件:"));
+    ui->AdvListView1->setAccessibleName(Caption(QT_TRANSLATE_NOOP("TMainForm", "搜索重复文件:")));
     // A screen reader names a drop-down list by its current item; the
     // description says what the unit belongs to.
     ui->MinSizeBox->setAccessibleDescription(ui->MinSizeCheck->text());
     ui->MaxSizeBox->setAccessibleDescription(ui->MaxSizeCheck->text());
     ui->TreeView1->setHeaderLabel(ui->TreeView1->accessibleName());
+
+    static const char* const descriptions[3] = {QT_TRANSLATE_NOOP("TMainForm", "版本 (Version)"),
+                                                QT_TRANSLATE_NOOP("TMainForm", "用时 (Elapsed time)"),
+                                                QT_TRANSLATE_NOOP("TMainForm", "状态 (Status)")};
+    for (int i = 0; i < 3; ++i)
+        panels_[i]->setAccessibleDescription(Caption(descriptions[i]));
+    panels_[0]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 版本: 2.1")));
+    // A search leaves texts that are English in every language on the start
+    // button and in the status panel ("Start", " Status: ..."): they stay.
+    if (!searched_) panels_[2]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 状态： 等待")));
+
+    RetranslatePopupMenu();
+    emit model_->headerDataChanged(Qt::Horizontal, 0, DupListModel::ColumnCount - 1);
+}
+
+void TMainForm::RetranslateCaptions() {
+    const QString start = ui->StartButton->text();
+    ui->retranslateUi(this);
+    if (searched_) ui->StartButton->setText(start);
+    SetCodeCaptions();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) RetranslateCaptions();
+    QMainWindow::changeEvent(event);
+}
+
+QString TMainForm::Caption(const char* source) {
+    return QCoreApplication::translate("TMainForm", source);
 }
 
 void TMainForm::SetupStatusBar() {
-    static const char* const texts[3] = {" 版本: 2.1", "00:00:00", " 状态： 等待"};
-    static const char* const descriptions[3] = {"版本 (Version)", "用时 (Elapsed time)", "状态 (Status)"};
     static const int widths[3] = {100, 80, 500};
     ui->StatusBar->setFixedHeight(19);
     ui->StatusBar->setStyleSheet(QStringLiteral("QStatusBar::item { border: 1px inset #A0A0A0; }"));
     for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(QString::fromUtf8(texts[i]), ui->StatusBar);
+        auto* panel = new QLabel(ui->StatusBar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setAccessibleDescription(QString::fromUtf8(descriptions[i]));
         panel->setMinimumWidth(widths[i]);
         if (i < 2) panel->setMaximumWidth(widths[i]);
         if (i == 1) panel->setAlignment(Qt::AlignCenter);
@@ -189,6 +226,7 @@ void TMainForm::SetupStatusBar() {
         ui->StatusBar->addWidget(panel, i == 2 ? 1 : 0);
         panels_[i] = panel;
     }
+    panels_[1]->setText(QStringLiteral("00:00:00"));
 }
 
 void TMainForm::SetupResultsView() {

@@ -128,6 +128,7 @@ class TMainForm : public QMainWindow {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -138,6 +139,12 @@ class TMainForm : public QMainWindow {
     void SetupStatusBar();
     void SetupResultsView();
     void SetupPopupMenu();
+    void RetranslatePopupMenu(); // MainFormResults.cpp
+    // Captions follow the language: set once at creation, again on a change.
+    void SetCodeCaptions();
+    void RetranslateCaptions();
+    // A caption of this window in the language installed now.
+    static QString Caption(const char* source);
     void ConnectResultsList();
     // The end of every change of marks: redraw, then the selected panel.
     void MarksChanged();
@@ -158,6 +165,8 @@ class TMainForm : public QMainWindow {
     QMenu* PopupMenu1 = nullptr;
     QTimer* AsyncTimer = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
+    // A search has run: the start button and the status panel show its texts.
+    bool searched_ = false;
     std::unique_ptr<WindowSearchObserver> observer_;
     bool searching_ = false;
     bool closePending_ = false;

@@ -34,22 +34,26 @@ struct MenuItem {
 };
 
 constexpr MenuItem PopupItems[] = {
-    {"FileProperties1", "文件属性", QStyle::SP_FileDialogInfoView, &TMainForm::FileProperties1Click},
-    {"Openfilewithassociatedprogram1", "用关联程序打开文件", QStyle::SP_FileIcon,
-     &TMainForm::Openfilewithassociatedprogram1Click},
-    {"Opencontainedfolder1", "打开包含此文件的文件夹", QStyle::SP_DirOpenIcon, &TMainForm::Opencontainedfolder1Click},
-    {"Deletethisfile1", "删除文件", QStyle::SP_TrashIcon, &TMainForm::Deletethisfile1Click},
+    {"FileProperties1", QT_TRANSLATE_NOOP("TMainForm", "文件属性"), QStyle::SP_FileDialogInfoView,
+     &TMainForm::FileProperties1Click},
+    {"Openfilewithassociatedprogram1", QT_TRANSLATE_NOOP("TMainForm", "用关联程序打开文件"),
+     QStyle::SP_FileIcon, &TMainForm::Openfilewithassociatedprogram1Click},
+    {"Opencontainedfolder1", QT_TRANSLATE_NOOP("TMainForm", "打开包含此文件的文件夹"), QStyle::SP_DirOpenIcon,
+     &TMainForm::Opencontainedfolder1Click},
+    {"Deletethisfile1", QT_TRANSLATE_NOOP("TMainForm", "删除文件"), QStyle::SP_TrashIcon,
+     &TMainForm::Deletethisfile1Click},
     {nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
-    {"SelectAllinFolder1", "选择这个文件夹中的全部重复文件", QStyle::SP_DialogApplyButton,
-     &TMainForm::SelectAllinFolder1Click},
-    {"SelectAllinSubdirectories", "选择在补充的分支全部重复文件", QStyle::SP_DialogApplyButton,
-     &TMainForm::SelectAllinSubdirectoriesClick},
-    {"LeaveonlyoldestversionineachDupGroup1", "留下每组程序中的旧版本文件", QStyle::SP_FileDialogContentsView,
-     &TMainForm::LeaveonlyoldestversionineachDupGroup1Click},
-    {"LeaveonlynewestversionineachDupGroup1", "留下每组程序中的新版本文件", QStyle::SP_FileDialogContentsView,
-     &TMainForm::LeaveonlynewestversionineachDupGroup1Click},
+    {"SelectAllinFolder1", QT_TRANSLATE_NOOP("TMainForm", "选择这个文件夹中的全部重复文件"),
+     QStyle::SP_DialogApplyButton, &TMainForm::SelectAllinFolder1Click},
+    {"SelectAllinSubdirectories", QT_TRANSLATE_NOOP("TMainForm", "选择在补充的分支全部重复文件"),
+     QStyle::SP_DialogApplyButton, &TMainForm::SelectAllinSubdirectoriesClick},
+    {"LeaveonlyoldestversionineachDupGroup1", QT_TRANSLATE_NOOP("TMainForm", "留下每组程序中的旧版本文件"),
+     QStyle::SP_FileDialogContentsView, &TMainForm::LeaveonlyoldestversionineachDupGroup1Click},
+    {"LeaveonlynewestversionineachDupGroup1", QT_TRANSLATE_NOOP("TMainForm", "留下每组程序中的新版本文件"),
+     QStyle::SP_FileDialogContentsView, &TMainForm::LeaveonlynewestversionineachDupGroup1Click},
     {nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
-    {"Removedeletedfiles1", "清除列表选中文件", QStyle::SP_DialogResetButton, &TMainForm::Removedeletedfiles1Click},
+    {"Removedeletedfiles1", QT_TRANSLATE_NOOP("TMainForm", "清除列表选中文件"), QStyle::SP_DialogResetButton,
+     &TMainForm::Removedeletedfiles1Click},
 };
 
 QAction* ItemOf(const QMenu* menu, const char* name) {
@@ -66,11 +70,16 @@ void TMainForm::SetupPopupMenu() {
             PopupMenu1->addSeparator();
             continue;
         }
-        QAction* action = PopupMenu1->addAction(style()->standardIcon(item.picture), QString::fromUtf8(item.caption));
+        QAction* action = PopupMenu1->addAction(style()->standardIcon(item.picture), Caption(item.caption));
         action->setObjectName(QString::fromLatin1(item.name));
         connect(action, &QAction::triggered, this, item.handler);
     }
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TMainForm::PopupMenu1Popup);
+}
+
+void TMainForm::RetranslatePopupMenu() {
+    for (const MenuItem& item : PopupItems)
+        if (item.name) ItemOf(PopupMenu1, item.name)->setText(Caption(item.caption));
 }
 
 void TMainForm::ConnectResultsList() {

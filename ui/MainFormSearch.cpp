@@ -57,6 +57,7 @@ TSearchRequest TMainForm::ReadSearchRequest() const {
 
 void TMainForm::SearchStart() {
     searching_ = true;
+    searched_ = true;
     const TSearchRequest request = ReadSearchRequest();
     quorvel::SearchStart(State, globals_.Stopped, request, *observer_);
     AsyncTimer->stop();
