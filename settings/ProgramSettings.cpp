@@ -29,7 +29,23 @@ void WriteSizeLimit(TCustomIniFile& ini, const char* enableKey, const char* size
     ini.PutInt("FileSize Options", unitKey, unit);
 }
 
+TLanguage ReadLanguage(const TCustomIniFile& ini) {
+    switch (ini.GetInt("Main", "Language", 0)) {
+    case 1:
+        return TLanguage::System;
+    case 2:
+        return TLanguage::English;
+    default:
+        return TLanguage::Designed;
+    }
+}
+
 } // namespace
+
+TLanguage ReadLanguageSetting(const std::string& iniPath) {
+    if (!platform::NonFolderPresent(iniPath)) return TLanguage::Designed;
+    return ReadLanguage(TBufferedIniFile(iniPath));
+}
 
 bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings, const QLocale& locale,
                          std::string* error) {
@@ -39,6 +55,7 @@ bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings,
     ini.Locale = locale;
 
     settings.SaveProgramState = ini.GetFlag("Main", "SaveState", true);
+    settings.Language = ReadLanguage(ini);
     if (settings.SaveProgramState) {
         settings.FileTypes = ini.GetText("Masks", "FileTypes", "*.*");
         settings.CompareMode = ini.GetInt("Compare Mode", "CompareMode", 0) == 1;
@@ -70,6 +87,7 @@ void WriteProgramSettings(const std::string& iniPath, const TProgramSettings& se
 
 void WriteKeys(TCustomIniFile& ini, const TProgramSettings& settings) {
     ini.PutFlag("Main", "SaveState", settings.SaveProgramState);
+    ini.PutInt("Main", "Language", static_cast<int32_t>(settings.Language));
     if (!settings.SaveProgramState) return;
     ini.PutText("Masks", "FileTypes", settings.FileTypes);
     ini.PutInt("Compare Mode", "CompareMode", settings.CompareMode ? 1 : 0);

@@ -3,6 +3,7 @@
 //
 //   field              section / key
 //   SaveProgramState   "Main" / "SaveState"
+//   Language           "Main" / "Language" (0 designed, 1 system, 2 English)
 //   FileTypes          "Masks" / "FileTypes"
 //   CompareMode        "Compare Mode" / "CompareMode"
 //   SkipZero           "Exclude Files" / "SkipZero"
@@ -16,6 +17,10 @@
 //
 // Reading starts from the fields it is given: those the file does not
 // change keep their values, so a caller passes its current state in.
+//
+// The language is the face of the program, not state of a search: it is read
+// and written whatever "SaveState" says, so a user who keeps no options still
+// gets the captions he chose.
 #pragma once
 
 #include "settings/UnicodeIniFiles.h"
@@ -26,9 +31,14 @@
 
 namespace quorvel {
 
+// The language of the captions: as designed (Chinese, with the English ones
+// of the design), English where the user's locale is English, or English.
+enum class TLanguage { Designed = 0, System = 1, English = 2 };
+
 // Defaults are the program's state at its first start, before any file.
 struct TProgramSettings {
     bool SaveProgramState = true;
+    TLanguage Language = TLanguage::Designed;
     std::string FileTypes = "*.*"; // UTF-8
     bool CompareMode = false;      // false = CRC-32 plus size, true = byte by byte
     bool SkipZero = true;
@@ -47,17 +57,23 @@ struct TProgramSettings {
 
 // Restores `settings` from the file. Returns false, changing nothing, when no
 // file is there (a folder of that name does not count). With "SaveState" 0
-// only SaveProgramState changes. A unit outside 0..2 leaves its field alone;
-// values that do not convert take their defaults; MinSize and MaxSize are the
-// stored numbers printed back in general format. The folder list is read
+// only SaveProgramState and Language change; a language value other than 0,
+// 1 or 2 (or none, in a file of an older version) reads as Designed. A unit
+// outside 0..2 leaves its field alone; values that do not convert take their
+// defaults; MinSize and MaxSize are the stored numbers printed back in
+// general format. The folder list is read
 // whole, however long. When the file exists but cannot be read, the defaults
 // apply as for an empty file and `error` (if given) receives the reason.
 bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings,
                          const QLocale& locale = QLocale::system(), std::string* error = nullptr);
 
+// Only the language, for the start before any window exists; Designed when
+// there is no file or no readable value.
+TLanguage ReadLanguageSetting(const std::string& iniPath);
+
 // Writes the keys in their order, creating the file (and its folder) if
 // missing and keeping every other line. With SaveProgramState false only
-// "SaveState" is written. A size text that is empty or no number is stored
+// "SaveState" and "Language" are written. A size text that is empty or no number is stored
 // as 0. The whole save replaces the file in one atomic step: it succeeds
 // whole or raises EIniFileException("Unable to write to " + iniPath) and
 // leaves the file as it was.

@@ -1,5 +1,6 @@
 #include "settings/SettingsUnit.h"
 
+#include "settings/Language.h"
 #include "ui_SettingsUnit.h"
 
 #include <QGuiApplication>
@@ -32,9 +33,16 @@ void TSettingsForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+void TSettingsForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
+
 void TSettingsForm::FormShow() {
     ui->SaveProgramStateCheck->setChecked(state_.SaveProgramState);
     (state_.CompareMode ? ui->ByteByByteRadioButton : ui->CRCRadioButton)->setChecked(true);
+    // The items are in the order of the stored values.
+    ui->LanguageBox->setCurrentIndex(static_cast<int>(AppliedLanguage()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -45,6 +53,7 @@ void TSettingsForm::FormShow() {
 void TSettingsForm::OKButtonClick() {
     state_.SaveProgramState = ui->SaveProgramStateCheck->isChecked();
     state_.CompareMode = ui->ByteByByteRadioButton->isChecked();
+    ApplyLanguage(static_cast<TLanguage>(ui->LanguageBox->currentIndex()));
     accept();
 }
 

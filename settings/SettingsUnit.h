@@ -1,6 +1,8 @@
-// The settings dialog: the save-and-restore switch and the comparison mode,
-// the two options without a control on the main window. It edits the shared
-// globals directly on OK; the file is written only when the main window closes.
+// The settings dialog: the save-and-restore switch, the comparison mode and
+// the language of the captions, the options without a control on the main
+// window. It edits the shared globals directly on OK and applies the language
+// at once (every window retranslates itself); the file is written only when
+// the main window closes.
 #pragma once
 
 #include "engine/DuplicateTypes.h"
@@ -24,6 +26,7 @@ class TSettingsForm : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private slots:
     void FormShow();

@@ -2,6 +2,7 @@
 // controls and TProgramSettings, which knows the file's keys and rules.
 //
 //   SaveProgramState, CompareMode        TGlobalState
+//   Language                             the language applied (settings/Language.h)
 //   FileTypes                            FileTypesEdit text
 //   SkipZero, SkipSysFolders, SkipSysFiles   ExcludeZeroCheck, ProtectSysFoldersCheck, ProtectSysFilesCheck
 //   MinSizeEnable, MinSize, MinSizeUnit  MinSizeCheck, MinSizeEdit, MinSizeBox (Max... the same)
@@ -10,6 +11,7 @@
 // OpenIniFile fills a TProgramSettings from the controls, reads the file
 // over it, puts every field back and runs the size check boxes' handlers;
 // SaveIniFile writes what the controls hold and shows a failure.
+#include "settings/Language.h"
 #include "settings/ProgramSettings.h"
 #include "settings/SettingsLocation.h"
 #include "ui/BrennaMain.h"
@@ -34,6 +36,7 @@ void PutSizeText(QLineEdit* edit, const std::string& text) {
 TProgramSettings TMainForm::CurrentSettings() const {
     TProgramSettings s;
     s.SaveProgramState = globals_.SaveProgramState;
+    s.Language = AppliedLanguage();
     s.FileTypes = ui->FileTypesEdit->text().toStdString();
     s.CompareMode = globals_.CompareMode;
     s.SkipZero = ui->ExcludeZeroCheck->isChecked();
@@ -55,6 +58,7 @@ void TMainForm::OpenIniFile() {
     if (!ReadProgramSettings(SettingsFilePath(SettingsFileName), s)) return;
 
     globals_.SaveProgramState = s.SaveProgramState;
+    ApplyLanguage(s.Language);
     ui->FileTypesEdit->setText(QString::fromStdString(s.FileTypes));
     globals_.CompareMode = s.CompareMode;
     ui->ExcludeZeroCheck->setChecked(s.SkipZero);

@@ -1,5 +1,7 @@
 // quorvel: the duplicate-file finder's window. It takes no arguments.
 #include "platform/TerminationRequests.h"
+#include "settings/Language.h"
+#include "settings/SettingsLocation.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
 #include "ui/CloseOnRequest.h"
@@ -14,6 +16,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setFont(quorvel::WindowFont());
+    // The windows come up in the chosen language; the rest of the settings
+    // is read while the main window is made.
+    quorvel::ApplyLanguage(
+        quorvel::ReadLanguageSetting(quorvel::SettingsFilePath(quorvel::SettingsFileName)));
 
     quorvel::CreateAppForms();
     quorvel::AppForms().MainForm->show();

@@ -61,7 +61,7 @@ for case in TERM:settled HUP:settled INT:settled TERM:starting; do
     wait "$pid" || status=$?
     keys=$(grep -c '=' "$config/Quorvel.ini" || true)
     entries=$(ls -A "$config")
-    if [ "$status" != 0 ] || [ "$keys" != 13 ] || ! grep -qx 'FileTypes=\*\.keep|\*\.me' "$config/Quorvel.ini" ||
+    if [ "$status" != 0 ] || [ "$keys" != 14 ] || ! grep -qx 'FileTypes=\*\.keep|\*\.me' "$config/Quorvel.ini" ||
         [ "$entries" != Quorvel.ini ]; then
         echo "$case: status $status, $keys keys, folder holds: $entries"
         cat "$config/Quorvel.ini"

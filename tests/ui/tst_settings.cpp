@@ -10,8 +10,10 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -57,6 +59,7 @@ QStringList FolderEntries(const QTemporaryDir& dir) {
 TProgramSettings Unusual() {
     TProgramSettings s;
     s.FileTypes = "*.jpg|*.png|照片*.*";
+    s.Language = TLanguage::English;
     s.CompareMode = true;
     s.SkipZero = false;
     s.SkipSysFolders = false;
@@ -536,7 +539,7 @@ void TestSettings::writtenFileLayout() {
     TProgramSettings s;
     s.Directories = {"/"};
     WriteProgramSettings(path, s, QLocale::c());
-    QCOMPARE(ReadFile(path), std::string("[Main]\nSaveState=1\n\n"
+    QCOMPARE(ReadFile(path), std::string("[Main]\nSaveState=1\nLanguage=0\n\n"
                                          "[Masks]\nFileTypes=*.*\n\n"
                                          "[Compare Mode]\nCompareMode=0\n\n"
                                          "[Exclude Files]\nSkipZero=1\nSkipSysFolders=1\nSkipSysFiles=1\n\n"
@@ -561,11 +564,13 @@ void TestSettings::saveStateZeroRestoresNothing() {
     expected.replace(expected.find("SaveState=1"), 11, "SaveState=0");
     QCOMPARE(ReadFile(path), expected);
 
-    // The next start restores nothing but the switch itself.
+    // The next start restores nothing but the switch itself and the language
+    // of the captions.
     TProgramSettings start;
     QVERIFY(ReadProgramSettings(path, start, QLocale::c()));
     TProgramSettings wanted;
     wanted.SaveProgramState = false;
+    wanted.Language = TLanguage::English;
     QCOMPARE(start, wanted);
 }
 
@@ -745,7 +750,7 @@ void TestSettings::otherEncodingsReadAndRewrittenWhole() {
 
     s.FileTypes = "*.png";
     WriteProgramSettings(path, s, QLocale::c());
-    QString expected = "; from another system|[Main]|SaveState=1|[Other]|Keep=ü 照片|"
+    QString expected = "; from another system|[Main]|SaveState=1|Language=0|[Other]|Keep=ü 照片|"
                        "[Masks]|FileTypes=*.png|[Compare Mode]|CompareMode=1|"
                        "[Directories]|Lines=FFFE2F007300720076002F000D000A00||"
                        "[Exclude Files]|SkipZero=1|SkipSysFolders=1|SkipSysFiles=1||"
@@ -889,6 +894,19 @@ void TestSettings::dialogLayoutAndCaptions() {
     QCOMPARE(frame->title(), QString("  File Comparison Mode:"));
     QVERIFY(frame->isAncestorOf(form.findChild<QRadioButton*>("CRCRadioButton")));
     QCOMPARE(form.findChild<QWidget*>("BottomPanel")->height(), 37);
+    // The language of the captions, in the order of its stored values; the
+    // designed face names itself in its own script, as language lists do.
+    auto* language = form.findChild<QComboBox*>("LanguageBox");
+    QVERIFY(language && form.findChild<QWidget*>("TopPanel")->isAncestorOf(language));
+    QCOMPARE(form.findChild<QLabel*>("LanguageLabel")->text(), QString("界面语言:"));
+    // A screen reader names a drop-down list by its item; the description
+    // says what it chooses.
+    QCOMPARE(QAccessible::queryAccessibleInterface(language)->text(QAccessible::Description),
+             QString("界面语言:"));
+    QCOMPARE(language->count(), 3);
+    QCOMPARE(language->itemText(0), QString("简体中文"));
+    QCOMPARE(language->itemText(1), QString("跟随系统语言"));
+    QCOMPARE(language->itemText(2), QString("English"));
     form.close();
 }
 
