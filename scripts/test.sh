@@ -7,6 +7,9 @@
 #   --tsan  the threaded search (reading ahead, comparison and grouping, the
 #           search driver, their fault cases) under ThreadSanitizer
 #   --fuzz  a few seconds of each fuzz target over its seed corpus
+#   --package  the Debian package built, checked with lintian, installed,
+#           checked and purged again (scripts/package.sh --check: it changes
+#           the system, so only here and never in ctest)
 # Every sanitizer report fails its test (see the presets' options).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,11 +47,13 @@ case "${1:-}" in
   --asan) run_asan ;;
   --tsan) run_tsan ;;
   --fuzz) run_fuzz ;;
+  --package) scripts/package.sh --check ;;
   --all)
     run_default
     run_asan
     run_tsan
     run_fuzz
+    scripts/package.sh --check
     ;;
   *) run_default "$@" ;;
 esac

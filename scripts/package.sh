@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Builds the Debian package of Quorvel, a Release build for /usr in
+# build-deb/, and prints the path of the .deb (build output goes to stderr).
+#
+#   scripts/package.sh           build the package
+#   scripts/package.sh --check   build it, check it with lintian, install it
+#                                with apt-get, check what it installed, and
+#                                purge it again
+#
+# --check changes the system (root or sudo): it runs in CI (scripts/test.sh
+# --package), never in ctest. A quorvel package installed before is purged
+# at its end too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+check=""
+case "${1:-}" in
+  --check) check=1 ;;
+  "") ;;
+  *) echo "usage: scripts/package.sh [--check]" >&2; exit 2 ;;
+esac
+build=build-deb
+log=$build/package.log
+# Only the path goes to stdout, for `apt-get install "$(scripts/package.sh)"`.
+{
+  scripts/deps.sh ${check:+--test}
+  # Debian's build flags (stack protector, fortified libc calls, relocations
+  # read-only once bound at start, -O2 where Release would add -O3, at which
+  # GCC 12 warns of a false overlap in std::string) and its way of stripping
+  # programs.
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+    -DCMAKE_INSTALL_PREFIX=/usr \
+    -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_DEBIAN_PACKAGE=ON -DCMAKE_STRIP="$PWD/packaging/debian-strip" \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" > /dev/null
+  cmake --build "$build" -j"$(nproc)"
+} >&2
+rm -f "$build"/quorvel_*.deb
+(cd "$build" && cpack -G DEB) > "$log" 2>&1 || { cat "$log" >&2; exit 1; }
+deb=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$log")
+[ -f "$deb" ] || { cat "$log" >&2; echo "no package was made" >&2; exit 1; }
+[ -n "$check" ] || { echo "$deb"; exit 0; }
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+failed=0
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+
+# Tags a package built here cannot avoid (see the README's package section):
+# none so far.
+echo "--- lintian"
+lintian --info --display-level '>=pedantic' --fail-on error,warning "$deb" || fail "lintian"
+
+echo "--- contents"
+# Every folder 0755 and every file 0644 (programs 0755), all root's, whatever
+# the umask of the build.
+dpkg-deb --contents "$deb" | awk '
+  $2 != "root/root" { print "not root/root: " $0; bad = 1 }
+  $1 ~ /^d/ && $1 != "drwxr-xr-x" { print "folder mode: " $0; bad = 1 }
+  $1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" { print "file mode: " $0; bad = 1 }
+  $1 ~ /^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" { print "program mode: " $0; bad = 1 }
+  END { exit bad }' || fail "modes or owners"
+dpkg-deb --field "$deb" Package Version Architecture Section Depends Recommends
+
+echo "--- install"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$deb")" > "$build/apt.log" 2>&1 ||
+  { cat "$build/apt.log"; fail "apt-get install"; exit 1; }
+mapfile -t paths < <(dpkg -L quorvel)
+id=io.github.quorvel.Quorvel
+for path in /usr/bin/quorvel /usr/bin/quorvel-cli /usr/share/applications/$id.desktop \
+  /usr/share/metainfo/$id.metainfo.xml /usr/share/icons/hicolor/scalable/apps/$id.svg \
+  /usr/share/icons/hicolor/48x48/apps/$id.png /usr/share/man/man1/quorvel-cli.1.gz \
+  /usr/share/quorvel/help.html /usr/share/doc/quorvel/copyright; do
+  [ -f "$path" ] || fail "not installed: $path"
+done
+for program in /usr/bin/quorvel /usr/bin/quorvel-cli; do
+  missing=$(ldd "$program" | grep 'not found' || true)
+  [ -z "$missing" ] || fail "$program: $missing"
+  file -b "$program" | grep -q ', stripped' || fail "$program is not stripped"
+done
+quorvel-cli --help | head -1 | grep -qx 'Usage: quorvel-cli \[options\] FOLDER...' || fail "quorvel-cli --help"
+MANPAGER=cat MANWIDTH=80 man --warnings quorvel-cli > "$build/man.txt" 2> "$build/man.err" || fail "man quorvel-cli"
+[ ! -s "$build/man.err" ] || fail "man quorvel-cli: $(cat "$build/man.err")"
+grep -q 'quorvel-cli - find files with identical contents' "$build/man.txt" || fail "man quorvel-cli shows no NAME"
+report=$(desktop-file-validate /usr/share/applications/$id.desktop 2>&1) && [ -z "$report" ] ||
+  fail "desktop-file-validate: $report"
+appstreamcli validate --no-net /usr/share/metainfo/$id.metainfo.xml > "$build/appstream.log" 2>&1 ||
+  fail "appstreamcli: $(cat "$build/appstream.log")"
+echo "${#paths[@]} paths installed"
+
+echo "--- purge"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq quorvel > "$build/apt.log" 2>&1 ||
+  { cat "$build/apt.log"; fail "apt-get remove --purge"; }
+! dpkg-query -W -f='${Status}\n' quorvel 2> /dev/null | grep -q . || fail "dpkg still knows quorvel"
+# Every file is gone, and every folder but those that other packages own or
+# fill.
+for path in "${paths[@]}"; do
+  [ -e "$path" ] || [ -L "$path" ] || continue
+  if [ -d "$path" ] && [ ! -L "$path" ]; then
+    dpkg-query -S "$path" > /dev/null 2>&1 && continue
+    [ -n "$(ls -A "$path")" ] && continue
+  fi
+  fail "left behind: $path"
+done
+
+[ "$failed" = 0 ] || exit 1
+echo "package checked: $deb"
