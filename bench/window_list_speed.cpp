@@ -1,7 +1,7 @@
 // Times the results list in the real window with a million rows (the list
 // bench/BenchList.h builds): every header click, a click mark, a Shift range
-// over all rows, each selection command and removing deleted rows, each from
-// the handler's call until the window has painted again. Runs offscreen.
+// over all rows, each selection command, removing deleted rows and scrolling,
+// each from the handler's call until the window has painted again. Runs offscreen.
 //
 //   cmake --build build --target window_list_speed
 //   QT_QPA_PLATFORM=offscreen build/bench/window_list_speed [ROWS]
@@ -13,9 +13,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTableView>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <random>
+#include <vector>
 
 using namespace quorvel;
 
@@ -28,6 +34,39 @@ void Time(TMainForm& w, const char* what, const std::function<void()>& work) {
     w.repaint();
     QCoreApplication::processEvents();
     std::printf("%-44s %8.1f ms\n", what, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+}
+
+// Page Down through the rows from the top, then jumps of the scroll bar's
+// thumb to places spread over the list; each step until painted.
+void Scroll(TMainForm& w, QTableView& view) {
+    std::vector<double> pages;
+    std::vector<double> jumps;
+    QScrollBar* bar = view.verticalScrollBar();
+    bar->setValue(0);
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(&view, &key);
+        w.repaint();
+        QCoreApplication::processEvents();
+        pages.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(static_cast<int>(rng() % static_cast<unsigned>(bar->maximum() + 1)));
+        w.repaint();
+        QCoreApplication::processEvents();
+        jumps.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    for (auto* steps : {&pages, &jumps}) {
+        std::sort(steps->begin(), steps->end());
+        std::printf("%-44s %8.1f ms median, %.1f ms slowest\n",
+                    steps == &pages ? "scroll: Page Down x200" : "scroll: thumb jumps x200", (*steps)[100],
+                    steps->back());
+    }
 }
 
 } // namespace
@@ -53,8 +92,12 @@ int main(int argc, char** argv) {
         w.SortView(DupListModel::ColGroup, true);
         w.ResultsModel()->SetRowCount(s.DupHigh() + 1);
     });
+    Time(w, "start collating the names, as a search does", [&] { w.PrepareNameSort(); });
     auto* view = w.findChild<QTableView*>(QStringLiteral("AdvListView1"));
     view->selectRow(rows / 2);
+    Scroll(w, *view);
+    // A user reads the list a moment before sorting it.
+    QThread::sleep(3);
     const struct {
         const char* what;
         int column;
@@ -80,5 +123,7 @@ int main(int argc, char** argv) {
         s.DupList[i].Deleted = true;
     }
     Time(w, "remove deleted files (one in ten)", [&] { w.Removedeletedfiles1Click(); });
+    // The worst case: the names collated since the removal are not ready yet.
+    Time(w, "header: name at once after that", [&] { w.AdvListView1HeaderClick(DupListModel::ColName); });
     return 0;
 }

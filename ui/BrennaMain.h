@@ -6,6 +6,7 @@
 
 #include "engine/DuplicateTypes.h"
 #include "engine/SearchDriver.h"
+#include "results/rules/NameRankCache.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -45,6 +46,9 @@ class TMainForm : public QMainWindow {
 
     // True from the press of Start until SearchStart has returned.
     bool SearchRunning() const { return searching_; }
+    // The list has new rows: their names are collated in the background,
+    // while the user reads them, so the name header only sorts numbers.
+    void PrepareNameSort();
     // How often a search lets the window process events (see WindowSearchObserver).
     void SetYieldInterval(int milliseconds);
 
@@ -161,6 +165,7 @@ class TMainForm : public QMainWindow {
     std::unique_ptr<Ui::TMainForm> ui;
     TGlobalState& globals_;
     TSearchState State;
+    NameRankCache nameRanks_;
     DupListModel* model_ = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QTimer* AsyncTimer = nullptr;

@@ -230,7 +230,11 @@ void TMainForm::AdvListView1ColumnClick(int column) {
 }
 
 void TMainForm::SortView(int column, bool ascending) {
-    quorvel::SortView(State, column, ascending);
+    quorvel::SortView(State, column, ascending, column == ListColName ? &nameRanks_.Ranks(State) : nullptr);
+}
+
+void TMainForm::PrepareNameSort() {
+    nameRanks_.Prepare(State);
 }
 
 void TMainForm::SelectDuplicatesButtonClick() {
@@ -262,7 +266,10 @@ void TMainForm::LeaveonlynewestversionineachDupGroup1Click() {
 }
 
 void TMainForm::Removedeletedfiles1Click() {
-    if (!RemoveDeletedFiles(State)) return;
+    const NameFingerprint before = FingerprintOfNames(State);
+    std::vector<int32_t> kept;
+    if (!RemoveDeletedFiles(State, &kept)) return;
+    nameRanks_.FollowRemoval(before, kept, State);
     model_->SetRowCount(State.DupHigh() + 1);
     // The rows are back in list order: the indicator says so.
     quorvel::ShowSortIndicator(ui->AdvListView1, DupListModel::ColGroup, true);

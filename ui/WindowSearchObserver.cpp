@@ -76,6 +76,7 @@ void WindowSearchObserver::ClearResults() {
 void WindowSearchObserver::ShowResults(int rowCount) {
     Flush();
     form_.model_->SetRowCount(rowCount);
+    form_.PrepareNameSort();
 }
 
 void WindowSearchObserver::ShowRefusal(const std::string& message) {

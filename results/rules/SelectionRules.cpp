@@ -135,7 +135,7 @@ bool LeaveOnlyNewest(TSearchState& state) {
     return LeaveOnlyOneDate(state, true);
 }
 
-bool RemoveDeletedFiles(TSearchState& state) {
+bool RemoveDeletedFiles(TSearchState& state, std::vector<int32_t>* keptRecords) {
     if (state.DupHigh() < 1) return false;
     state.OriginalsSize = 0;
     state.DuplicatesSize = 0;
@@ -143,6 +143,7 @@ bool RemoveDeletedFiles(TSearchState& state) {
     // move towards the front, and a second list of a million records costs
     // more in fresh memory than the whole pass.
     TFileList& list = state.DupList;
+    if (keptRecords) keptRecords->clear();
     size_t kept = 0;
     int32_t group = 1;
     const int32_t high = state.DupHigh();
@@ -157,6 +158,7 @@ bool RemoveDeletedFiles(TSearchState& state) {
             for (int32_t i = first; i <= last; ++i) {
                 TFileInfoType& file = list[static_cast<size_t>(i)];
                 if (file.Deleted) continue;
+                if (keptRecords) keptRecords->push_back(i);
                 if (kept != static_cast<size_t>(i)) list[kept] = std::move(file);
                 list[kept++].Group = group;
             }

@@ -1,6 +1,7 @@
 #include "results/rules/ViewOrder.h"
 
 #include "engine/SortProcedures.h"
+#include "results/rules/NameRankCache.h"
 
 #include <string_view>
 #include <vector>
@@ -16,14 +17,6 @@ void FillListOrder(TSearchState& state, bool reversed) {
         const int32_t row = reversed ? count - 1 - i : i;
         state.ViewList[static_cast<size_t>(row)] = TSortEntry{i, state.DupList[static_cast<size_t>(i)].Group};
     }
-}
-
-std::vector<uint32_t> NameRanks(const TSearchState& state) {
-    std::vector<std::string_view> names;
-    names.reserve(state.DupList.size());
-    for (const TFileInfoType& file : state.DupList)
-        names.emplace_back(file.Name);
-    return TextRanks(names);
 }
 
 std::vector<uint32_t> FolderRanks(const TSearchState& state) {
@@ -57,7 +50,7 @@ void ResetViewList(TSearchState& state) {
     FillListOrder(state, false);
 }
 
-void SortView(TSearchState& state, int column, bool ascending) {
+void SortView(TSearchState& state, int column, bool ascending, const std::vector<uint32_t>* nameRanks) {
     switch (column) {
     case ListColGroup:
         FillListOrder(state, !ascending);
@@ -73,11 +66,12 @@ void SortView(TSearchState& state, int column, bool ascending) {
     default:
         return;
     }
-    const std::vector<uint32_t> ranks = column == ListColName   ? NameRanks(state)
-                                        : column == ListColPath ? FolderRanks(state)
-                                                                : DateRanks(state);
+    std::vector<uint32_t> ranks;
+    if (column != ListColName || !nameRanks)
+        ranks = column == ListColName ? NameRanks(state) : column == ListColPath ? FolderRanks(state) : DateRanks(state);
     FillListOrder(state, false);
-    SortSortListByRank(ranks, state.ViewList, 0, state.DupHigh(), !ascending);
+    SortSortListByRank(column == ListColName && nameRanks ? *nameRanks : ranks, state.ViewList, 0, state.DupHigh(),
+                       !ascending);
     RenumberBands(state.ViewList);
 }
 

@@ -5,6 +5,9 @@
 
 #include "engine/DuplicateTypes.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace quorvel {
 
 // The list's columns, left to right.
@@ -16,8 +19,9 @@ void ResetViewList(TSearchState& state);
 // Rebuilds ViewList sorted by `column`. Name, folder and date give the order
 // SortSortList gives with CompareByName, CompareByPath or CompareByDate (equal
 // keys included) and renumber the bands; group and size are list order or its
-// reverse, with the group number as the band.
-void SortView(TSearchState& state, int column, bool ascending);
+// reverse, with the group number as the band. `nameRanks`, when given, are
+// NameRanks(state) made earlier (NameRankCache), for the name column.
+void SortView(TSearchState& state, int column, bool ascending, const std::vector<uint32_t>* nameRanks = nullptr);
 
 // Walks the rows in order: a row keeps the band of the row before it while its
 // old band (the group) is the same, and takes the next band otherwise; the

@@ -72,7 +72,7 @@ TEST(SelectionRules, GuardsOnShortLists) {
         {"subfolders", InSubfolders(0), false, "x."},
         {"oldest", LeaveOnlyOldest, false, "x."},
         {"newest", LeaveOnlyNewest, false, "x."},
-        {"remove deleted", RemoveDeletedFiles, true, "x."},
+        {"remove deleted", [](TSearchState& s) { return RemoveDeletedFiles(s); }, true, "x."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);

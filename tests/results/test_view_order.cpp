@@ -1,5 +1,10 @@
 #include "results/rules/ViewOrder.h"
 
+#include "results/rules/NameRankCache.h"
+#include "results/rules/SelectionRules.h"
+
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -72,5 +77,64 @@ TEST(ViewOrder, AnEmptyListStaysEmpty) {
     for (int column = 0; column < ListColumnCount; ++column) {
         SortView(s, column, true);
         EXPECT_TRUE(s.ViewList.empty());
+    }
+}
+
+TEST(NameRankCache, SortsAsTheCollatorAndNeverByStaleRanks) {
+    TSearchState s = ListOf({{1, "b"}, {1, "Ä"}, {1, "a"}, {2, "B"}, {2, "c"}, {2, "a"}});
+    TSearchState fresh = s;
+    SortView(fresh, ListColName, true);
+
+    NameRankCache cache;
+    cache.Prepare(s);
+    SortView(s, ListColName, true, &cache.Ranks(s));
+    EXPECT_EQ(Indices(s), Indices(fresh));
+    EXPECT_EQ(Bands(s), Bands(fresh));
+
+    // Names changed after the ranking began: by a rename in place, a compacted
+    // list, and an order that keeps every name but moves two of them.
+    const std::vector<std::function<void(TSearchState&)>> changes = {
+        [](TSearchState& t) { t.DupList[0].Name = "z"; },
+        [](TSearchState& t) {
+            t.DupList.erase(t.DupList.begin() + 1);
+            t.DupCount = static_cast<int32_t>(t.DupList.size());
+        },
+        [](TSearchState& t) { std::swap(t.DupList[0].Name, t.DupList[4].Name); },
+        [](TSearchState& t) { std::swap(t.DupList[0].Name, t.DupList[4].Name); },
+    };
+    for (const auto& change : changes) {
+        cache.Prepare(s);
+        change(s);
+        ResetViewList(s);
+        fresh = s;
+        SortView(fresh, ListColName, false);
+        SortView(s, ListColName, false, &cache.Ranks(s));
+        EXPECT_EQ(Indices(s), Indices(fresh));
+        EXPECT_EQ(Bands(s), Bands(fresh));
+    }
+}
+
+TEST(NameRankCache, RanksFollowTheRemovalOfDeletedFiles) {
+    // Group 2 loses one of its two files and so goes whole; "B" in group 1 goes.
+    const auto removal = [](TSearchState& t) {
+        t.DupList[1].Deleted = true;
+        t.DupList[4].Deleted = true;
+    };
+    // Ranks ready for the names before; ranks of names renamed since (stale).
+    for (const bool stale : {false, true}) {
+        TSearchState s = ListOf({{1, "b"}, {1, "B"}, {1, "a"}, {2, "c"}, {2, "d"}, {3, "é"}, {3, "e"}, {3, "A"}});
+        NameRankCache cache;
+        cache.Prepare(s);
+        if (stale) s.DupList[2].Name = "zzz";
+        removal(s);
+        const NameFingerprint before = FingerprintOfNames(s);
+        std::vector<int32_t> kept;
+        ASSERT_TRUE(RemoveDeletedFiles(s, &kept));
+        EXPECT_EQ(kept, (std::vector<int32_t>{0, 2, 5, 6, 7}));
+        cache.FollowRemoval(before, kept, s);
+        TSearchState fresh = s;
+        SortView(fresh, ListColName, false);
+        SortView(s, ListColName, false, &cache.Ranks(s));
+        EXPECT_EQ(Indices(s), Indices(fresh)) << (stale ? "stale" : "ready");
     }
 }
