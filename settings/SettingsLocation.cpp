@@ -18,8 +18,11 @@ std::string SettingsFolder(const char* fileName) {
     if (!overridden.empty()) return WithSeparator(overridden);
 
     const std::string beside = platform::ExecutableFolder();
-    if (!beside.empty() &&
-        (platform::NonFolderPresent(beside + fileName) || platform::FolderWritable(beside)))
+    // An installed copy (its shared files beside bin/) keeps its settings in
+    // the user's config folder even where it may write its own, as in ~/.local.
+    const bool installed = !beside.empty() && platform::NonFolderPresent(beside + "../share/quorvel/help.html");
+    if (!beside.empty() && (platform::NonFolderPresent(beside + fileName) ||
+                            (!installed && platform::FolderWritable(beside))))
         return beside;
 
     std::string config = platform::EnvironmentValue("XDG_CONFIG_HOME");

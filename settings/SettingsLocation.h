@@ -1,6 +1,7 @@
-// Where the settings files live: beside the executable when that folder is
-// writable or the file is already there (portable use), otherwise
-// $XDG_CONFIG_HOME/Quorvel/ (~/.config/Quorvel/ when unset). The environment
+// Where the settings files live: beside the executable when the file is
+// already there, or when that folder is writable and the program is not an
+// installed copy (portable use), otherwise $XDG_CONFIG_HOME/Quorvel/
+// (~/.config/Quorvel/ when unset). The environment
 // variable QUORVEL_CONFIG_DIR, when set, overrides both. Paths are native bytes.
 #pragma once
 

@@ -99,29 +99,6 @@ groups=$("$prefix/bin/quorvel-cli" "$work/files" | LC_ALL=C sort) || fail "quorv
 [ "$groups" = "$work/files/a/one.txt
 $work/files/b/two.txt" ] || fail "quorvel-cli found: $groups"
 
-# The window in a prefix it cannot write. Mode bits do not hold for root,
-# who writes any folder, and CI runs as root: there the prefix becomes a
-# read-only bind mount of itself in a mount namespace of the window's own,
-# so the mount is seen by nobody else and ends with the process however it
-# ends. Where root may not make mounts (a container without CAP_SYS_ADMIN),
-# the window runs as the unprivileged user nobody instead, as an installed
-# program is run by a user. Anyone else just loses the write bits.
-home=$work/home
-mkdir -p "$home/config" "$home/cache" "$home/data"
-mkdir -m 700 "$home/runtime"
-window=("$prefix/bin/quorvel")
-if [ "$(id -u)" != 0 ]; then
-    chmod -R a-w "$prefix"
-elif unshare --mount --propagation private true 2> /dev/null; then
-    window=(unshare --mount --propagation private
-        sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exec "$1/bin/quorvel"' sh "$prefix")
-else
-    chmod 755 "$work"
-    chown -R 65534:65534 "$home"
-    window=(setpriv --reuid=65534 --regid=65534 --clear-groups "$prefix/bin/quorvel")
-fi
-before=$(cd "$prefix" && find . -printf '%P %s %T@\n' | LC_ALL=C sort)
-
 # The program catches SIGTERM from the first line of main() on; until then
 # the signal would end it. Waits (at most 10 s) until the kernel says so.
 wait_for_handler() {
@@ -134,39 +111,79 @@ wait_for_handler() {
     return 1
 }
 
-env -u QUORVEL_CONFIG_DIR HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=offscreen \
-    "${window[@]}" < /dev/null > "$work/window.log" 2>&1 &
-pid=$!
-if ! wait_for_handler "$pid"; then
-    kill -KILL "$pid" 2> /dev/null || true
-    wait "$pid" || true
-    fail "the installed window did not start: $(cat "$work/window.log")"
-    exit 1
-fi
-sleep 1
-kill -TERM "$pid"
-for _ in $(seq 200); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.05
-done
-if kill -0 "$pid" 2> /dev/null; then
-    kill -KILL "$pid"
-    fail "the installed window still runs 10 s after SIGTERM"
-fi
-status=0
-wait "$pid" || status=$?
-[ "$status" = 0 ] || fail "the installed window ended with status $status: $(cat "$work/window.log")"
+# Starts the installed window as "$@" with a fresh home, closes it as a
+# logout does (SIGTERM, which saves the settings), and checks that Quorvel.ini
+# went to $XDG_CONFIG_HOME/Quorvel/ and the prefix is as it was.
+home=$work/home
+settings_go_to_the_config_folder() {
+    local what=$1 pid status before after settings
+    shift
+    rm -rf "$home"
+    mkdir -p "$home/config" "$home/cache" "$home/data"
+    mkdir -m 700 "$home/runtime"
+    [ "$(id -u)" = 0 ] && [ "$1" = setpriv ] && chown -R 65534:65534 "$home"
+    before=$(cd "$prefix" && find . -printf '%P %s %T@\n' | LC_ALL=C sort)
+    env -u QUORVEL_CONFIG_DIR HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+        XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=offscreen \
+        "$@" < /dev/null > "$work/window.log" 2>&1 &
+    pid=$!
+    if ! wait_for_handler "$pid"; then
+        kill -KILL "$pid" 2> /dev/null || true
+        wait "$pid" || true
+        fail "$what: the installed window did not start: $(cat "$work/window.log")"
+        return
+    fi
+    sleep 1
+    kill -TERM "$pid"
+    for _ in $(seq 200); do
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$pid" 2> /dev/null; then
+        kill -KILL "$pid"
+        fail "$what: the installed window still runs 10 s after SIGTERM"
+    fi
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" = 0 ] || fail "$what: the installed window ended with status $status: $(cat "$work/window.log")"
 
-settings=$home/config/Quorvel/Quorvel.ini
-if [ -f "$settings" ] && grep -q '^\[Main\]' "$settings"; then
-    echo "settings saved in \$XDG_CONFIG_HOME/Quorvel/: $(ls "$home/config/Quorvel" | tr '\n' ' ')"
-else
-    fail "no Quorvel.ini in \$XDG_CONFIG_HOME/Quorvel/; the config folder holds: $(cd "$home/config" && find . -printf '%P ')"
-fi
-after=$(cd "$prefix" && find . -printf '%P %s %T@\n' | LC_ALL=C sort)
-[ "$before" = "$after" ] || fail "the window changed its prefix:
+    settings=$home/config/Quorvel/Quorvel.ini
+    if [ -f "$settings" ] && grep -q '^\[Main\]' "$settings"; then
+        echo "$what: settings saved in \$XDG_CONFIG_HOME/Quorvel/: $(ls "$home/config/Quorvel" | tr '\n' ' ')"
+    else
+        fail "$what: no Quorvel.ini in \$XDG_CONFIG_HOME/Quorvel/; the config folder holds: $(cd "$home/config" && find . -printf '%P ')"
+    fi
+    after=$(cd "$prefix" && find . -printf '%P %s %T@\n' | LC_ALL=C sort)
+    [ "$before" = "$after" ] || fail "$what: the window changed its prefix:
 $(diff <(echo "$before") <(echo "$after") || true)"
+}
 
-[ "$failed" = 0 ] && echo "installed program: files, validators, command line and window settings as expected"
+# A prefix the user may write, as ~/.local is: an installed copy still keeps
+# its settings out of bin/.
+settings_go_to_the_config_folder "writable prefix" "$prefix/bin/quorvel"
+
+# A prefix the window cannot write. Mode bits do not hold for root,
+# who writes any folder, and CI runs as root: there the prefix becomes a
+# read-only bind mount of itself in a mount namespace of the window's own,
+# so the mount is seen by nobody else and ends with the process however it
+# ends. Where root may not make mounts (a container without CAP_SYS_ADMIN),
+# the window runs as the unprivileged user nobody instead, as an installed
+# program is run by a user. Anyone else just loses the write bits.
+window=("$prefix/bin/quorvel")
+if [ "$(id -u)" != 0 ]; then
+    chmod -R a-w "$prefix"
+elif unshare --mount --propagation private true 2> /dev/null; then
+    window=(unshare --mount --propagation private
+        sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exec "$1/bin/quorvel"' sh "$prefix")
+else
+    chmod 755 "$work"
+    window=(setpriv --reuid=65534 --regid=65534 --clear-groups "$prefix/bin/quorvel")
+fi
+settings_go_to_the_config_folder "read-only prefix" "${window[@]}"
+
+# The installed window's faces on a real X server: English for an English
+# user who asks for it, the designed captions by default.
+bash "$(dirname "$0")/english_face.sh" "$prefix/bin/quorvel-cli" "$prefix/bin/quorvel" || fail "the installed window's faces"
+
+[ "$failed" = 0 ] && echo "installed program: files, validators, command line, window settings and faces as expected"
 exit $failed
