@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window's English face on a real X server (Xvfb): with the language set
 # to follow the system, a user whose locale is English (LANG=en_US.UTF-8) gets
-# English captions, one whose locale is Chinese the designed ones. The window
+# English captions, one whose locale is Chinese the designed ones; without the
+# setting (the default) an English user gets the designed ones too. The window
 # is driven as a user drives it (a search, a mark, Delete selected, Settings)
 # and the titles of the dialogs it opens are read back; screenshots of every
 # step are taken, and kept in $QUORVEL_SCREENSHOTS when that names a folder.
@@ -35,8 +36,9 @@ chmod 700 "$work/runtime"
 xpid=""
 apid=""
 cleanup() {
-    [ -n "$apid" ] && kill "$apid" 2> /dev/null
-    [ -n "$xpid" ] && kill "$xpid" 2> /dev/null
+    # A process already gone must not end the cleanup (set -e) before Xvfb.
+    [ -n "$apid" ] && { kill "$apid" 2> /dev/null || true; }
+    [ -n "$xpid" ] && { kill "$xpid" 2> /dev/null || true; }
     wait 2> /dev/null
     rm -rf "$work"
 }
@@ -48,6 +50,8 @@ xpid=$!
 for _ in $(seq 200); do [ -s "$dfile" ] && break; sleep 0.05; done
 [ -s "$dfile" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$dfile")"
+# The server takes clients once it answers one.
+for _ in $(seq 100); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.05; done
 
 # Waits (at most 10 s) for a visible window of exactly that title and prints
 # its id. (Titles are compared here: xdotool's own pattern misses Chinese.)
@@ -72,25 +76,28 @@ cp "$files/first.bin" "$files/third.bin"
 folders=$(python3 -c 'import sys; print((b"\xff\xfe" + (sys.argv[1] + "/\r\n").encode("utf-16-le")).hex().upper())' "$files")
 
 failed=0
-# locale, title of the settings dialog, title of the delete dialog
-for case in "en_US.UTF-8|Settings|Remove Duplicate Files" "zh_CN.UTF-8|设置|移除重复文件"; do
-    IFS='|' read -r locale settings_title delete_title <<< "$case"
-    tag=${locale%%.*}
+# locale, the Language key (none: a file without it), title of the settings
+# dialog, title of the delete dialog
+for case in "en_US.UTF-8|1|Settings|Remove Duplicate Files" "zh_CN.UTF-8|1|设置|移除重复文件" \
+    "en_US.UTF-8||设置|移除重复文件"; do
+    IFS='|' read -r locale language settings_title delete_title <<< "$case"
+    tag=${locale%%.*}-${language:-default}
     config=$work/config-$tag
     mkdir -p "$config"
-    printf '[Main]\nSaveState=1\nLanguage=1\n[Directories]\nLines=%s\n' "$folders" > "$config/Quorvel.ini"
+    printf '[Main]\nSaveState=1\n%b[Directories]\nLines=%s\n' "${language:+Language=$language\n}" "$folders" \
+        > "$config/Quorvel.ini"
     env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG="$locale" QUORVEL_CONFIG_DIR="$config" \
         XDG_RUNTIME_DIR="$work/runtime" "$window" < /dev/null > "$work/out-$tag" 2>&1 &
     apid=$!
     if ! main=$(window_named Quorvel2.1); then
-        echo "$tag: the window did not show"; cat "$work/out-$tag"; failed=1; kill "$apid"; apid=""; continue
+        echo "$tag: the window did not show"; cat "$work/out-$tag"; failed=1; kill "$apid" 2> /dev/null || true; apid=""; continue
     fi
     sleep 1
     eval "$(xdotool getwindowgeometry --shell "$main")"
     # Start, right on the step-2 bar; the outcome box is answered with Enter.
     xdotool mousemove $((X + WIDTH - 56)) $((Y + 281)) click 1
     if ! window_named Information > /dev/null; then
-        echo "$tag: the search showed no outcome"; failed=1; kill "$apid"; apid=""; continue
+        echo "$tag: the search showed no outcome"; failed=1; kill "$apid" 2> /dev/null || true; apid=""; continue
     fi
     xdotool key Return
     sleep 1
@@ -125,7 +132,7 @@ for case in "en_US.UTF-8|Settings|Remove Duplicate Files" "zh_CN.UTF-8|设置|�
         failed=1
     fi
     sleep 0.5
-    kill "$apid"
+    kill "$apid" 2> /dev/null || true
     wait "$apid" 2> /dev/null || true
     apid=""
 done
