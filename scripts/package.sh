@@ -91,6 +91,40 @@ appstreamcli validate --no-net /usr/share/metainfo/$id.metainfo.xml > "$build/ap
   fail "appstreamcli: $(cat "$build/appstream.log")"
 echo "${#paths[@]} paths installed"
 
+echo "--- the applications menu entry"
+# Started as a desktop starts it (gio launch reads the entry's Exec line), on
+# a private X server, with settings in a folder of this run.
+menu=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$menu/display" 2> /dev/null &
+xvfb=$!
+for _ in $(seq 200); do [ -s "$menu/display" ] && break; sleep 0.05; done
+shown=""
+if [ -s "$menu/display" ]; then
+  export DISPLAY=":$(head -n1 "$menu/display")"
+  for _ in $(seq 100); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.05; done
+  XDG_CONFIG_HOME="$menu/config" XDG_CACHE_HOME="$menu/cache" gio launch /usr/share/applications/$id.desktop \
+    > "$menu/launch.log" 2>&1 || fail "gio launch: $(cat "$menu/launch.log")"
+  for _ in $(seq 100); do
+    shown=$(xdotool search --onlyvisible --name '^Quorvel2\.1$' 2> /dev/null | head -n1 || true)
+    [ -n "$shown" ] && break
+    sleep 0.1
+  done
+fi
+if [ -n "$shown" ]; then
+  import -window "$shown" "$build/menu-entry.png" 2> /dev/null || true
+  window_pid=$(xdotool getwindowpid "$shown")
+  [ "$(readlink "/proc/$window_pid/exe")" = /usr/bin/quorvel ] || fail "the menu entry started $(readlink "/proc/$window_pid/exe")"
+  kill -TERM "$window_pid"
+  for _ in $(seq 100); do kill -0 "$window_pid" 2> /dev/null || break; sleep 0.1; done
+  [ -f "$menu/config/Quorvel/Quorvel.ini" ] || fail "the program started from the menu saved no settings"
+  echo "the menu entry started /usr/bin/quorvel (screenshot: $build/menu-entry.png)"
+else
+  fail "no window after starting the menu entry"
+fi
+kill "$xvfb" 2> /dev/null || true
+wait "$xvfb" 2> /dev/null || true
+rm -rf "$menu"
+
 echo "--- purge"
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq quorvel > "$build/apt.log" 2>&1 ||
   { cat "$build/apt.log"; fail "apt-get remove --purge"; }
