@@ -5,7 +5,8 @@
 # The builds CI adds, one at a time or all (scripts/test.sh --all):
 #   --asan  every test with AddressSanitizer and UndefinedBehaviorSanitizer
 #   --tsan  the threaded search (reading ahead, comparison and grouping, the
-#           search driver, their fault cases) under ThreadSanitizer
+#           search driver, their fault cases) and the name collation behind
+#           the list under ThreadSanitizer
 #   --fuzz  a few seconds of each fuzz target over its seed corpus
 #   --package  the Debian package built, checked with lintian, installed,
 #           checked and purged again (scripts/package.sh --check: it changes
@@ -17,7 +18,7 @@ scripts/deps.sh --test
 jobs="$(nproc)"
 
 # The suites whose code runs on more than one thread.
-threaded='^(ReadAhead|ContentComparison|FileChecksums|GroupingModes|SearchDriver|SearchSafety|CrcCollision|CompareFaults)\.'
+threaded='^(ReadAhead|ContentComparison|FileChecksums|GroupingModes|SearchDriver|SearchSafety|CrcCollision|CompareFaults|NameRankCache)\.'
 
 run_default() {
   cmake --preset default >/dev/null
@@ -33,7 +34,7 @@ run_asan() {
 
 run_tsan() {
   cmake --preset tsan >/dev/null
-  cmake --build --preset tsan --target quorvel_engine_tests
+  cmake --build --preset tsan --target quorvel_engine_tests quorvel_results_tests
   ctest --preset tsan -j"$jobs" -R "$threaded"
 }
 
