@@ -95,7 +95,7 @@ echo "--- the applications menu entry"
 # Started as a desktop starts it (gio launch reads the entry's Exec line), on
 # a private X server, with settings in a folder of this run.
 menu=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$menu/display" 2> /dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$menu/display" 2> /dev/null &
 xvfb=$!
 for _ in $(seq 200); do [ -s "$menu/display" ] && break; sleep 0.05; done
 shown=""

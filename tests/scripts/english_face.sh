@@ -45,7 +45,9 @@ cleanup() {
 trap cleanup EXIT
 
 dfile=$work/display
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$dfile" 2> /dev/null &
+# -noreset: a server that resets when its last client goes refuses the
+# next window while it does.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$dfile" 2> /dev/null &
 xpid=$!
 for _ in $(seq 200); do [ -s "$dfile" ] && break; sleep 0.05; done
 [ -s "$dfile" ] || { echo "Xvfb did not start"; exit 1; }

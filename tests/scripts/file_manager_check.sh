@@ -89,7 +89,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The X server first: the bus hands its environment to what it starts.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3> "$work/display" 2> /dev/null &
 xpid=$!
 wait_until 10 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
 DISPLAY=":$(head -n1 "$work/display")"

@@ -99,17 +99,8 @@ groups=$("$prefix/bin/quorvel-cli" "$work/files" | LC_ALL=C sort) || fail "quorv
 [ "$groups" = "$work/files/a/one.txt
 $work/files/b/two.txt" ] || fail "quorvel-cli found: $groups"
 
-# The program catches SIGTERM from the first line of main() on; until then
-# the signal would end it. Waits (at most 10 s) until the kernel says so.
-wait_for_handler() {
-    local caught
-    for _ in $(seq 200); do
-        caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2> /dev/null || true)
-        if [ -n "$caught" ] && ((0x$caught & (1 << 14))); then return 0; fi
-        sleep 0.05
-    done
-    return 1
-}
+# shellcheck source=lib/window_signals.bash
+source "$(dirname "$0")/lib/window_signals.bash"
 
 # Starts the installed window as "$@" with a fresh home, closes it as a
 # logout does (SIGTERM, which saves the settings), and checks that Quorvel.ini
