@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Retakes docs/screenshot.png: the window after a search of a small Pictures
-# folder, in a private mount namespace (root; `unshare -m`) where the
+# Retakes docs/screenshot.png and docs/screenshot-en.png (the English face):
+# the window after a search of a small Pictures folder, in a private mount namespace (root; `unshare -m`) where the
 # machine's own extra mounts are gone and the user's home is a volume of its
 # own, as on a desktop. Needs Xvfb, xdotool and ImageMagick (scripts/deps.sh
 # --test) and a built window (build/ui/quorvel).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ "${1:-}" != --inside ]]; then
-    exec unshare -m --propagation private "$0" --inside "$PWD/build/ui/quorvel" "$PWD/docs/screenshot.png"
+    exec unshare -m --propagation private "$0" --inside "$PWD/build/ui/quorvel" "$PWD/docs"
 fi
-program=$2 out=$3
+program=$2 docs=$3
 # Every mount but the system's own leaves the drive tree.
 awk '{print $5}' /proc/self/mountinfo | sort -r | while read -r m; do
     case "$m" in /|/proc*|/sys*|/dev*|/run*|/tmp*) ;; *) umount -l "$m" 2>/dev/null || true ;; esac
@@ -32,28 +32,35 @@ write(f"{pics}/2025-summer/notes.txt", 2400, 50)
 write(home + "/Documents/notes.txt", 2400, 50)
 write(home + "/Documents/report.pdf", 96000, 60)
 write(f"{pics}/phone-backup/report.pdf", 96000, 60)
-lines = (b"\xff\xfe" + (home + "/\r\n").encode("utf-16-le")).hex().upper()
-open(home + "/.config/Quorvel/Quorvel.ini", "w").write("[Directories]\nLines=%s\n" % lines)
 PY
+folders=$(python3 -c 'import sys; print((b"\xff\xfe" + (sys.argv[1] + "/\r\n").encode("utf-16-le")).hex().upper())' "$home")
 export HOME=$home QUORVEL_CONFIG_DIR=$home/.config/Quorvel
 dfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dfile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dfile" 2>/dev/null &
 xpid=$!
 trap 'kill "$xpid" 2>/dev/null; rm -f "$dfile"' EXIT
 for _ in $(seq 100); do [[ -s "$dfile" ]] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$dfile")"
-"$program" & apid=$!
-sleep 3
-wid=$(xdotool search --onlyvisible --name Quorvel | head -1)
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove $((X + 709)) $((Y + 281)) click 1 # Start, right of the step-2 bar
-sleep 2
-xdotool key Return # the outcome box
-sleep 1
-xdotool mousemove $((X + 400)) $((Y + 327)) click 1 # the first row, in its folder column
-sleep 0.5
-xdotool key ctrl+s # every duplicate in that folder
-sleep 1
-import -window "$wid" "$out"
-kill "$apid"; wait "$apid" 2>/dev/null || true
-echo "wrote $out"
+# shoot LANGUAGE OUT: the designed captions (0) or English (2).
+shoot() {
+    printf '[Main]\nLanguage=%s\n[Directories]\nLines=%s\n' "$1" "$folders" > "$QUORVEL_CONFIG_DIR/Quorvel.ini"
+    "$program" &
+    apid=$!
+    sleep 3
+    wid=$(xdotool search --onlyvisible --name Quorvel | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    xdotool mousemove $((X + 709)) $((Y + 281)) click 1 # Start, right of the step-2 bar
+    sleep 2
+    xdotool key Return # the outcome box
+    sleep 1
+    xdotool mousemove $((X + 400)) $((Y + 327)) click 1 # the first row, in its folder column
+    sleep 0.5
+    xdotool key ctrl+s # every duplicate in that folder
+    sleep 1
+    import -window "$wid" "$2"
+    kill "$apid"
+    wait "$apid" 2>/dev/null || true
+    echo "wrote $2"
+}
+shoot 0 "$docs/screenshot.png"
+shoot 2 "$docs/screenshot-en.png"
