@@ -20,7 +20,7 @@ std::string SettingsFolder(const char* fileName) {
     const std::string beside = platform::ExecutableFolder();
     // An installed copy (its shared files beside bin/) keeps its settings in
     // the user's config folder even where it may write its own, as in ~/.local.
-    const bool installed = !beside.empty() && platform::NonFolderPresent(beside + "../share/quorvel/help.html");
+    const bool installed = !beside.empty() && platform::NonFolderPresent(beside + InstalledHelpPage);
     if (!beside.empty() && (platform::NonFolderPresent(beside + fileName) ||
                             (!installed && platform::FolderWritable(beside))))
         return beside;

@@ -10,6 +10,9 @@
 namespace quorvel {
 
 inline constexpr const char* SettingsFileName = "Quorvel.ini";
+// Where an installed program's help page lies, from the program's folder; its
+// presence is what tells an installed copy from one run where it was built.
+inline constexpr const char* InstalledHelpPage = "../share/quorvel/help.html";
 
 // The folder for the file of that name, with a trailing separator.
 std::string SettingsFolder(const char* fileName);

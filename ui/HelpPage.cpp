@@ -1,5 +1,7 @@
 #include "ui/HelpPage.h"
 
+#include "settings/SettingsLocation.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,7 +21,7 @@ QString HelpPagePath() {
 
 QString HelpPagePath(const QString& programFolder) {
     for (const QString& installed : {programFolder + QStringLiteral("/help.html"),
-                                     programFolder + QStringLiteral("/../share/quorvel/help.html")})
+                                     programFolder + QLatin1Char('/') + QLatin1String(InstalledHelpPage)})
         if (QFile::exists(installed)) return QDir::cleanPath(installed);
 
     InitHelpResource();
