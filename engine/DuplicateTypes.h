@@ -22,6 +22,8 @@ struct TFileInfoType {
     std::string Name;        // file name without folder, native bytes
     uint64_t Device = 0;     // the file's identity as the walk saw it: its bytes
     uint64_t Inode = 0;      // count only when the opened file is still this one
+    int64_t ModifyNs = 0;    // modification and change times in nanoseconds: with the
+    int64_t ChangeNs = 0;    // size and identity they tell whether the file was written since
     int32_t FileDate = 0;    // DOS date-time in local time: date word high, time word low; 0 = unknown
     int32_t DirIndex = 0;    // index into PathList
     int32_t Group = 0;       // 1-based group number once in DupList
@@ -87,6 +89,10 @@ struct TGlobalState {
 struct TSearchState {
     TFileList ScanList;
     TStringArr PathList; // every entry ends with the path separator
+    // For each PathList entry, how many of its bytes are the chosen folder it
+    // was found under: the file actions follow links only within that part.
+    // An entry without one is opened as its whole text says.
+    std::vector<uint32_t> PathRootLengths;
     TFileList DupList;
     TStringArr MaskList;
     TSortList ViewList;
@@ -116,6 +122,10 @@ struct TSearchState {
     int32_t DupHigh() const { return HighOf(DupList); }
 
     std::string FullPath(const TFileInfoType& f) const { return PathList[f.DirIndex] + f.Name; }
+    size_t RootLength(int32_t dirIndex) const {
+        const auto i = static_cast<size_t>(dirIndex);
+        return i < PathRootLengths.size() ? PathRootLengths[i] : PathList[i].size();
+    }
 };
 
 } // namespace quorvel

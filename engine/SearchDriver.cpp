@@ -160,6 +160,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
     Release(s.DupList);
     Release(s.ScanList);
     Release(s.PathList);
+    Release(s.PathRootLengths);
     Release(s.ViewList);
     s.CompareFile.clear();
     s.CurrentItem.clear();
@@ -169,6 +170,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
     try {
         ReserveBig(s.ScanList);
         ReserveBig(s.PathList);
+        ReserveBig(s.PathRootLengths);
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
     }
@@ -218,6 +220,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
         outOfMemory = true;
     }
     s.PathList.shrink_to_fit();
+    s.PathRootLengths.shrink_to_fit();
 
     try {
         if (!stopped && !outOfMemory) {

@@ -266,6 +266,7 @@ struct Walker::Impl {
 
         if (!recorded) {
             state.PathList.push_back(path);
+            state.PathRootLengths.push_back(rootLength);
             recorded = true;
             observer.Yield();
         }
@@ -276,6 +277,8 @@ struct Walker::Impl {
         rec.Name.assign(name);
         rec.Device = st->Identity.Device;
         rec.Inode = st->Identity.Inode;
+        rec.ModifyNs = st->ModifyNs;
+        rec.ChangeNs = st->ChangeNs;
         rec.DirIndex = state.PathHigh();
     }
 
@@ -336,6 +339,7 @@ struct Walker::Impl {
         if (folder.empty()) return;
         if (folder.back() != platform::PathSeparator) folder.push_back(platform::PathSeparator);
         path = std::move(folder);
+        rootLength = static_cast<uint32_t>(path.size());
         realPath = platform::RealFolderPath(path);
         Visit(0, true);
         path.clear();
@@ -350,6 +354,7 @@ struct Walker::Impl {
 
     std::string path;     // the folder being visited, ending with the separator
     std::string realPath; // the same with links resolved; empty when unknown
+    uint32_t rootLength = 0; // of the chosen folder at the start of `path`
     platform::Directory dir;
     std::vector<EntryState> entries;
 

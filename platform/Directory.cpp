@@ -43,6 +43,8 @@ void FillStatus(const struct stat& st, EntryStatus& status) {
     status.Kind = KindOfMode(st.st_mode);
     status.Size = static_cast<int64_t>(st.st_size);
     status.ModifyTime = st.st_mtime;
+    status.ModifyNs = NanosecondsOf(st.st_mtim);
+    status.ChangeNs = NanosecondsOf(st.st_ctim);
     status.OwnerWritable = (st.st_mode & S_IWUSR) != 0;
     status.LinkCount = static_cast<uint64_t>(st.st_nlink);
     status.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};

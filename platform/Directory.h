@@ -25,10 +25,16 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+inline int64_t NanosecondsOf(const struct timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 struct EntryStatus {
     EntryKind Kind = EntryKind::Unknown; // File means a regular file
     int64_t Size = 0;
     std::time_t ModifyTime = 0;
+    int64_t ModifyNs = 0; // nanoseconds since the epoch
+    int64_t ChangeNs = 0;
     bool OwnerWritable = false;
     uint64_t LinkCount = 0;
     FileIdentity Identity;

@@ -108,13 +108,14 @@ int CopyContent(int from, int to, int64_t size) {
 // and only then is the source removed. On any failure the copy is removed
 // and the source is untouched.
 int CopyAcross(int fromFolder, const std::string& fromName, int toFolderPath, const std::string& toName,
-               int firstFree, std::string& placedName) {
+               int firstFree, std::string& placedName, const TFileStamp* expected = nullptr, int* taken = nullptr) {
     const Descriptor source(Calls().OpenAt(fromFolder, fromName.c_str(),
                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
     if (!source.Valid()) return errno;
     struct stat status {};
     if (Calls().Status(source.Get(), &status) != 0) return errno;
     if (!S_ISREG(status.st_mode)) return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    if (expected && !SameFileUnchanged(StampOf(status), *expected)) return ESTALE;
 
     // A descriptor that can be flushed, unlike the O_PATH one.
     const Descriptor folder(Calls().OpenAt(toFolderPath, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
@@ -136,6 +137,7 @@ int CopyAcross(int fromFolder, const std::string& fromName, int toFolderPath, co
     for (int n = firstFree; n <= steps::FreeNameLimit && error == EEXIST; ++n) {
         name = FreeName(toName, n);
         error = RenameNoReplace(folder.Get(), copy.Name().c_str(), folder.Get(), name.c_str());
+        if (error == 0 && taken) *taken = n;
     }
     if (error != 0) return error;
     copy.Renamed(name);
@@ -151,6 +153,17 @@ int CopyAcross(int fromFolder, const std::string& fromName, int toFolderPath, co
     return 0;
 }
 
+// The listed file's folder, opened as TListedFile says, and the check that
+// its name still leads to exactly the file the search saw. 0 or the errno.
+int OpenListed(const TListedFile& file, Descriptor& folder, std::string& name, int flags = O_PATH) {
+    SplitPath split = Split(file.Path);
+    if (split.Name.empty()) return EISDIR;
+    folder.Reset(steps::OpenListedFolder(split.Folder, file.RootLength, flags));
+    if (!folder.Valid()) return errno;
+    name = std::move(split.Name);
+    return steps::CheckExpected(folder.Get(), name, file.Expected);
+}
+
 } // namespace
 
 TNameParts SplitExtension(std::string_view name) {
@@ -159,52 +172,79 @@ TNameParts SplitExtension(std::string_view name) {
     return {name.substr(0, dot), name.substr(dot)};
 }
 
-int RemoveFile(const std::string& path) {
-    const SplitPath split = Split(path);
-    if (split.Name.empty()) return EISDIR;
-    const Descriptor folder(OpenFolder(split.Folder));
-    if (!folder.Valid()) return errno;
+int FreeNameMemo::FirstToTry(const FileIdentity& folder, std::string_view name) const {
+    const auto found = taken_.find(Key(folder, name));
+    return found == taken_.end() ? 1 : found->second + 1;
+}
+
+void FreeNameMemo::Taken(const FileIdentity& folder, std::string_view name, int n) {
+    int& last = taken_[Key(folder, name)];
+    if (n > last) last = n;
+}
+
+std::string FreeNameMemo::Key(const FileIdentity& folder, std::string_view name) {
+    std::string key = std::to_string(folder.Device) + ':' + std::to_string(folder.Inode) + '/';
+    key += name;
+    return key;
+}
+
+int RemoveFile(const TListedFile& file) {
+    Descriptor folder;
+    std::string name;
+    if (const int error = OpenListed(file, folder, name)) return error;
     // unlinkat refuses a folder with EISDIR.
-    if (Calls().UnlinkAt(folder.Get(), split.Name.c_str(), 0) != 0) return errno;
+    if (Calls().UnlinkAt(folder.Get(), name.c_str(), 0) != 0) return errno;
     return 0;
 }
 
-int MoveWithoutOverwrite(const std::string& source, const std::string& target, std::string& placed) {
-    const SplitPath from = Split(source);
+int MoveWithoutOverwrite(const TListedFile& source, const std::string& target, std::string& placed,
+                         FreeNameMemo* memo) {
+    const SplitPath from = Split(source.Path);
     const SplitPath to = Split(target);
     if (from.Name.empty() || to.Name.empty()) return EINVAL;
-    const Descriptor fromFolder(OpenFolder(from.Folder));
-    if (!fromFolder.Valid()) return errno;
-    const Descriptor toFolder(OpenFolder(to.Folder));
+    Descriptor fromFolder;
+    std::string fromName;
+    if (const int error = OpenListed(source, fromFolder, fromName)) return error;
+    // A rename stays in the folder the file was reached in.
+    const Descriptor toFolder(to.Folder == from.Folder ? Calls().OpenAt(fromFolder.Get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0)
+                                                       : OpenFolder(to.Folder));
     if (!toFolder.Valid()) return errno;
 
     struct stat status {};
-    if (Calls().StatusAt(fromFolder.Get(), from.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (Calls().StatusAt(fromFolder.Get(), fromName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISDIR(status.st_mode)) return EISDIR;
 
+    struct stat toStatus {};
+    if (Calls().Status(toFolder.Get(), &toStatus) != 0) return errno;
+    const FileIdentity toIdentity{static_cast<uint64_t>(toStatus.st_dev), static_cast<uint64_t>(toStatus.st_ino)};
     // A move onto its own place leaves the file where it is, rather than
     // renaming it to a free name beside itself.
     if (from.Name == to.Name) {
-        struct stat fromStatus {}, toStatus {};
-        if (Calls().Status(fromFolder.Get(), &fromStatus) != 0 || Calls().Status(toFolder.Get(), &toStatus) != 0)
-            return errno;
+        struct stat fromStatus {};
+        if (Calls().Status(fromFolder.Get(), &fromStatus) != 0) return errno;
         if (SameFile(fromStatus, toStatus)) {
-            placed = source;
+            placed = source.Path;
             return 0;
         }
     }
 
-    for (int n = 1; n <= steps::FreeNameLimit; ++n) {
+    const int first = memo ? memo->FirstToTry(toIdentity, to.Name) : 1;
+    for (int n = first; n <= steps::FreeNameLimit; ++n) {
         const std::string name = FreeName(to.Name, n);
-        int error = RenameNoReplace(fromFolder.Get(), from.Name.c_str(), toFolder.Get(), name.c_str());
+        int error = RenameNoReplace(fromFolder.Get(), fromName.c_str(), toFolder.Get(), name.c_str());
         if (error == 0) {
+            if (memo) memo->Taken(toIdentity, to.Name, n);
             placed = to.Folder + name;
             return 0;
         }
         if (error == EXDEV) {
             std::string placedName;
-            error = CopyAcross(fromFolder.Get(), from.Name, toFolder.Get(), to.Name, n, placedName);
-            if (error == 0) placed = to.Folder + placedName;
+            int taken = n;
+            error = CopyAcross(fromFolder.Get(), fromName, toFolder.Get(), to.Name, n, placedName, source.Expected, &taken);
+            if (error == 0) {
+                if (memo) memo->Taken(toIdentity, to.Name, taken);
+                placed = to.Folder + placedName;
+            }
             return error;
         }
         if (error != EEXIST) return error;

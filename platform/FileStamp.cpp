@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/LongPath.h"
+#include "platform/SystemCalls.h"
 
 #include <climits>
 #include <fcntl.h>
@@ -9,6 +10,22 @@
 #include <unistd.h>
 
 namespace quorvel::platform {
+
+TFileStamp StampOf(const struct stat& st) {
+    TFileStamp stamp;
+    stamp.Size = static_cast<int64_t>(st.st_size);
+    stamp.FileDate = DosDateTimeFromTime(st.st_mtime);
+    stamp.ModifyNs = NanosecondsOf(st.st_mtim);
+    stamp.ChangeNs = NanosecondsOf(st.st_ctim);
+    stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return stamp;
+}
+
+bool SameFileUnchanged(const TFileStamp& now, const TFileStamp& then) {
+    if (now.Size != then.Size) return false;
+    if (then.Identity.Inode == 0) return now.FileDate == then.FileDate;
+    return now.Identity == then.Identity && now.ModifyNs == then.ModifyNs && now.ChangeNs == then.ChangeNs;
+}
 
 bool ReadFileStamp(const std::string& path, TFileStamp& stamp) {
     if (path.empty()) return false;
@@ -24,9 +41,15 @@ bool ReadFileStamp(const std::string& path, TFileStamp& stamp) {
         if (rc != 0) return false;
     }
     if (!S_ISREG(st.st_mode)) return false;
-    stamp.Size = static_cast<int64_t>(st.st_size);
-    stamp.FileDate = DosDateTimeFromTime(st.st_mtime);
-    stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    stamp = StampOf(st);
+    return true;
+}
+
+bool ReadFileStampAt(int folder, const char* name, TFileStamp& stamp) {
+    struct stat st {};
+    if (Calls().StatusAt(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISREG(st.st_mode)) return false;
+    stamp = StampOf(st);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // platform/SystemCalls.
 #pragma once
 
+#include "platform/FileStamp.h"
 #include "platform/SystemCalls.h"
 
 #include <cerrno>
@@ -49,6 +50,22 @@ SplitPath Split(const std::string& path);
 // Opens a folder of any path length for the *at calls, with O_PATH unless
 // `flags` asks for more ("" is the current folder). -1 with errno set.
 int OpenFolder(const std::string& folder, int flags = O_PATH);
+
+// Opens the folder `folder` (ending with a separator or not) of a listed
+// file: its first `rootLength` bytes as OpenFolder does, every component
+// after them relative to the one before, never through a link. A component
+// "." or ".." is refused (EINVAL): the walk never records one. -1 with errno
+// set.
+int OpenListedFolder(const std::string& folder, size_t rootLength, int flags = O_PATH);
+
+// The canonical absolute path of an open folder, as the kernel knows it;
+// empty with errno set when it cannot tell.
+std::string PathOfFolder(int folder);
+
+// 0 when `expected` is null or the entry `name` of `folder` is exactly that
+// file (SameFileUnchanged); ESTALE when it is another file, or the same one
+// written since; otherwise the errno of examining it (ENOENT: gone).
+int CheckExpected(int folder, const std::string& name, const TFileStamp* expected);
 
 // The `n`th free name for `name`: the name itself for 1, else "stem (n).ext".
 std::string FreeName(const std::string& name, int n);

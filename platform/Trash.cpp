@@ -237,30 +237,49 @@ int WriteInfo(int infoFolder, const std::string& infoName, const std::string& te
     return error;
 }
 
-// Moves the entry `name` of `folder` into the trash `place`; `original` is
-// its canonical absolute path.
-int TrashInto(const TrashPlace& place, int folder, const std::string& name, const std::string& original) {
-    const Descriptor trash(OpenFolder(place.Folder));
-    if (!trash.Valid()) return errno;
-    const Descriptor files(Calls().OpenAt(trash.Get(), "files", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-    if (!files.Valid()) return errno;
-    const Descriptor info(Calls().OpenAt(trash.Get(), "info", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-    if (!info.Valid()) return errno;
+// A file on its way to a trash: the entry `Name` of `Folder`, whose
+// canonical absolute path is `Original`.
+struct TTrashFile {
+    int Folder;
+    const std::string& Name;
+    const std::string& Original;
+    const TFileStamp* Expected;
+};
 
-    std::string path = original;
+// Moves the file into the trash `place`. A failure of the trash itself (its
+// folders, its .trashinfo) names the trash in `failure`.
+int TrashInto(const TrashPlace& place, const TTrashFile& file, FreeNameMemo* memo, TTrashFailure* failure) {
+    const auto trashFault = [&](int error) {
+        if (failure) failure->TrashFolder = place.Folder;
+        return error;
+    };
+    const Descriptor trash(OpenFolder(place.Folder));
+    if (!trash.Valid()) return trashFault(errno);
+    const Descriptor files(Calls().OpenAt(trash.Get(), "files", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!files.Valid()) return trashFault(errno);
+    const Descriptor info(Calls().OpenAt(trash.Get(), "info", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!info.Valid()) return trashFault(errno);
+    struct stat filesStatus {};
+    if (Calls().Status(files.Get(), &filesStatus) != 0) return trashFault(errno);
+    const FileIdentity filesIdentity{static_cast<uint64_t>(filesStatus.st_dev),
+                                     static_cast<uint64_t>(filesStatus.st_ino)};
+
+    std::string path = file.Original;
     if (!place.TopFolder.empty())
-        path = place.TopFolder == "/" ? original.substr(1) : original.substr(place.TopFolder.size() + 1);
+        path = place.TopFolder == "/" ? file.Original.substr(1) : file.Original.substr(place.TopFolder.size() + 1);
     const std::string text = InfoText(path);
 
-    for (int n = 1; n <= steps::FreeNameLimit; ++n) {
-        const std::string trashName = TrashName(name, n);
+    if (const int error = steps::CheckExpected(file.Folder, file.Name, file.Expected)) return error;
+    for (int n = memo ? memo->FirstToTry(filesIdentity, file.Name) : 1; n <= steps::FreeNameLimit; ++n) {
+        const std::string trashName = TrashName(file.Name, n);
         const std::string infoName = trashName + InfoSuffix;
         const int written = WriteInfo(info.Get(), infoName, text);
         if (written == EEXIST) continue;
-        if (written != 0) return written;
-        const int error = steps::RenameNoReplace(folder, name.c_str(), files.Get(), trashName.c_str());
+        if (written != 0) return trashFault(written);
+        const int error = steps::RenameNoReplace(file.Folder, file.Name.c_str(), files.Get(), trashName.c_str());
         if (error != EEXIST) {
             if (error != 0) Calls().UnlinkAt(info.Get(), infoName.c_str(), 0);
+            else if (memo) memo->Taken(filesIdentity, file.Name, n);
             return error;
         }
         // files/ holds a leftover of that name without its .trashinfo.
@@ -269,39 +288,42 @@ int TrashInto(const TrashPlace& place, int folder, const std::string& name, cons
     return EEXIST;
 }
 
-// The canonical absolute path of a folder; empty with errno set on failure.
-std::string CanonicalFolder(const std::string& folder) {
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.empty() ? "." : folder.c_str(), nullptr),
-                                                           &std::free);
-    return real ? std::string(real.get()) : std::string();
-}
-
 } // namespace
 
-int MoveToTrash(const std::string& path) {
-    const SplitPath split = Split(path);
+int MoveToTrash(const TListedFile& file, FreeNameMemo* memo, TTrashFailure* failure) {
+    const SplitPath split = Split(file.Path);
     if (split.Name.empty() || split.Name == "." || split.Name == "..") return EINVAL;
-    const Descriptor folder(OpenFolder(split.Folder));
+    const Descriptor folder(steps::OpenListedFolder(split.Folder, file.RootLength));
     if (!folder.Valid()) return errno;
     struct stat status {};
     if (Calls().StatusAt(folder.Get(), split.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
 
-    const std::string canonical = CanonicalFolder(split.Folder);
+    // The folder as it was reached, not as its text resolves now.
+    const std::string canonical = steps::PathOfFolder(folder.Get());
     if (canonical.empty()) return errno;
     const std::string original = (canonical == "/" ? "" : canonical) + "/" + split.Name;
 
+    const TTrashFile trashed{folder.Get(), split.Name, original, file.Expected};
     TrashPlace place;
+    int error = 0;
     dev_t homeDevice = 0;
     const std::string data = DataHome();
     if (!data.empty() && DeviceOfNearest(data + "/Trash", homeDevice) && homeDevice == status.st_dev) {
-        if (const int error = FindHomeTrash(place)) return error;
-        const int error = TrashInto(place, folder.Get(), split.Name, original);
+        error = FindHomeTrash(place);
+        if (error == 0) error = TrashInto(place, trashed, memo, failure);
+        else if (failure) failure->TrashFolder = data + "/Trash";
         // The same device seen through another mount (a bind mount) cannot
         // take a rename: that mount's own trash can.
         if (error != EXDEV) return error;
+        if (failure) failure->TrashFolder.clear();
     }
-    if (const int error = FindVolumeTrash(TopFolderOf(canonical, status.st_dev), place)) return error;
-    return TrashInto(place, folder.Get(), split.Name, original);
+    const std::string top = TopFolderOf(canonical, status.st_dev);
+    error = FindVolumeTrash(top, place);
+    if (error != 0) {
+        if (failure) failure->TrashFolder = top + (top == "/" ? "" : "/") + ".Trash-" + std::to_string(::getuid());
+        return error;
+    }
+    return TrashInto(place, trashed, memo, failure);
 }
 
 } // namespace quorvel::platform

@@ -422,6 +422,7 @@ void TMainForm::FormCloseQuery() {
     State.DupList = {};
     State.ScanList = {};
     State.PathList = {};
+    State.PathRootLengths = {};
     State.ViewList = {};
     const QString failure = SaveIniFile();
     if (!failure.isEmpty()) ShowErrorBox(this, failure);

@@ -23,16 +23,25 @@ std::string Quoted(std::string_view name) {
     return text;
 }
 
-std::string CannotFindMessage(const TFileInfoType& file) {
-    return "Cannot find file " + Quoted(file.Name);
+// Many files of a search share a name: the folder tells which one it was.
+std::string FolderLine(const TSearchState& state, const TFileInfoType& file) {
+    std::string text(LineBreak);
+    text += "in folder " + Quoted(state.PathList[static_cast<size_t>(file.DirIndex)]);
+    return text;
 }
 
-// "Cannot <verb> file "name"", then on its own line either the error code or
-// why the file was left alone.
-std::string FailureMessage(std::string_view verb, const TFileInfoType& file, std::string_view reason) {
+std::string CannotFindMessage(const TSearchState& state, const TFileInfoType& file) {
+    return "Cannot find file " + Quoted(file.Name) + FolderLine(state, file);
+}
+
+// "Cannot <verb> file "name"", its folder on the next line, then on its own
+// line either the error code or why the file was left alone.
+std::string FailureMessage(std::string_view verb, const TSearchState& state, const TFileInfoType& file,
+                           std::string_view reason) {
     std::string text = "Cannot ";
     text += verb;
     text += " file " + Quoted(file.Name);
+    text += FolderLine(state, file);
     text += LineBreak;
     text += reason;
     return text;
@@ -42,21 +51,49 @@ std::string ErrorCodeLine(int code) {
     return "Error code: " + std::to_string(code);
 }
 
+// Why an operation failed, in the words the user needs: the codes the file
+// actions give a meaning of their own get that meaning.
+std::string ReasonLine(int code, const platform::TTrashFailure& trash = {}) {
+    if (code == ESTALE) return std::string(kChangedSinceSearch);
+    if (code == platform::kAlreadyInTrash) return std::string(kAlreadyInTrashReason);
+    if (!trash.TrashFolder.empty()) {
+        std::string text = "No trash can take this file: the trash at " + Quoted(trash.TrashFolder);
+        text += " could not be used.";
+        text += LineBreak;
+        text += ErrorCodeLine(code);
+        return text;
+    }
+    return ErrorCodeLine(code);
+}
+
+// The record's stamp, as the walk saw the file.
+platform::TFileStamp SearchedStamp(const TFileInfoType& file) {
+    platform::TFileStamp stamp;
+    stamp.Size = file.Size;
+    stamp.FileDate = file.FileDate;
+    stamp.ModifyNs = file.ModifyNs;
+    stamp.ChangeNs = file.ChangeNs;
+    stamp.Identity = {file.Device, file.Inode};
+    return stamp;
+}
+
+// The record's file as the file actions reach it, checked against `stamp`.
+platform::TListedFile Listed(const TSearchState& state, const TFileInfoType& file, const platform::TFileStamp& stamp) {
+    return {state.FullPath(file), state.RootLength(file.DirIndex), &stamp};
+}
+
 std::string Report(int32_t done, int32_t marked, std::string_view tail) {
     std::string text = std::to_string(done) + " of " + std::to_string(marked);
     text += tail;
     return text;
 }
 
-// Still the file the search compared: same size and time, and the same file
-// (not another one put in its place) where the record knows which it was.
+// Still the file the search compared: the same file, not written since
+// (platform::SameFileUnchanged). The actions check it again just before
+// they act, relative to the folder they act in.
 bool UnchangedSinceSearch(const std::string& path, const TFileInfoType& file) {
     platform::TFileStamp now;
-    if (!platform::ReadFileStamp(path, now)) return false;
-    if (now.Size != file.Size || now.FileDate != file.FileDate) return false;
-    if (file.Inode != 0 && (now.Identity.Device != file.Device || now.Identity.Inode != file.Inode))
-        return false;
-    return true;
+    return platform::ReadFileStamp(path, now) && platform::SameFileUnchanged(now, SearchedStamp(file));
 }
 
 // Steps 1 to 3 of every command: nothing below two records or without a
@@ -78,21 +115,30 @@ bool AskDialog(TSearchState& state, TGlobalState& globals, FileActionObserver& o
 // What one file's operation came to: nothing on success, else the text of
 // its error box. A step that succeeds without taking the file from its place
 // clears `gone`.
-using TFileStep =
-    std::function<std::optional<std::string>(TFileInfoType& file, const std::string& path, bool& gone)>;
+using TFileStep = std::function<std::optional<std::string>(TFileInfoType& file, const platform::TListedFile& listed,
+                                                             bool& gone)>;
 
 // The loop the three commands share: every marked record in DupList order.
-int32_t ForEachMarkedFile(TSearchState& state, FileActionObserver& observer, const TFileStep& step) {
+// A file changed since the search is never acted on.
+int32_t ForEachMarkedFile(TSearchState& state, FileActionObserver& observer, std::string_view verb,
+                          const TFileStep& step) {
     int32_t done = 0;
+    const int32_t total = static_cast<int32_t>(
+        std::count_if(state.DupList.begin(), state.DupList.end(), [](const TFileInfoType& f) { return f.Checked; }));
+    int32_t current = 0;
     for (TFileInfoType& file : state.DupList) {
         if (!file.Checked) continue;
+        observer.ShowProgress(++current, total);
         const std::string path = state.FullPath(file);
+        const platform::TFileStamp stamp = SearchedStamp(file);
         std::optional<std::string> failure;
         bool gone = true;
         if (!platform::FilePresent(path))
-            failure = CannotFindMessage(file);
+            failure = CannotFindMessage(state, file);
+        else if (!UnchangedSinceSearch(path, file))
+            failure = FailureMessage(verb, state, file, kChangedSinceSearch);
         else
-            failure = step(file, path, gone);
+            failure = step(file, Listed(state, file, stamp), gone);
         if (failure) {
             if (observer.AskAbort(*failure)) break;
             continue;
@@ -123,21 +169,17 @@ std::string RenamedName(std::string_view name, std::string_view affix, bool post
 int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer) {
     if (!AskDialog(state, globals, observer, TActionDialog::Delete)) return 0;
     const bool permanent = globals.DialogAccepted == 2;
+    platform::FreeNameMemo names;
     const int32_t done = ForEachMarkedFile(
-        state, observer,
-        [&](TFileInfoType& file, const std::string& path, bool&) -> std::optional<std::string> {
-            if (!UnchangedSinceSearch(path, file)) return FailureMessage("delete", file, kChangedSinceSearch);
+        state, observer, "delete",
+        [&](TFileInfoType& file, const platform::TListedFile& listed, bool&) -> std::optional<std::string> {
             int code = 0;
-            if (permanent) {
-                if (file.Attributes & faReadOnly) {
-                    file.Attributes &= ~faReadOnly;
-                    platform::SetAttributes(path, file.Attributes);
-                }
-                code = platform::RemoveFile(path);
-            } else if (!ShellFileOperation(path, {}, FO_DELETE)) {
+            platform::TTrashFailure trash;
+            if (permanent)
+                code = platform::RemoveFile(listed);
+            else if (!ShellFileOperation(listed, {}, FO_DELETE, nullptr, &names, &trash))
                 code = errno;
-            }
-            if (code != 0) return FailureMessage("delete", file, ErrorCodeLine(code));
+            if (code != 0) return FailureMessage("delete", state, file, ReasonLine(code, trash));
             return std::nullopt;
         });
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files was deleted."));
@@ -152,17 +194,18 @@ int32_t MoveSelected(TSearchState& state, TGlobalState& globals, FileActionObser
         observer.ShowError("Directory " + Quoted(folder) + " is not exist.");
         return -1;
     }
+    platform::FreeNameMemo names;
     const int32_t done = ForEachMarkedFile(
-        state, observer,
-        [&](TFileInfoType& file, const std::string& path, bool& gone) -> std::optional<std::string> {
+        state, observer, "move",
+        [&](TFileInfoType& file, const platform::TListedFile& listed, bool& gone) -> std::optional<std::string> {
             std::string placed;
-            if (ShellFileOperation(path, folder, FO_MOVE, &placed)) {
+            if (ShellFileOperation(listed, folder, FO_MOVE, &placed, &names)) {
                 // Moved into the folder it is in: still at its listed place.
-                gone = placed != path;
+                gone = placed != listed.Path;
                 return std::nullopt;
             }
             const int code = errno;
-            return FailureMessage("move", file, ErrorCodeLine(code));
+            return FailureMessage("move", state, file, ReasonLine(code));
         });
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files were moved to specified folder."));
     observer.RefreshList();
@@ -173,13 +216,14 @@ int32_t RenameSelected(TSearchState& state, TGlobalState& globals, FileActionObs
     if (!AskDialog(state, globals, observer, TActionDialog::Rename)) return 0;
     const bool postfix = globals.DialogAccepted == 1;
     const std::string affix = globals.RenameAffix;
+    platform::FreeNameMemo names;
     const int32_t done = ForEachMarkedFile(
-        state, observer,
-        [&](TFileInfoType& file, const std::string& path, bool&) -> std::optional<std::string> {
+        state, observer, "rename",
+        [&](TFileInfoType& file, const platform::TListedFile& listed, bool&) -> std::optional<std::string> {
             const std::string target = state.PathList[file.DirIndex] + RenamedName(file.Name, affix, postfix);
-            if (ShellFileOperation(path, target, FO_RENAME)) return std::nullopt;
+            if (ShellFileOperation(listed, target, FO_RENAME, nullptr, &names)) return std::nullopt;
             const int code = errno;
-            return FailureMessage("rename", file, ErrorCodeLine(code));
+            return FailureMessage("rename", state, file, ReasonLine(code));
         });
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files were renamed."));
     observer.RefreshList();
@@ -194,11 +238,13 @@ bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& obs
         TFileInfoType& file = state.DupList[static_cast<size_t>(record)];
         if (observer.AskConfirmation("Do you really want to delete " + Quoted(file.Name))) {
             const std::string path = state.FullPath(file);
+            const platform::TFileStamp stamp = SearchedStamp(file);
+            platform::TTrashFailure trash;
             if (!platform::FilePresent(path)) {
-                observer.ShowError(CannotFindMessage(file));
+                observer.ShowError(CannotFindMessage(state, file));
             } else if (!UnchangedSinceSearch(path, file)) {
-                observer.ShowError(FailureMessage("delete", file, kChangedSinceSearch));
-            } else if (ShellFileOperation(path, {}, FO_DELETE)) {
+                observer.ShowError(FailureMessage("delete", state, file, kChangedSinceSearch));
+            } else if (ShellFileOperation(Listed(state, file, stamp), {}, FO_DELETE, nullptr, nullptr, &trash)) {
                 file.Checked = false;
                 file.Deleted = true;
                 deleted = true;
@@ -207,7 +253,7 @@ bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& obs
                 observer.ShowInformation(done);
             } else {
                 const int code = errno;
-                observer.ShowError(FailureMessage("delete", file, ErrorCodeLine(code)));
+                observer.ShowError(FailureMessage("delete", state, file, ReasonLine(code, trash)));
             }
         }
     }

@@ -10,12 +10,16 @@
 // lies in is still at its listed place: its record is only unmarked.)
 //
 // Errors: a file that is missing, or whose operation fails, is told in an
-// OK/Abort box naming the record's Name (never the path) and, for a failure,
-// the system's error code; Abort ends the loop and the report still follows.
-// A file whose size, modification time or identity differ from the record is
-// never deleted: it may have stopped being a duplicate since the search.
+// OK/Abort box naming the record's Name and, on its own line, its folder and,
+// for a failure, the system's error code; Abort ends the loop and the report
+// still follows. A file that is not exactly the one the search saw (another
+// file at its place, or the same file written since: size, identity,
+// modification and change times to the nanosecond) is never deleted, moved
+// or renamed: it may have stopped being a duplicate since the search. Each
+// file's folder is reached from its chosen folder without following a link.
 //
-// Threading: the thread that owns the search state; no yields between files.
+// Threading: the thread that owns the search state; the observer hears the
+// progress of every file.
 #pragma once
 
 #include "actions/loops/FileActionObserver.h"
@@ -27,7 +31,7 @@
 namespace quorvel {
 
 // Delete selected: DialogAccepted 1 sends the files to the trash, 2 deletes
-// them for good (a read-only file loses its read-only bit first). Returns the
+// them for good (a read-only file too, its mode untouched). Returns the
 // number of files deleted.
 int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer);
 
@@ -63,5 +67,8 @@ inline std::string ActionCountQuestion(std::string_view verb, int32_t count) {
 // What takes the place of the error code line when a file has changed since
 // the search.
 inline constexpr std::string_view kChangedSinceSearch = "The file has changed since the search.";
+// ... and when the file lies in a trash already.
+inline constexpr std::string_view kAlreadyInTrashReason =
+    "The file is in the trash already; deleting it from there is left to the trash.";
 
 } // namespace quorvel

@@ -5,6 +5,7 @@
 // question. All calls arrive on the thread that runs the command.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace quorvel {
@@ -29,6 +30,10 @@ class FileActionObserver {
     virtual void ShowInformation(const std::string& /*message*/) {}
     // A question with Yes and No: true for Yes.
     virtual bool AskConfirmation(const std::string& /*message*/) { return false; }
+
+    // The loop is at the `current`th of `total` marked files: a window shows
+    // it and repaints now and then, so a long command never looks hung.
+    virtual void ShowProgress(int32_t /*current*/, int32_t /*total*/) {}
 
     // Marks or deleted flags may have changed: redraw the list and recount
     // the marked files.

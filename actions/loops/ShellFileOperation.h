@@ -2,6 +2,8 @@
 // file: it never asks, never shows progress and never overwrites a file.
 #pragma once
 
+#include "platform/FileActions.h"
+
 #include <string>
 
 namespace quorvel {
@@ -17,8 +19,12 @@ inline constexpr int FO_RENAME = 4;
 // the next free name beside it. Returns true on success; on failure errno
 // holds the system's error code and the file is whole at its old place.
 // `placed`, when given, receives where a moved or renamed file ended up
-// (`source` itself for a move into the folder it is already in).
-bool ShellFileOperation(const std::string& source, const std::string& target, int operation,
-                        std::string* placed = nullptr);
+// (`source` itself for a move into the folder it is already in). The source
+// is reached and checked as platform::TListedFile says (ESTALE: it is not
+// the file the search saw). `memo` carries the free names over a command;
+// `trashFailure` tells when the trash itself failed.
+bool ShellFileOperation(const platform::TListedFile& source, const std::string& target, int operation,
+                        std::string* placed = nullptr, platform::FreeNameMemo* memo = nullptr,
+                        platform::TTrashFailure* trashFailure = nullptr);
 
 } // namespace quorvel

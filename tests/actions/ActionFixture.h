@@ -117,7 +117,12 @@ class ActionFixture : public ::testing::Test {
         int32_t dir = 0;
         while (dir <= state.PathHigh() && state.PathList[static_cast<size_t>(dir)] != folder)
             ++dir;
-        if (dir > state.PathHigh()) state.PathList.push_back(folder);
+        if (dir > state.PathHigh()) {
+            state.PathList.push_back(folder);
+            // Files below `files` were found with it as the chosen folder.
+            state.PathRootLengths.push_back(
+                static_cast<uint32_t>(folder.starts_with(files) ? files.size() : folder.size()));
+        }
         platform::TFileStamp stamp;
         EXPECT_TRUE(platform::ReadFileStamp(folder + name, stamp)) << folder + name;
         struct stat st {};
@@ -130,6 +135,8 @@ class ActionFixture : public ::testing::Test {
         r.FileDate = stamp.FileDate;
         r.Device = stamp.Identity.Device;
         r.Inode = stamp.Identity.Inode;
+        r.ModifyNs = stamp.ModifyNs;
+        r.ChangeNs = stamp.ChangeNs;
         r.Attributes = (st.st_mode & S_IWUSR) ? 0u : faReadOnly;
         r.Checked = marked;
         state.ViewList.push_back({state.DupHigh(), 1});

@@ -86,18 +86,19 @@ TEST_F(DeleteTest, ToTheTrashMarksTheRecordsDeleted) {
     EXPECT_EQ(ReadWhole(files + "c.txt"), "same");
 }
 
-// For good, a read-only file included; one file still reads "files".
+// For good, a read-only file included (its mode untouched); one file still
+// reads "files".
 TEST_F(DeleteTest, PermanentlyEvenAReadOnlyFile) {
-    const int32_t a = Add(files, "a.txt", "same");
+    WriteFile(files + "a.txt", "same");
     ASSERT_EQ(::chmod((files + "a.txt").c_str(), 0444), 0);
-    state.DupList[static_cast<size_t>(a)].Attributes = faReadOnly;
+    const int32_t a = Record(files, "a.txt");
+    EXPECT_EQ(At(a).Attributes, faReadOnly);
     Add(files, "b.txt", "same", false);
     Answer(2);
     EXPECT_EQ(DeleteSelected(state, globals, observer), 1);
     EXPECT_EQ(observer.boxes, std::vector<TBox>{Info("1 of 1 files was deleted.")});
     EXPECT_FALSE(Exists(files + "a.txt"));
     EXPECT_TRUE(At(a).Deleted);
-    EXPECT_EQ(At(a).Attributes & faReadOnly, 0u);
     EXPECT_FALSE(Exists(data + "/Trash/files/a.txt"));
 }
 
@@ -115,7 +116,7 @@ TEST_F(DeleteTest, AMissingFileIsToldAndStaysMarked) {
         ASSERT_EQ(::unlink((folder + "b.txt").c_str()), 0);
         Answer(way);
         EXPECT_EQ(DeleteSelected(state, globals, observer), 2);
-        EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"b.txt\""},
+        EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"b.txt\"\n\rin folder \"" + folder + "\""},
                                                      Info("2 of 3 files was deleted.")}));
         EXPECT_TRUE(At(gone).Checked);
         EXPECT_FALSE(At(gone).Deleted);
@@ -167,7 +168,8 @@ TEST_F(DeleteTest, AFileChangedSinceTheSearchIsKept) {
             EXPECT_EQ(
                 observer.boxes,
                 (std::vector<TBox>{{TBox::Abortable,
-                                    "Cannot delete file \"a.txt\"\n\rThe file has changed since the search."},
+                                    "Cannot delete file \"a.txt\"\n\rin folder \"" + folder +
+                                        "\"\n\rThe file has changed since the search."},
                                    Info("1 of 2 files was deleted.")}));
             EXPECT_EQ(ReadWhole(folder + "a.txt"), change.after);
             EXPECT_TRUE(At(changed).Checked);
@@ -187,8 +189,8 @@ TEST_F(DeleteTest, AbortEndsTheLoopAndStillReports) {
     observer.abortAt = 2;
     Answer(1);
     EXPECT_EQ(DeleteSelected(state, globals, observer), 2);
-    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"2\""},
-                                                 {TBox::Abortable, "Cannot find file \"4\""},
+    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"2\"\n\rin folder \"" + files + "\""},
+                                                 {TBox::Abortable, "Cannot find file \"4\"\n\rin folder \"" + files + "\""},
                                                  Info("2 of 5 files was deleted.")}));
     EXPECT_EQ(observer.refreshes, 1);
     EXPECT_TRUE(Exists(files + "5"));
@@ -261,7 +263,7 @@ TEST_F(MoveTest, AMissingFileIsToldAndStaysMarked) {
     ::unlink((files + "a.txt").c_str());
     Answer(1, target);
     EXPECT_EQ(MoveSelected(state, globals, observer), 1);
-    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"a.txt\""},
+    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"a.txt\"\n\rin folder \"" + files + "\""},
                                                  Info("1 of 2 files were moved to specified folder.")}));
     EXPECT_TRUE(At(gone).Checked);
     EXPECT_EQ(ReadWhole(target + "b.txt"), "x");
@@ -331,7 +333,7 @@ TEST_F(RenameTest, AMissingFileIsToldAndStaysMarked) {
     ::unlink((files + "b.txt").c_str());
     Answer(2, {}, "p_");
     EXPECT_EQ(RenameSelected(state, globals, observer), 1);
-    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"b.txt\""},
+    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"b.txt\"\n\rin folder \"" + files + "\""},
                                                  Info("1 of 2 files were renamed.")}));
     EXPECT_TRUE(At(gone).Checked);
     EXPECT_TRUE(Exists(files + "p_a.txt"));
@@ -376,9 +378,10 @@ TEST_F(DeleteThisFileTest, MissingOrChangedFilesAreToldWithOkOnly) {
     EXPECT_EQ(observer.boxes,
               (std::vector<TBox>{
                   {TBox::Question, "Do you really want to delete \"a.txt\""},
-                  {TBox::Error, "Cannot find file \"a.txt\""},
+                  {TBox::Error, "Cannot find file \"a.txt\"\n\rin folder \"" + files + "\""},
                   {TBox::Question, "Do you really want to delete \"b.txt\""},
-                  {TBox::Error, "Cannot delete file \"b.txt\"\n\rThe file has changed since the search."}}));
+                  {TBox::Error, "Cannot delete file \"b.txt\"\n\rin folder \"" + files +
+                                    "\"\n\rThe file has changed since the search."}}));
     EXPECT_TRUE(At(gone).Checked && At(changed).Checked);
     EXPECT_EQ(ReadWhole(files + "b.txt"), "xy");
 }

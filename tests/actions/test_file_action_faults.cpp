@@ -65,7 +65,8 @@ TEST_F(FaultTest, AFailedFileIsToldKeptWholeAndMarked) {
          1,
          {{SystemCall::MakeFolder, EACCES, 1, 0, PathContains("/Trash")},
           {SystemCall::MakeFolder, EACCES, 1, 0, PathContains("/.Trash")}},
-         "delete file \"a.bin\"\n\rError code: 13",
+         "delete file \"a.bin\"\n\rNo trash can take this file: the trash at \"" + data +
+             "/Trash\" could not be used.\n\rError code: 13",
          0,
          both},
         {"permanent: EACCES removing",
@@ -116,7 +117,11 @@ TEST_F(FaultTest, AFailedFileIsToldKeptWholeAndMarked) {
         }
         EXPECT_GE(calls.Struck(), 1);
         ASSERT_GE(observer.boxes.size(), 2u);
-        EXPECT_EQ(observer.boxes[0], (TBox{TBox::Abortable, "Cannot " + c.Box}));
+        // The folder's line follows the file's.
+        const size_t firstLine = c.Box.find("\n\r");
+        EXPECT_EQ(observer.boxes[0], (TBox{TBox::Abortable, "Cannot " + c.Box.substr(0, firstLine) +
+                                                                "\n\rin folder \"" + folder + "\"" +
+                                                                c.Box.substr(firstLine)}));
         EXPECT_EQ(observer.boxes.back().kind, TBox::Information);
         EXPECT_TRUE(observer.boxes.back().text.starts_with(std::to_string(c.Done) + " of 2 files"));
 

@@ -373,7 +373,7 @@ void TestFileActions::commandsOnASearchResult() {
     Child<QPushButton>(w, "DeleteSelectedButton")->click();
     QCOMPARE(question, QStringLiteral("Do you really want to delete 3 files?"));
     QCOMPARE(seen->size(), size_t(2));
-    QCOMPARE((*seen)[0].text, QStringLiteral("Cannot find file \"b.bin\""));
+    QCOMPARE((*seen)[0].text, "Cannot find file \"b.bin\"\nin folder \"" + files.filePath("in/") + "\"");
     QCOMPARE((*seen)[0].buttons, QMessageBox::Ok | QMessageBox::Abort);
     QCOMPARE((*seen)[1].text, QStringLiteral("2 of 3 files was deleted."));
     QCOMPARE((*seen)[1].icon, QMessageBox::Information);
