@@ -14,13 +14,16 @@
 // Every folder's (device, inode) is remembered so none is walked twice (chosen
 // folders that meet through links, bind-mount loops), and so is every
 // collected file's: a file met again through a hard link or a bind mount
-// holds no second copy. Kernel pseudo file systems are never entered. Folders
-// are opened in pieces when their path passes PATH_MAX, so depth has no limit.
+// holds no second copy. Kernel pseudo file systems are never entered, nor
+// is a trash met below a chosen folder (a chosen folder inside a trash is
+// searched, as asked). Folders are opened in pieces when their path passes
+// PATH_MAX, so depth has no limit.
 #include "engine/Walk.h"
 
 #include "platform/Directory.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCompare.h"
+#include "platform/TrashFolders.h"
 
 #include <unordered_set>
 #include <utility>
@@ -283,14 +286,19 @@ struct Walker::Impl {
     }
 
     // One folder, then everything below it. Only a chosen folder (`root`) may
-    // be reached through a link in the path's last component.
-    void Visit(uint64_t parentDevice, bool root) {
+    // be reached through a link in the path's last component. `name` is the
+    // folder's name in its parent, which `parentAtTop` tells is the top folder
+    // of its volume.
+    void Visit(uint64_t parentDevice, bool root, std::string_view name = {}, bool parentAtTop = false) {
         if (Stopped() || IsProtected()) return;
         observer.Yield();
         if (Stopped()) return;
         if (!dir.Open(path, root)) return;
         EntryStatus self;
-        if (!dir.Status(self) || !visitedFolders.Insert(self.Identity)) return;
+        if (!dir.Status(self)) return;
+        // Before it counts as visited: the trash may be chosen as well.
+        if (!root && trashFolders.IsTrash(name, self.Identity, parentAtTop)) return;
+        if (!visitedFolders.Insert(self.Identity)) return;
         if ((root || self.Identity.Device != parentDevice) && IsPseudoDevice(self.Identity.Device)) return;
         dir.ReadEntries(); // a listing cut short by an error still yields what it read
 
@@ -310,13 +318,20 @@ struct Walker::Impl {
         // Sub-folder names are kept here, not in the listing, which the
         // visits below reuse.
         std::string folders;
+        // Only a trash's name makes it worth asking where the volume's top is.
+        bool atTop = false, topKnown = false;
         for (size_t i = 0; i < count; ++i) {
             EntryKind kind = dir.ListedKind(i);
             if (kind == EntryKind::Unknown) {
                 const EntryStatus* st = Examine(i);
                 kind = st ? st->Kind : EntryKind::Other;
             }
-            if (kind == EntryKind::Folder) folders.append(dir.Name(i)).push_back('\0');
+            if (kind != EntryKind::Folder) continue;
+            if (!topKnown && platform::IsVolumeTrashName(dir.Name(i))) {
+                atTop = dir.AtVolumeTop();
+                topKnown = true;
+            }
+            folders.append(dir.Name(i)).push_back('\0');
         }
         dir.Close();
 
@@ -324,11 +339,11 @@ struct Walker::Impl {
         const size_t realLength = realPath.size();
         for (size_t at = 0; at < folders.size();) {
             const size_t end = folders.find('\0', at);
-            const std::string_view name(folders.data() + at, end - at);
+            const std::string_view sub(folders.data() + at, end - at);
             at = end + 1;
-            path.append(name).push_back(platform::PathSeparator);
-            if (realLength != 0) realPath.append(name).push_back(platform::PathSeparator);
-            Visit(self.Identity.Device, false);
+            path.append(sub).push_back(platform::PathSeparator);
+            if (realLength != 0) realPath.append(sub).push_back(platform::PathSeparator);
+            Visit(self.Identity.Device, false, sub, atTop);
             path.resize(pathLength);
             realPath.resize(realLength);
             if (Stopped()) return;
@@ -351,6 +366,7 @@ struct Walker::Impl {
     const std::atomic<bool>& stopped;
     SearchObserver& observer;
     std::vector<std::string> protectedFolders;
+    const platform::TrashFolders trashFolders;
 
     std::string path;     // the folder being visited, ending with the separator
     std::string realPath; // the same with links resolved; empty when unknown

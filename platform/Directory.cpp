@@ -2,6 +2,7 @@
 
 #include "platform/LongPath.h"
 #include "platform/PseudoFileSystems.h"
+#include "platform/TrashFolders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -123,6 +124,10 @@ bool Directory::OnKernelPseudoFileSystem() const {
         return ::fstat(fd_, &st) == 0 && MountTableSaysPseudo(st.st_dev);
     }
     return false;
+}
+
+bool Directory::AtVolumeTop() const {
+    return fd_ >= 0 && IsVolumeTop(fd_);
 }
 
 bool Directory::ReadEntries() {

@@ -63,6 +63,10 @@ class Directory {
     // be walked.
     bool OnKernelPseudoFileSystem() const;
 
+    // True when the open folder is the top folder of its volume (see
+    // IsVolumeTop in platform/TrashFolders.h).
+    bool AtVolumeTop() const;
+
     // Reads every entry except "." and ".." in the order the file system
     // lists them; false when the listing failed (what was read is kept).
     // Call once per Open.

@@ -16,6 +16,7 @@
 #include "platform/FileActions.h"
 
 #include "platform/FileSteps.h"
+#include "platform/TrashFolders.h"
 
 #include <cerrno>
 #include <climits>
@@ -25,7 +26,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,20 +48,6 @@ struct TrashPlace {
     std::string Folder;
     std::string TopFolder;
 };
-
-std::string DataHome() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') return data;
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
-        home = h;
-    } else {
-        const struct passwd* user = ::getpwuid(::getuid());
-        if (!user || !user->pw_dir) return std::string();
-        home = user->pw_dir;
-    }
-    return home + "/.local/share";
-}
 
 // The parent folder's path of an absolute path ("/" for "/a").
 std::string ParentOf(const std::string& path) {

@@ -1,8 +1,10 @@
 // The folder walk on real trees: masks and filters, the order of PathList and
 // ScanList, protected folders, stops, depth, and what the walk must never
-// collect or enter (links, FIFOs, pseudo file systems, a folder or file twice).
+// collect or enter (links, FIFOs, pseudo file systems, trashes, a folder or
+// file twice).
 
 #include "RecordingObserver.h"
+#include "ScopedEnv.h"
 #include "TestTree.h"
 #include "engine/Walk.h"
 #include "platform/Directory.h"
@@ -28,6 +30,7 @@ using quorvel::test::FolderChain;
 using quorvel::test::MakeDir;
 using quorvel::test::PseudoRandomBytes;
 using quorvel::test::RecordingObserver;
+using quorvel::test::ScopedEnv;
 using quorvel::test::TempDir;
 using quorvel::test::WriteFile;
 using quorvel::test::WriteFileSize;
@@ -412,6 +415,74 @@ TEST(Walk, FolderReachedAgainThroughALinkIsWalkedOnce) {
     Walk w;
     w.Run({t / "a/", t / "a/b/up/", t / "a/self", t / "loop1"});
     EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"a/b/f"});
+}
+
+// A copy sent to the trash earlier is no duplicate of the live file: the
+// home trash met inside a chosen folder is not searched, however
+// $XDG_DATA_HOME names it, but a trash chosen (or a folder inside it) is.
+TEST(Walk, HomeTrashIsSearchedOnlyWhenChosen) {
+    TempDir t;
+    for (const char* d : {"home", "home/.local", "home/.local/share", "home/.local/share/Trash",
+                          "home/.local/share/Trash/files", "home/Trash", "home/.Trash-1000"})
+        MakeDir(t / d);
+    WriteFileSize(t / "home/live", 1);
+    WriteFileSize(t / "home/.local/share/Trash/files/live", 1);
+    WriteFileSize(t / "home/Trash/not-a-trash", 1);
+    WriteFileSize(t / "home/.Trash-1000/not-at-a-volume-top", 1);
+    Link(t / "home/.local/share", t / "data-link");
+
+    const std::string trash = "home/.local/share/Trash/";
+    const std::set<std::string> outside = {"home/live", "home/Trash/not-a-trash",
+                                           "home/.Trash-1000/not-at-a-volume-top"};
+    std::set<std::string> everything = outside;
+    everything.insert(trash + "files/live");
+    struct Case {
+        const char* what;
+        std::string dataHome;
+        std::vector<std::string> chosen;
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        {"met inside", t / "home/.local/share", {t / "home/"}, outside},
+        {"data home through a link", t / "data-link", {t / "home/"}, outside},
+        {"data home elsewhere", t / "nowhere", {t / "home/"}, everything},
+        {"chosen", t / "home/.local/share", {t / trash}, {trash + "files/live"}},
+        {"chosen inside", t / "home/.local/share", {t / (trash + "files")}, {trash + "files/live"}},
+        {"chosen after its parent", t / "home/.local/share", {t / "home/", t / trash}, everything},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnv env("XDG_DATA_HOME", c.dataHome);
+        Walk w;
+        w.Run(c.chosen);
+        EXPECT_EQ(w.FileSet(t.path()), c.expected) << c.what;
+    }
+}
+
+// At the top folder of a volume (here a bind mount, same device) .Trash-$uid
+// and the shared .Trash are trashes; below the top they are folders.
+TEST(Walk, VolumeTrashesAreSkippedOnlyAtAVolumeTop) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a volume top needs a bind mount, which needs root";
+    TempDir t;
+    MakeDir(t / "vol");
+    const BindMount volume(t / "vol", t / "vol");
+    if (!volume.Mounted()) GTEST_SKIP() << "cannot bind-mount here: " << volume.Error();
+    for (const char* d : {".Trash-1000", ".Trash-1000/files", ".Trash", ".Trash/1000", ".Trash/1000/files",
+                          ".Trash-abc", "sub", "sub/.Trash-1000"})
+        MakeDir(t / "vol/" + d);
+    for (const char* f : {"live", ".Trash-1000/files/live", ".Trash/1000/files/live", ".Trash-abc/f",
+                          "sub/.Trash-1000/f"})
+        WriteFileSize(t / "vol/" + f, 1);
+    const std::set<std::string> searched = {"vol/live", "vol/.Trash-abc/f", "vol/sub/.Trash-1000/f"};
+
+    for (const std::string& chosen : {t.path(), t / "vol/"}) {
+        Walk w;
+        w.Run({chosen});
+        EXPECT_EQ(w.FileSet(t.path()), searched) << chosen;
+    }
+    Walk chosen;
+    chosen.Run({t / "vol/.Trash-1000/", t / "vol/.Trash/"});
+    EXPECT_EQ(chosen.FileSet(t.path()),
+              (std::set<std::string>{"vol/.Trash-1000/files/live", "vol/.Trash/1000/files/live"}));
 }
 
 TEST(Walk, HardLinkedFileIsCollectedOnce) {

@@ -104,4 +104,11 @@ sizes = [g["size"] for g in doc]
 if not ok or null != want or groups != want or sizes != [4, 3]:
     print("FAIL: machine output", repr(raw), doc); sys.exit(1)
 PY
+# A trash met inside a chosen folder is not searched; chosen, it is.
+mkdir -p "$work/data/Trash/files"
+printf 'twin!' >"$work/data/Trash/files/d"
+expect 0 "trash met inside" -- env XDG_DATA_HOME="$work/data" "$cli" "$work/sub" "$work/data"
+[ "$(wc -l <"$work/out")" -eq 2 ] || { echo "FAIL: the trash was searched"; cat "$work/out"; fail=1; }
+expect 0 "trash chosen" -- env XDG_DATA_HOME="$work/data" "$cli" "$work/sub" "$work/data/Trash"
+said "$work/out" "$work/data/Trash/files/d"
 exit $fail
