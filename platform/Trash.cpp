@@ -288,6 +288,7 @@ int MoveToTrash(const TListedFile& file, FreeNameMemo* memo, TTrashFailure* fail
     const std::string canonical = steps::PathOfFolder(folder.Get());
     if (canonical.empty()) return errno;
     const std::string original = (canonical == "/" ? "" : canonical) + "/" + split.Name;
+    if (InsideTrashFiles(original)) return kAlreadyInTrash;
 
     const TTrashFile trashed{folder.Get(), split.Name, original, file.Expected};
     TrashPlace place;

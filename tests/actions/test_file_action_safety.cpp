@@ -229,3 +229,24 @@ TEST_F(SafetyTest, ManyFilesOfOneNameTakeFreeNamesInLinearTime) {
     EXPECT_TRUE(Exists(target + "LICENSE (60)"));
     EXPECT_TRUE(Exists(data + "/Trash/files/LICENSE (60)"));
 }
+
+// A file in a trash already is never trashed again: its .trashinfo would
+// point at nothing and the trash could no longer restore it.
+TEST_F(SafetyTest, AFileInTheTrashIsNotTrashedAgain) {
+    const std::string trashFiles = data + "/Trash/files/";
+    MakeDir(data + "/Trash/");
+    MakeDir(trashFiles);
+    MakeDir(data + "/Trash/info/");
+    WriteFile(data + "/Trash/info/report.odt.trashinfo", "[Trash Info]\nPath=/home/u/report.odt\n");
+    const int32_t trashed = Add(trashFiles, "report.odt", "text");
+    Add(files, "report.odt", "text", false);
+    Run(kCommands[0]);
+    EXPECT_EQ(ReadWhole(trashFiles + "report.odt"), "text");
+    EXPECT_TRUE(Exists(data + "/Trash/info/report.odt.trashinfo"));
+    EXPECT_FALSE(Exists(trashFiles + "report (2).odt"));
+    EXPECT_TRUE(At(trashed).Checked);
+    ASSERT_EQ(observer.boxes.size(), 2u);
+    EXPECT_EQ(observer.boxes[0], (TBox{TBox::Abortable, "Cannot delete file \"report.odt\"\n\rin folder \"" +
+                                                            trashFiles + "\"\n\r" +
+                                                            std::string(kAlreadyInTrashReason)}));
+}
