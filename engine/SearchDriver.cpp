@@ -9,6 +9,7 @@
 #include "engine/TextHelpers.h"
 #include "engine/Walk.h"
 #include "platform/FileSystem.h"
+#include "platform/TrashFolders.h"
 
 #include <cmath>
 #include <limits>
@@ -66,11 +67,13 @@ bool LiesInside(const std::string& folder, const std::string& ancestor) {
 }
 
 // A chosen folder is skipped when an earlier entry names the same folder or
-// any entry names a folder that contains it (compared on whole components).
-bool SkipChosenFolder(const std::vector<std::string>& normalized, size_t k) {
+// any entry names a folder that contains it (compared on whole components)
+// and whose walk reaches it: one behind a link or inside a trash is not.
+bool SkipChosenFolder(const std::vector<std::string>& normalized, size_t k, const platform::TrashFolders& trashes) {
     for (size_t j = 0; j < normalized.size(); ++j) {
         if (j < k && normalized[j] == normalized[k]) return true;
-        if (j != k && LiesInside(normalized[k], normalized[j])) return true;
+        if (j != k && LiesInside(normalized[k], normalized[j]) && trashes.WalkReaches(normalized[j], normalized[k]))
+            return true;
     }
     return false;
 }
@@ -209,9 +212,10 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
         normalized.push_back(NormalizedFolder(f));
     try {
         Walker walker(s, request.Walk, stopped, observer);
+        const platform::TrashFolders trashes;
         for (size_t k = 0; k < request.Folders.size() && !outOfMemory; ++k) {
             s.CurrentItem = request.Folders[k];
-            if (!SkipChosenFolder(normalized, k) &&
+            if (!SkipChosenFolder(normalized, k, trashes) &&
                 platform::FolderExists(s.CurrentItem.empty() ? platform::GetDriveFolder(0) : s.CurrentItem))
                 walker.SearchDirectory(s.CurrentItem);
             if (stopped) break;

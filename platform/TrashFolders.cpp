@@ -102,6 +102,27 @@ bool TrashFolders::IsTrash(std::string_view name, const FileIdentity& identity, 
     return parentIsVolumeTop && IsVolumeTrashName(name);
 }
 
+bool TrashFolders::WalkReaches(const std::string& ancestor, const std::string& below) const {
+    int folder = OpenLongPath(AT_FDCWD, ancestor, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    bool reached = folder >= 0;
+    for (size_t at = ancestor.size(); reached && at < below.size();) {
+        size_t end = below.find('/', at);
+        if (end == std::string::npos) end = below.size();
+        const std::string name = below.substr(at, end - at);
+        at = end + 1;
+        if (name.empty()) continue;
+        const bool top = IsVolumeTop(folder);
+        const int next = name == ".." ? -1 : ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+        struct stat status {};
+        reached = folder >= 0 && ::fstat(folder, &status) == 0 &&
+                  !IsTrash(name, {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)}, top);
+    }
+    if (folder >= 0) ::close(folder);
+    return reached;
+}
+
 bool InsideTrashFiles(const std::string& canonicalPath) {
     constexpr std::string_view Files = "/files/";
     const std::string& path = canonicalPath;

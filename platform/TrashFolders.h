@@ -45,6 +45,12 @@ class TrashFolders {
     // whether the folder it was met in is the top folder of its volume.
     bool IsTrash(std::string_view name, const FileIdentity& identity, bool parentIsVolumeTop) const;
 
+    // Whether a walk of the folder `ancestor` reaches the folder `below`, a
+    // path inside it (both ending with the separator, without "." parts),
+    // through real folders only and past no trash. When it does not, a
+    // folder chosen as well must be searched on its own.
+    bool WalkReaches(const std::string& ancestor, const std::string& below) const;
+
   private:
     FileIdentity home_;
     bool homeKnown_ = false;

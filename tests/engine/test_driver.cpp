@@ -2,6 +2,7 @@
 // texts, statistics, group order, stops, and the chosen-folder rule.
 
 #include "RecordingObserver.h"
+#include "ScopedEnv.h"
 #include "TestTree.h"
 #include "engine/Grouping.h"
 #include "engine/SearchDriver.h"
@@ -259,6 +260,32 @@ TEST(SearchDriver, TwinBehindALinkToAnOutsideFolderIsNotListed) {
     s.Run();
     EXPECT_EQ(s.observer.total, "1");
     EXPECT_TRUE(s.state.DupList.empty());
+}
+
+// A chosen folder inside another is searched on its own where the other's
+// walk does not reach it: behind a link, or inside a trash.
+TEST(SearchDriver, ANestedChosenFolderTheWalkCannotReachIsSearched) {
+    TempDir dir;
+    TempDir outside;
+    const std::string data = dir / "home/.local/share";
+    test::ScopedEnv dataHome("XDG_DATA_HOME", data);
+    MakeDir(dir / "home");
+    MakeDir(dir / "home/.local");
+    MakeDir(data);
+    MakeDir(data + "/Trash");
+    MakeDir(data + "/Trash/files");
+    WriteFileSize(dir / "home/report", 100, 'r');
+    WriteFileSize(data + "/Trash/files/report", 100, 'r');
+    WriteFileSize(dir / "home/photo", 100, 'p');
+    WriteFileSize(outside / "photo", 100, 'p');
+    ASSERT_EQ(::symlink(outside.path().c_str(), (dir / "home/linked").c_str()), 0);
+    Search s;
+    s.request.Folders = {dir / "home", dir / "home/linked", data + "/Trash"};
+    s.Run();
+    const auto groups = s.Groups();
+    EXPECT_EQ(std::set(groups.begin(), groups.end()),
+              (std::set<std::set<std::string>>{{dir / "home/linked/photo", dir / "home/photo"},
+                                               {data + "/Trash/files/report", dir / "home/report"}}));
 }
 
 TEST(SearchDriver, MissingChosenFolderIsPassedOver) {

@@ -633,6 +633,32 @@ class MainWindowTest : public QObject {
         QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("0 + 0"));
     }
 
+    // A copy sent to the trash earlier is no twin of the live file: the trash
+    // met inside a chosen folder is not searched, the trash chosen itself is.
+    void theTrashIsSearchedOnlyWhenChosen() {
+        const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(Root() + "/home/.local/share"));
+        WriteFile(Root() + "/home/docs/report.odt", Bytes(1000, 'r'));
+        WriteFile(Root() + "/home/.local/share/Trash/files/report.odt", Bytes(1000, 'r'));
+        WriteFile(Root() + "/home/.local/share/Trash/info/report.odt.trashinfo",
+                  "[Trash Info]\nPath=/home/docs/report.odt\n");
+        auto w = NewWindow();
+        w->AddFolder(QFile::encodeName(Root() + "/home").toStdString());
+        auto seen = AnswerNextBox();
+        Get<QPushButton>(*w, "StartButton")->click();
+        QVERIFY(seen->text.contains(QStringLiteral("Scanned: 1 files")));
+        QCOMPARE(Get<QTableView>(*w, "AdvListView1")->model()->rowCount(), 0);
+
+        w->AddFolder(QFile::encodeName(Root() + "/home/.local/share/Trash").toStdString());
+        seen = AnswerNextBox();
+        Get<QPushButton>(*w, "StartButton")->click();
+        QCOMPARE(Get<QTableView>(*w, "AdvListView1")->model()->rowCount(), 2);
+        if (oldDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldDataHome);
+    }
+
     void stopDuringASearchThenSearchAgain() {
         for (int i = 0; i < 300; ++i)
             WriteFile(Root() + QStringLiteral("/d%1/f.bin").arg(i), Bytes(100 + i % 7, 'q'));
