@@ -16,8 +16,13 @@
 // collected file's: a file met again through a hard link or a bind mount
 // holds no second copy. Kernel pseudo file systems are never entered, nor
 // is a trash met below a chosen folder (a chosen folder inside a trash is
-// searched, as asked). Folders are opened in pieces when their path passes
-// PATH_MAX, so depth has no limit.
+// searched, as asked).
+//
+// Only a chosen folder is opened by its path (in pieces past PATH_MAX); every
+// folder below it is entered from the folder it was listed in, which stays
+// open meanwhile. So a folder swapped for a link between the listing and the
+// visit leads nowhere, whatever its depth, and a level costs the same at any
+// depth.
 #include "engine/Walk.h"
 
 #include "platform/Directory.h"
@@ -285,15 +290,24 @@ struct Walker::Impl {
         rec.DirIndex = state.PathHigh();
     }
 
-    // One folder, then everything below it. Only a chosen folder (`root`) may
-    // be reached through a link in the path's last component. `name` is the
-    // folder's name in its parent, which `parentAtTop` tells is the top folder
-    // of its volume.
+    // One folder, then everything below it. A chosen folder (`root`) is
+    // opened by its path, a link followed; any other is entered by its `name`
+    // from the folder it was listed in (`parentAtTop` tells whether that one
+    // is the top folder of its volume), never through a link.
     void Visit(uint64_t parentDevice, bool root, std::string_view name = {}, bool parentAtTop = false) {
         if (Stopped() || IsProtected()) return;
         observer.Yield();
         if (Stopped()) return;
-        if (!dir.Open(path, root)) return;
+        if (root ? !dir.Open(path, true) : !dir.Enter(name)) return;
+        SearchOpenFolder(parentDevice, root, name, parentAtTop);
+        if (root)
+            dir.Close();
+        else
+            dir.Leave();
+    }
+
+    // The open folder: its files, then its sub-folders.
+    void SearchOpenFolder(uint64_t parentDevice, bool root, std::string_view name, bool parentAtTop) {
         EntryStatus self;
         if (!dir.Status(self)) return;
         // Before it counts as visited: the trash may be chosen as well.
@@ -308,10 +322,7 @@ struct Walker::Impl {
         for (const std::string& mask : state.MaskList) {
             for (size_t i = 0; i < count; ++i) {
                 if (!entries[i].Judged && MatchesMask(dir.Name(i), mask)) Judge(i, recorded);
-                if (Stopped()) {
-                    dir.Close();
-                    return;
-                }
+                if (Stopped()) return;
             }
         }
 
@@ -333,7 +344,6 @@ struct Walker::Impl {
             }
             folders.append(dir.Name(i)).push_back('\0');
         }
-        dir.Close();
 
         const size_t pathLength = path.size();
         const size_t realLength = realPath.size();

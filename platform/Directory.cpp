@@ -4,6 +4,7 @@
 #include "platform/PseudoFileSystems.h"
 #include "platform/TrashFolders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,8 @@ bool MountTableSaysPseudo(dev_t device) {
 
 } // namespace
 
+Directory::Directory(size_t heldLimit) : heldLimit_(heldLimit < 2 ? 2 : heldLimit) {}
+
 bool Directory::Open(const std::string& path, bool followLink) {
     Close();
     // O_NONBLOCK: should the name have become a FIFO meanwhile, O_DIRECTORY
@@ -96,49 +99,134 @@ bool Directory::Open(const std::string& path, bool followLink) {
     const int fd = length == path.size() ? OpenLongPath(AT_FDCWD, path, flags)
                                          : OpenLongPath(AT_FDCWD, path.substr(0, length), flags);
     if (fd < 0) return false;
-    fd_ = fd;
+    levels_.push_back({fd, std::string(), {}});
     return true;
 }
 
-void Directory::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+bool Directory::Enter(std::string_view name) {
+    if (levels_.empty()) return false;
+    std::string child(name); // `name` may lie in the listing, which goes now
+    names_.clear();
+    entries_.clear();
+    if (levels_.back().Fd < 0 && !Reopen()) return false;
+    if (levels_.size() - firstHeld_ >= heldLimit_) LetGoShallowest();
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd;
+    while ((fd = ::openat(levels_.back().Fd, child.c_str(), flags)) < 0 &&
+           (errno == EMFILE || errno == ENFILE)) {
+        // The process may hold fewer descriptors than the limit: hold no
+        // more from here on than just failed.
+        if (!LetGoShallowest()) return false;
+        heldLimit_ = std::max<size_t>(2, levels_.size() - firstHeld_ + 1);
+    }
+    if (fd < 0) return false;
+    levels_.push_back({fd, std::move(child), {}});
+    return true;
+}
+
+void Directory::Leave() {
+    if (levels_.size() <= 1) {
+        Close();
+        return;
+    }
+    if (levels_.back().Fd >= 0) ::close(levels_.back().Fd);
+    levels_.pop_back();
+    firstHeld_ = std::min(firstHeld_, levels_.size());
     names_.clear();
     entries_.clear();
 }
 
+void Directory::Close() {
+    for (const Level& level : levels_)
+        if (level.Fd >= 0) ::close(level.Fd);
+    levels_.clear();
+    firstHeld_ = 1;
+    names_.clear();
+    entries_.clear();
+}
+
+// Never the first folder, nor the open one (it is the parent of what comes).
+bool Directory::LetGoShallowest() {
+    if (firstHeld_ + 1 >= levels_.size()) return false;
+    Level& level = levels_[firstHeld_];
+    if (level.Identity.Inode == 0) {
+        struct stat st {};
+        if (::fstat(level.Fd, &st) == 0)
+            level.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    }
+    ::close(level.Fd);
+    level.Fd = -1;
+    ++firstHeld_;
+    return true;
+}
+
+// Back in a folder that was let go, so was every one above it but the first:
+// the trail is opened again from there, the deepest levels kept (as many as
+// the limit allows), those above them only passed through.
+bool Directory::Reopen() {
+    const size_t top = levels_.size() - 1;
+    const size_t keepFrom = top >= heldLimit_ ? top - heldLimit_ + 1 : 1;
+    int at = levels_.front().Fd;
+    int passing = -1;
+    for (size_t i = 1; i <= top; ++i) {
+        Level& level = levels_[i];
+        const int fd = ::openat(at, level.Name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        const bool same = fd >= 0 && ::fstat(fd, &st) == 0 &&
+                          static_cast<uint64_t>(st.st_dev) == level.Identity.Device &&
+                          static_cast<uint64_t>(st.st_ino) == level.Identity.Inode;
+        if (passing >= 0) ::close(passing);
+        passing = -1;
+        if (!same) {
+            if (fd >= 0) ::close(fd);
+            for (size_t k = keepFrom; k < i; ++k) {
+                ::close(levels_[k].Fd);
+                levels_[k].Fd = -1;
+            }
+            return false;
+        }
+        if (i >= keepFrom)
+            level.Fd = fd;
+        else
+            passing = fd;
+        at = fd;
+    }
+    firstHeld_ = keepFrom;
+    return true;
+}
+
 bool Directory::Status(EntryStatus& status) const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    if (Fd() < 0 || ::fstat(Fd(), &st) != 0) return false;
     FillStatus(st, status);
     return true;
 }
 
 bool Directory::OnKernelPseudoFileSystem() const {
     struct statfs fs {};
-    if (fd_ < 0 || ::fstatfs(fd_, &fs) != 0) return false;
+    if (Fd() < 0 || ::fstatfs(Fd(), &fs) != 0) return false;
     const auto magic = static_cast<uint64_t>(static_cast<unsigned long>(fs.f_type)) & 0xffffffffu;
     if (IsKernelPseudoFileSystemMagic(magic)) return true;
     if (magic == TmpfsMagic || magic == RamfsMagic) {
         struct stat st {};
-        return ::fstat(fd_, &st) == 0 && MountTableSaysPseudo(st.st_dev);
+        return ::fstat(Fd(), &st) == 0 && MountTableSaysPseudo(st.st_dev);
     }
     return false;
 }
 
 bool Directory::AtVolumeTop() const {
-    return fd_ >= 0 && IsVolumeTop(fd_);
+    return Fd() >= 0 && IsVolumeTop(Fd());
 }
 
 bool Directory::ReadEntries() {
     names_.clear();
     entries_.clear();
-    if (fd_ < 0) return false;
+    if (Fd() < 0) return false;
     // getdents64 straight on our descriptor: readdir would need a second
     // descriptor (fdopendir takes over the one it is given) and more calls.
     buffer_.resize(32768);
     for (;;) {
-        const ssize_t got = ::getdents64(fd_, buffer_.data(), buffer_.size());
+        const ssize_t got = ::getdents64(Fd(), buffer_.data(), buffer_.size());
         if (got == 0) return true;
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -160,8 +248,8 @@ bool Directory::ReadEntries() {
 
 bool Directory::StatEntry(size_t index, EntryStatus& status, bool followLink) const {
     struct stat st {};
-    if (fd_ < 0 || index >= entries_.size()) return false;
-    if (::fstatat(fd_, names_.c_str() + entries_[index].Offset, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) !=
+    if (Fd() < 0 || index >= entries_.size()) return false;
+    if (::fstatat(Fd(), names_.c_str() + entries_[index].Offset, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) !=
         0)
         return false;
     FillStatus(st, status);

@@ -2,6 +2,9 @@
 // one pass into a reused buffer, and its entries are examined relative to the
 // folder's descriptor, so a name is never resolved through a long path and an
 // entry whose type the listing already tells is never stat'ed.
+// A sub-folder is entered relative to the descriptor of the folder it was
+// listed in, which stays open meanwhile: the trail from the chosen folder
+// down to the open one is never resolved by path again.
 // Failures are data: an unreadable folder simply yields no entries.
 // Not thread-safe; one Directory serves one walk.
 #pragma once
@@ -42,18 +45,38 @@ struct EntryStatus {
 
 class Directory {
   public:
-    Directory() = default;
+    // How many folders of the trail below its first keep their descriptors:
+    // deeper trails let the shallowest go (see Enter).
+    static constexpr size_t DefaultHeldLimit = 256;
+
+    explicit Directory(size_t heldLimit = DefaultHeldLimit);
     ~Directory() { Close(); }
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
 
-    // Opens the folder `path`, however long. With followLink false a symbolic
+    // Opens the folder `path`, however long, as the first folder of a new
+    // trail (the trail before is closed). With followLink false a symbolic
     // link in the last component is refused, trailing separator or not, so a
     // folder checked as real cannot be swapped for a link before it is
     // entered. Never opens anything but a folder.
     bool Open(const std::string& path, bool followLink);
+
+    // Opens the sub-folder `name` of the open folder, relative to it and never
+    // through a link (a folder swapped for a link after its parent was listed
+    // is refused), and makes it the open folder, one level deeper. Past the
+    // held limit, or when the process runs out of descriptors, the
+    // shallowest folders of the trail (never the first) close; Enter reopens
+    // them when the walk is back in them, component by component from the
+    // nearest one held, never through a link, and only while each is still
+    // the folder it was. So neither depth nor the open-file limit bounds the
+    // trail.
+    bool Enter(std::string_view name);
+    // Closes the open folder; the one it was entered from is the open folder
+    // again, without its listing. At the first folder, as Close.
+    void Leave();
+    // Closes the whole trail.
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return Fd() >= 0; }
 
     // Status of the open folder itself.
     bool Status(EntryStatus& status) const;
@@ -88,7 +111,20 @@ class Directory {
         uint32_t Length;
         EntryKind Kind;
     };
-    int fd_ = -1;
+    // One folder of the trail; `Fd` is -1 once let go, and `Identity` known
+    // from then on, to check the folder opened again.
+    struct Level {
+        int Fd;
+        std::string Name;
+        FileIdentity Identity;
+    };
+    int Fd() const { return levels_.empty() ? -1 : levels_.back().Fd; }
+    bool LetGoShallowest();
+    bool Reopen();
+
+    std::vector<Level> levels_;
+    size_t firstHeld_ = 1; // levels from here on are held, those above it (but the first) let go
+    size_t heldLimit_;
     std::string names_; // every name followed by a NUL, for the *at calls
     std::vector<Entry> entries_;
     std::vector<char> buffer_; // raw listing, reused from folder to folder

@@ -85,8 +85,10 @@ bool IsVolumeTrashName(std::string_view name) {
 
 bool IsVolumeTop(int folder) {
     constexpr unsigned Wanted = STATX_INO | STATX_MNT_ID;
-    struct statx self {}, parent {};
-    if (::statx(folder, "", AT_EMPTY_PATH, Wanted, &self) != 0 || ::statx(folder, "..", 0, Wanted, &parent) != 0)
+    struct statx self {};
+    struct statx parent {};
+    if (::statx(folder, "", AT_EMPTY_PATH, Wanted, &self) != 0 ||
+        ::statx(folder, "..", 0, Wanted, &parent) != 0)
         return false;
     if (self.stx_dev_major != parent.stx_dev_major || self.stx_dev_minor != parent.stx_dev_minor) return true;
     if (self.stx_ino == parent.stx_ino) return true;
@@ -97,7 +99,8 @@ bool IsVolumeTop(int folder) {
 
 TrashFolders::TrashFolders() : homeKnown_(HomeTrash(home_)) {}
 
-bool TrashFolders::IsTrash(std::string_view name, const FileIdentity& identity, bool parentIsVolumeTop) const {
+bool TrashFolders::IsTrash(std::string_view name, const FileIdentity& identity,
+                           bool parentIsVolumeTop) const {
     if (homeKnown_ && identity == home_) return true;
     return parentIsVolumeTop && IsVolumeTrashName(name);
 }

@@ -247,8 +247,8 @@ TEST(WalkFaults, FolderChain4096DeepWithPathsBeyondPathMax) {
     }
     ASSERT_GT(bottom.size(), 2u * 4096);
     WriteFile(t / "b", B); // the twin of "other", outside the bottom folder
-    // One mode only: the deep walk is the cost here (each folder is opened
-    // by its whole path, in pieces), the reading is that of any file.
+    // One mode only: the depth is what is tried here, the reading is that
+    // of any file.
     const std::string below = bottom.substr(t.path().size());
     const std::set<Group> expected = {{"top", middle, below + "bottom"}, {"b", below + "other"}};
     const int code = InChild({}, [&] {
@@ -261,6 +261,46 @@ TEST(WalkFaults, FolderChain4096DeepWithPathsBeyondPathMax) {
     });
     EXPECT_EQ(code, 0) << "1: other groups from the top, 2: wrong files from the bottom, -1: hung or crashed";
     RemoveChain(t.path(), "d", Depth);
+}
+
+// A chain deeper than the process may hold descriptors (a limit of 32), with
+// twins in folders beside the chain at every level, made before and after the
+// chain's next folder (tmpfs lists in the order made or its reverse, so one
+// of them comes after it): the walk goes on past the limit and, back up,
+// enters the folders it had to let go again. Every pair is found.
+TEST(WalkFaults, ChainDeeperThanTheOpenFileLimit) {
+    constexpr int Depth = 300;
+    ScratchFolder t;
+    std::set<Group> expected;
+    {
+        int fd = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string at;
+        for (int level = 0; level < Depth && fd >= 0; ++level) {
+            for (const char* name : {"s1", "d", "s2"})
+                ASSERT_EQ(::mkdirat(fd, name, 0755), 0);
+            const std::string twin = PseudoRandomBytes(500, 10 + level);
+            for (const char* side : {"s1", "s2"}) {
+                const int file =
+                    ::openat(fd, (std::string(side) + "/f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                ASSERT_GE(file, 0);
+                ASSERT_EQ(::write(file, twin.data(), twin.size()), static_cast<ssize_t>(twin.size()));
+                ::close(file);
+            }
+            expected.insert({at + "s1/f", at + "s2/f"});
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+            at += "d/";
+        }
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const int code = InChild({.Seconds = 60, .OpenFiles = 32}, [&] {
+        FaultSearch search(t.path(), false);
+        return search.Run().FoundSet() == expected ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "1: other groups, 90: no child limits, -1: hung or crashed";
 }
 
 // Names with a line feed, a carriage return, a tab, a backslash, leading

@@ -5,7 +5,9 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -29,6 +31,15 @@ std::time_t LocalTime(int year, int month, int day, int hour, int minute, int se
     t.tm_sec = second;
     t.tm_isdst = -1;
     return std::mktime(&t);
+}
+
+// The names the open folder lists.
+std::set<std::string> Listed(Directory& dir) {
+    std::set<std::string> names;
+    if (dir.ReadEntries())
+        for (size_t i = 0; i < dir.Count(); ++i)
+            names.emplace(dir.Name(i));
+    return names;
 }
 
 void SetTime(const std::string& path, std::time_t when) {
@@ -174,6 +185,80 @@ TEST(Directory, ListsEveryEntryOnceAndTellsKinds) {
     EXPECT_TRUE(dir.Open("/", false));
     EXPECT_FALSE(dir.Open(t / "file", true));
     EXPECT_FALSE(dir.Open(t / "pipe", true));
+}
+
+// Entering sub-folders relative to the trail, with room for two descriptors
+// below the first folder: going back up to folders that were let go opens
+// them again, and only when they are still the folders that were entered.
+TEST(Directory, EntersRelativeToTheTrailAndReopensWhatItLetGo) {
+    TempDir t;
+    // a/b/c/d, and beside each of b, c, d a folder x holding a file that
+    // names the folder x is in.
+    for (const char* d : {"a", "a/b", "a/b/c", "a/b/c/d", "a/x", "a/b/x", "a/b/c/x"})
+        MakeDir(t / d);
+    for (const char* f : {"a/x/in-a", "a/b/x/in-b", "a/b/c/x/in-c"})
+        WriteFileSize(t / f, 1);
+    ASSERT_EQ(::symlink("b", (t / "a/link").c_str()), 0);
+    WriteFileSize(t / "a/file", 1);
+
+    auto down = [](Directory& dir, std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (!dir.Enter(name)) return false;
+        return true;
+    };
+    Directory dir(2);
+    ASSERT_TRUE(dir.Open(t.path(), false));
+    ASSERT_TRUE(down(dir, {"a", "b", "c", "d"}));
+    EXPECT_TRUE(Listed(dir).empty());
+    dir.Leave(); // in c, still held
+    ASSERT_TRUE(dir.Enter("x"));
+    EXPECT_EQ(Listed(dir), std::set<std::string>{"in-c"});
+    dir.Leave();
+    dir.Leave(); // in b, let go when d was entered
+    ASSERT_TRUE(dir.Enter("x"));
+    EXPECT_EQ(Listed(dir), std::set<std::string>{"in-b"});
+    dir.Leave();
+    dir.Leave(); // in a
+    EXPECT_FALSE(dir.Enter("link"));
+    EXPECT_FALSE(dir.Enter("file"));
+    EXPECT_FALSE(dir.Enter("missing"));
+    ASSERT_TRUE(dir.Enter("x"));
+    EXPECT_EQ(Listed(dir), std::set<std::string>{"in-a"});
+    dir.Leave();
+    dir.Leave();
+    EXPECT_EQ(Listed(dir), (std::set<std::string>{"a"}));
+
+    // A folder let go that is no longer the one entered: another folder, or
+    // the same one reached through a link.
+    struct Case {
+        const char* what;
+        std::function<void()> swap;
+    };
+    const Case cases[] = {
+        {"another folder",
+         [&] {
+             ASSERT_EQ(::rename((t / "a").c_str(), (t / "old").c_str()), 0);
+             MakeDir(t / "a");
+             MakeDir(t / "a/b");
+             MakeDir(t / "a/b/x");
+         }},
+        {"a link to itself",
+         [&] {
+             ASSERT_EQ(::rename((t / "a").c_str(), (t / "old").c_str()), 0);
+             ASSERT_EQ(::symlink("old", (t / "a").c_str()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dir.Open(t.path(), false));
+        ASSERT_TRUE(down(dir, {"a", "b", "c", "d"})) << c.what;
+        c.swap();
+        dir.Leave();
+        dir.Leave(); // in b, reached again through a
+        EXPECT_FALSE(dir.Enter("x")) << c.what;
+        dir.Close();
+        quorvel::test::RemoveTreeAt(AT_FDCWD, (t / "a").c_str());
+        ASSERT_EQ(::rename((t / "old").c_str(), (t / "a").c_str()), 0);
+    }
 }
 
 TEST(Directory, KnowsKernelPseudoFileSystems) {

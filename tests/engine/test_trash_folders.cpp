@@ -55,15 +55,15 @@ TEST(TrashFolders, VolumeTrashesByNameOnlyAtAVolumeTop) {
     };
     const Case cases[] = {
         {".Trash", true}, // the shared trash, whole
-        {".Trash-1000", true},  {".Trash-0", true},    {".Trash-4294967294", true},
-        {".Trash-", false},     {".Trash-10a", false}, {".Trash-+1", false},
-        {".trash-1000", false}, {".Trash1000", false}, {"Trash", false},
-        {".Trash-1000 ", false},
+        {".Trash-1000", true}, {".Trash-0", true},      {".Trash-4294967294", true}, {".Trash-", false},
+        {".Trash-10a", false}, {".Trash-+1", false},    {".trash-1000", false},      {".Trash1000", false},
+        {"Trash", false},      {".Trash-1000 ", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::IsVolumeTrashName(c.name), c.trashName) << c.name;
         for (bool atTop : {false, true})
-            EXPECT_EQ(trash.IsTrash(c.name, ordinary, atTop), c.trashName && atTop) << c.name << " at top " << atTop;
+            EXPECT_EQ(trash.IsTrash(c.name, ordinary, atTop), c.trashName && atTop)
+                << c.name << " at top " << atTop;
     }
 }
 
@@ -146,12 +146,9 @@ TEST(TrashFolders, InsideTrashFiles) {
         MakeDir(t / d);
     const std::string vol = root + "/vol/";
     const Case volumeCases[] = {
-        {vol + ".Trash-1000/files/a", true},
-        {vol + ".Trash-1000/files/d/a", true},
-        {vol + ".Trash/1000/files/a", true},
-        {vol + ".Trash-1000/info/a.trashinfo", false},
-        {vol + ".Trash/files/a", false},
-        {vol + "sub/.Trash-1000/files/a", false},
+        {vol + ".Trash-1000/files/a", true}, {vol + ".Trash-1000/files/d/a", true},
+        {vol + ".Trash/1000/files/a", true}, {vol + ".Trash-1000/info/a.trashinfo", false},
+        {vol + ".Trash/files/a", false},     {vol + "sub/.Trash-1000/files/a", false},
         {vol + ".Trash-x/files/a", false},
     };
     for (const Case& c : volumeCases)

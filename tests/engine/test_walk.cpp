@@ -217,11 +217,12 @@ TEST(Walk, RecordsWhatTheFileSystemSays) {
     WriteFile(t / "caf\xe9.txt", "not utf-8 name");
     ASSERT_EQ(::chmod((t / "ro.bin").c_str(), 0444), 0);
     const std::time_t when = 1700000000; // 2023, inside the DOS range
-    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    const struct timespec times[2] = {{when, 0}, {when, 123456789}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (t / "ro.bin").c_str(), times, 0), 0);
 
     Walk w;
     w.Run({t.path()});
+    EXPECT_EQ(w.state.PathRootLengths, std::vector<uint32_t>{uint32_t(w.state.PathList[0].size())});
     ASSERT_EQ(w.state.ScanList.size(), 3u);
     ASSERT_EQ(w.Paths(""), std::vector<std::string>{t.path()});
     for (const TFileInfoType& f : w.state.ScanList) {
@@ -233,7 +234,11 @@ TEST(Walk, RecordsWhatTheFileSystemSays) {
         ASSERT_EQ(::lstat(w.state.FullPath(f).c_str(), &st), 0) << f.Name;
         EXPECT_EQ(f.Device, static_cast<uint64_t>(st.st_dev)) << f.Name;
         EXPECT_EQ(f.Inode, static_cast<uint64_t>(st.st_ino)) << f.Name;
+        // To the nanosecond: what tells a rewrite with the old date put back.
+        EXPECT_EQ(f.ModifyNs, platform::NanosecondsOf(st.st_mtim)) << f.Name;
+        EXPECT_EQ(f.ChangeNs, platform::NanosecondsOf(st.st_ctim)) << f.Name;
         if (f.Name == "ro.bin") {
+            EXPECT_EQ(f.ModifyNs, when * 1000000000 + 123456789);
             EXPECT_EQ(f.Attributes, faReadOnly);
             EXPECT_EQ(f.Size, 3);
             EXPECT_EQ(f.FileDate, platform::DosDateTimeFromTime(when));
@@ -400,6 +405,44 @@ TEST(Walk, LinksInsideChosenFoldersAreNotFollowed) {
     EXPECT_EQ(chosen.Files(t.path()), std::vector<std::string>{"a/ext/o"});
 }
 
+// A folder swapped for a link after its parent was listed, and one swapped
+// while a folder below it is still to be entered: the link is followed in
+// neither case, so nothing from outside is collected, and the folder below is
+// still the one that was listed. Each folder holds one sub-folder, so the
+// visits yield in a known order: the root 1, b 2, b/c 3.
+TEST(Walk, FolderSwappedForALinkMidWalkIsNotFollowed) {
+    struct Case {
+        int swapAt;
+        bool listedFileFound;
+    };
+    for (const Case c : {Case{2, false}, Case{3, true}}) {
+        TempDir t, outside;
+        MakeDir(t / "b");
+        MakeDir(t / "b/c");
+        WriteFileSize(t / "b/c/f", 1);
+        MakeDir(outside / "c");
+        WriteFileSize(outside / "c/o", 1);
+        WriteFileSize(outside / "o", 1);
+        Walk w;
+        bool swapped = false;
+        w.observer.onYield = [&](int n) {
+            if (n != c.swapAt) return;
+            swapped = ::rename((t / "b").c_str(), (t / "b-moved").c_str()) == 0 &&
+                      ::symlink(outside.path().c_str(), (t / "b").c_str()) == 0;
+        };
+        w.Run({t.path()});
+        ASSERT_TRUE(swapped) << c.swapAt;
+        struct stat listed {};
+        ASSERT_EQ(::stat((t / "b-moved/c/f").c_str(), &listed), 0);
+        std::vector<uint64_t> inodes;
+        for (const TFileInfoType& f : w.state.ScanList)
+            inodes.push_back(f.Inode);
+        EXPECT_EQ(inodes, c.listedFileFound ? std::vector<uint64_t>{static_cast<uint64_t>(listed.st_ino)}
+                                            : std::vector<uint64_t>{})
+            << "swapped at yield " << c.swapAt;
+    }
+}
+
 TEST(Walk, FolderReachedAgainThroughALinkIsWalkedOnce) {
     TempDir t;
     MakeDir(t / "a");
@@ -469,8 +512,8 @@ TEST(Walk, VolumeTrashesAreSkippedOnlyAtAVolumeTop) {
     for (const char* d : {".Trash-1000", ".Trash-1000/files", ".Trash", ".Trash/1000", ".Trash/1000/files",
                           ".Trash-abc", "sub", "sub/.Trash-1000"})
         MakeDir(t / "vol/" + d);
-    for (const char* f : {"live", ".Trash-1000/files/live", ".Trash/1000/files/live", ".Trash-abc/f",
-                          "sub/.Trash-1000/f"})
+    for (const char* f :
+         {"live", ".Trash-1000/files/live", ".Trash/1000/files/live", ".Trash-abc/f", "sub/.Trash-1000/f"})
         WriteFileSize(t / "vol/" + f, 1);
     const std::set<std::string> searched = {"vol/live", "vol/.Trash-abc/f", "vol/sub/.Trash-1000/f"};
 
