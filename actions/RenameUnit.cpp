@@ -69,8 +69,8 @@ void TRenameForm::OKButtonClick() {
     }
     const std::string bytes = QFile::encodeName(affix).toStdString();
     if (!IsValidFileName(bytes)) {
-        ShowErrorBox(this, QStringLiteral("The following symbols are not acceptable in file names:\n\r"
-                                          "  \\ / : * ? \" < > | "));
+        ShowErrorBox(this, QString::fromUtf8(kNotAcceptableInNames.data(),
+                                             static_cast<qsizetype>(kNotAcceptableInNames.size())));
         return;
     }
     globals_.DialogAccepted = ui->PrefixRadioButton->isChecked() ? 2 : 1;

@@ -29,8 +29,14 @@ std::string ExtractDescription(std::string_view entry) {
     return Trimmed(entry.substr(0, bar));
 }
 
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 bool IsValidFileName(std::string_view name) {
-    return !name.empty() && name.find_first_of("\"<>|*/\\?:") == std::string_view::npos;
+    return !name.empty() && name.find_first_of("\"<>|*/\\?:") == std::string_view::npos &&
+           !HasControlCharacter(name);
 }
 
 bool IntArrContains(const TIntArr& array, int32_t value) {

@@ -16,8 +16,11 @@ std::string Trimmed(std::string_view text);
 std::string ExtractMask(std::string_view entry);
 std::string ExtractDescription(std::string_view entry);
 
-// Not empty and none of  " < > | * / \ ? :
+// Not empty, no control character and none of  " < > | * / \ ? :
 bool IsValidFileName(std::string_view name);
+// A NUL would cut a name or path at the system call; no other control
+// character belongs in one typed or pasted into a dialog.
+bool HasControlCharacter(std::string_view text);
 
 bool IntArrContains(const TIntArr& array, int32_t value);
 

@@ -127,6 +127,22 @@
 <context>
     <name>TMainForm</name>
     <message>
+        <source>仍然删除</source>
+        <translation>Delete anyway</translation>
+    </message>
+    <message>
+        <source>跳过这些组</source>
+        <translation>Skip these groups</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在处理第 %1 个文件，共 %2 个</source>
+        <translation>Handling file %1 of %2</translation>
+    </message>
+    <message>
         <source>帮助</source>
         <translation>Help</translation>
     </message>

@@ -11,8 +11,13 @@
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace quorvel {
 namespace {
@@ -22,9 +27,18 @@ QString Shown(const std::string& message) {
     return QFile::decodeName(QByteArray::fromStdString(message));
 }
 
+QString Caption(const char* source) {
+    return QCoreApplication::translate("TMainForm", source);
+}
+
 class WindowFileActionObserver final : public FileActionObserver {
   public:
-    explicit WindowFileActionObserver(TMainForm& form) : form_(form) {}
+    explicit WindowFileActionObserver(TMainForm& form)
+        : form_(form), status_(form.StatusPanel(2)), statusBefore_(status_->text()) {}
+    // The status bar tells the progress only while a command runs.
+    ~WindowFileActionObserver() override { status_->setText(statusBefore_); }
+    WindowFileActionObserver(const WindowFileActionObserver&) = delete;
+    WindowFileActionObserver& operator=(const WindowFileActionObserver&) = delete;
 
     void ShowDialog(TActionDialog dialog) override {
         const TAppForms& forms = AppForms();
@@ -50,6 +64,31 @@ class WindowFileActionObserver final : public FileActionObserver {
     bool AskConfirmation(const std::string& message) override {
         return ShowConfirmationBox(&form_, Shown(message));
     }
+    TLastCopyAnswer AskLastCopies(const std::string& message, bool canSkip) override {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Confirm"), Shown(message).replace("\n\r", "\n"),
+                        QMessageBox::NoButton, &form_);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* anyway = box.addButton(Caption("仍然删除"), QMessageBox::DestructiveRole);
+        QPushButton* skip =
+            canSkip ? box.addButton(Caption("跳过这些组"), QMessageBox::AcceptRole) : nullptr;
+        QPushButton* cancel = box.addButton(Caption("取消"), QMessageBox::RejectRole);
+        // Enter and Escape keep every file: losing the last copy takes a deliberate click.
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == anyway) return TLastCopyAnswer::DeleteAnyway;
+        if (skip && box.clickedButton() == skip) return TLastCopyAnswer::SkipThoseGroups;
+        return TLastCopyAnswer::Cancel;
+    }
+    // At most ten repaints a second: a long command neither looks hung nor
+    // spends its time drawing. Input waits, so the list cannot change under
+    // the loop.
+    void ShowProgress(int32_t current, int32_t total) override {
+        if (sinceShown_.isValid() && sinceShown_.elapsed() < 100 && current != total) return;
+        status_->setText(Caption("正在处理第 %1 个文件，共 %2 个").arg(current).arg(total));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceShown_.start();
+    }
     void RefreshList() override {
         form_.ResultsModel()->RefreshAll();
         form_.RefreshSelectedStats();
@@ -57,6 +96,9 @@ class WindowFileActionObserver final : public FileActionObserver {
 
   private:
     TMainForm& form_;
+    QLabel* status_;
+    const QString statusBefore_;
+    QElapsedTimer sinceShown_;
 };
 
 } // namespace

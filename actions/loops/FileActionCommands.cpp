@@ -5,10 +5,14 @@
 #include "platform/FileStamp.h"
 #include "platform/FileSystem.h"
 
+#include "engine/TextHelpers.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quorvel {
 namespace {
@@ -96,6 +100,48 @@ bool UnchangedSinceSearch(const std::string& path, const TFileInfoType& file) {
     return platform::ReadFileStamp(path, now) && platform::SameFileUnchanged(now, SearchedStamp(file));
 }
 
+// The groups a delete would leave with no copy of their content: every file
+// of them that is still exactly as the search saw it at its listed place is
+// one that `goes` or is marked. What the list remembers does not count; each
+// candidate keeper is checked now.
+struct TLastCopies {
+    std::unordered_set<int32_t> Groups;
+    std::string Example; // full path of one file that would go
+};
+
+TLastCopies FindLastCopies(const TSearchState& state, const std::function<bool(const TFileInfoType&)>& goes) {
+    // Group -> one of its files that would go, while no keeper is known.
+    std::unordered_map<int32_t, const TFileInfoType*> exposed;
+    for (const TFileInfoType& file : state.DupList)
+        if (!file.Deleted && goes(file)) exposed.emplace(file.Group, &file);
+    for (const TFileInfoType& file : state.DupList) {
+        if (file.Checked || file.Deleted || goes(file)) continue;
+        const auto found = exposed.find(file.Group);
+        if (found == exposed.end()) continue;
+        if (UnchangedSinceSearch(state.FullPath(file), file)) exposed.erase(found);
+    }
+    TLastCopies copies;
+    // The example is the first such file in list order, so the question is
+    // the same every time it is asked.
+    for (const TFileInfoType& file : state.DupList) {
+        if (file.Deleted || !goes(file) || !exposed.contains(file.Group)) continue;
+        if (copies.Groups.empty()) copies.Example = state.FullPath(file);
+        copies.Groups.insert(file.Group);
+    }
+    return copies;
+}
+
+std::string LastCopiesQuestion(const TLastCopies& copies) {
+    const size_t count = copies.Groups.size();
+    std::string text = "The delete would leave " + std::to_string(count) + (count == 1 ? " group" : " groups");
+    text += " without any copy: every file of ";
+    text += count == 1 ? "it" : "them";
+    text += " that is still unchanged at its place is marked or deleted.";
+    text += LineBreak;
+    text += "For example: " + Quoted(copies.Example);
+    return text;
+}
+
 // Steps 1 to 3 of every command: nothing below two records or without a
 // mark; otherwise ActionFileCount is set and the dialog asked. True when the
 // user accepted it.
@@ -118,10 +164,11 @@ bool AskDialog(TSearchState& state, TGlobalState& globals, FileActionObserver& o
 using TFileStep = std::function<std::optional<std::string>(TFileInfoType& file, const platform::TListedFile& listed,
                                                              bool& gone)>;
 
-// The loop the three commands share: every marked record in DupList order.
-// A file changed since the search is never acted on.
+// The loop the three commands share: every marked record in DupList order,
+// but those of the `skipped` groups, which stay marked. A file changed since
+// the search is never acted on.
 int32_t ForEachMarkedFile(TSearchState& state, FileActionObserver& observer, std::string_view verb,
-                          const TFileStep& step) {
+                          const TFileStep& step, const std::unordered_set<int32_t>& skipped = {}) {
     int32_t done = 0;
     const int32_t total = static_cast<int32_t>(
         std::count_if(state.DupList.begin(), state.DupList.end(), [](const TFileInfoType& f) { return f.Checked; }));
@@ -129,6 +176,7 @@ int32_t ForEachMarkedFile(TSearchState& state, FileActionObserver& observer, std
     for (TFileInfoType& file : state.DupList) {
         if (!file.Checked) continue;
         observer.ShowProgress(++current, total);
+        if (skipped.contains(file.Group)) continue;
         const std::string path = state.FullPath(file);
         const platform::TFileStamp stamp = SearchedStamp(file);
         std::optional<std::string> failure;
@@ -150,6 +198,14 @@ int32_t ForEachMarkedFile(TSearchState& state, FileActionObserver& observer, std
     return done;
 }
 
+// One file's delete: when it would take its group's last copy, the question
+// without the choice to skip.
+bool AllowedToGo(const TSearchState& state, const TFileInfoType& file, FileActionObserver& observer) {
+    const TLastCopies lastCopies = FindLastCopies(state, [&](const TFileInfoType& f) { return &f == &file; });
+    return lastCopies.Groups.empty() ||
+           observer.AskLastCopies(LastCopiesQuestion(lastCopies), false) == TLastCopyAnswer::DeleteAnyway;
+}
+
 } // namespace
 
 std::string RenamedName(std::string_view name, std::string_view affix, bool postfix) {
@@ -169,6 +225,18 @@ std::string RenamedName(std::string_view name, std::string_view affix, bool post
 int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer) {
     if (!AskDialog(state, globals, observer, TActionDialog::Delete)) return 0;
     const bool permanent = globals.DialogAccepted == 2;
+    TLastCopies lastCopies = FindLastCopies(state, [](const TFileInfoType& f) { return f.Checked; });
+    if (!lastCopies.Groups.empty()) {
+        switch (observer.AskLastCopies(LastCopiesQuestion(lastCopies), true)) {
+        case TLastCopyAnswer::DeleteAnyway:
+            lastCopies.Groups.clear();
+            break;
+        case TLastCopyAnswer::SkipThoseGroups:
+            break;
+        case TLastCopyAnswer::Cancel:
+            return 0;
+        }
+    }
     platform::FreeNameMemo names;
     const int32_t done = ForEachMarkedFile(
         state, observer, "delete",
@@ -181,7 +249,8 @@ int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObs
                 code = errno;
             if (code != 0) return FailureMessage("delete", state, file, ReasonLine(code, trash));
             return std::nullopt;
-        });
+        },
+        lastCopies.Groups);
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files was deleted."));
     observer.RefreshList();
     return done;
@@ -190,7 +259,7 @@ int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObs
 int32_t MoveSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer) {
     if (!AskDialog(state, globals, observer, TActionDialog::Move)) return 0;
     const std::string folder = globals.DialogPath;
-    if (!platform::FolderExists(folder)) {
+    if (HasControlCharacter(folder) || !platform::FolderExists(folder)) {
         observer.ShowError("Directory " + Quoted(folder) + " is not exist.");
         return -1;
     }
@@ -216,6 +285,11 @@ int32_t RenameSelected(TSearchState& state, TGlobalState& globals, FileActionObs
     if (!AskDialog(state, globals, observer, TActionDialog::Rename)) return 0;
     const bool postfix = globals.DialogAccepted == 1;
     const std::string affix = globals.RenameAffix;
+    // A separator would move the file, a control character cut its name.
+    if (!IsValidFileName(affix)) {
+        observer.ShowError(std::string(kNotAcceptableInNames));
+        return -1;
+    }
     platform::FreeNameMemo names;
     const int32_t done = ForEachMarkedFile(
         state, observer, "rename",
@@ -236,7 +310,8 @@ bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& obs
     // was never compared.
     if (record >= 0 && record <= state.DupHigh() && !state.DupList[static_cast<size_t>(record)].Deleted) {
         TFileInfoType& file = state.DupList[static_cast<size_t>(record)];
-        if (observer.AskConfirmation("Do you really want to delete " + Quoted(file.Name))) {
+        if (observer.AskConfirmation("Do you really want to delete " + Quoted(file.Name)) &&
+            AllowedToGo(state, file, observer)) {
             const std::string path = state.FullPath(file);
             const platform::TFileStamp stamp = SearchedStamp(file);
             platform::TTrashFailure trash;

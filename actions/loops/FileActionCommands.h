@@ -64,6 +64,10 @@ inline std::string ActionCountQuestion(std::string_view verb, int32_t count) {
     return text;
 }
 
+// The refusal of a rename affix that is no part of a file name.
+inline constexpr std::string_view kNotAcceptableInNames =
+    "The following symbols are not acceptable in file names:\n\r  \\ / : * ? \" < > | ";
+
 // What takes the place of the error code line when a file has changed since
 // the search.
 inline constexpr std::string_view kChangedSinceSearch = "The file has changed since the search.";

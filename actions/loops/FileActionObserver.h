@@ -2,7 +2,7 @@
 // command's dialog, the message boxes of the loops and the redraw of the list.
 // Every method has a default that answers as a user who does nothing would:
 // no dialog answer (the command is cancelled), OK to an error, No to a
-// question. All calls arrive on the thread that runs the command.
+// question, Cancel to the last-copy question. All calls arrive on the thread that runs the command.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,10 @@
 namespace quorvel {
 
 enum class TActionDialog { Delete, Move, Rename };
+
+// The answers to the question asked before a delete would leave a group with
+// no copy of its content.
+enum class TLastCopyAnswer { DeleteAnyway, SkipThoseGroups, Cancel };
 
 class FileActionObserver {
   public:
@@ -30,6 +34,13 @@ class FileActionObserver {
     virtual void ShowInformation(const std::string& /*message*/) {}
     // A question with Yes and No: true for Yes.
     virtual bool AskConfirmation(const std::string& /*message*/) { return false; }
+
+    // A delete would leave some groups without a copy: asked once, before
+    // anything is deleted. `canSkip` false offers no SkipThoseGroups (one
+    // file's delete has nothing else to go on with).
+    virtual TLastCopyAnswer AskLastCopies(const std::string& /*message*/, bool /*canSkip*/) {
+        return TLastCopyAnswer::Cancel;
+    }
 
     // The loop is at the `current`th of `total` marked files: a window shows
     // it and repaints now and then, so a long command never looks hung.

@@ -40,6 +40,10 @@ class ScriptedObserver : public FileActionObserver {
     std::function<void(TGlobalState&)> dialogAnswer;
     int abortAt = 0; // answer Abort to this OK/Abort box (1-based); 0 = never
     bool answerYes = true;
+    // The last-copy question is written down apart from the boxes, so the
+    // tests of other things see only their own boxes.
+    TLastCopyAnswer lastCopyAnswer = TLastCopyAnswer::DeleteAnyway;
+    std::vector<std::pair<std::string, bool>> lastCopyQuestions; // text, whether skipping was offered
 
     std::vector<TActionDialog> dialogs;
     std::vector<TBox> boxes;
@@ -60,6 +64,10 @@ class ScriptedObserver : public FileActionObserver {
     bool AskConfirmation(const std::string& message) override {
         boxes.push_back({TBox::Question, message});
         return answerYes;
+    }
+    TLastCopyAnswer AskLastCopies(const std::string& message, bool canSkip) override {
+        lastCopyQuestions.emplace_back(message, canSkip);
+        return lastCopyAnswer;
     }
     void RefreshList() override { ++refreshes; }
 

@@ -7,6 +7,7 @@
 #include "platform/FaultySystemCalls.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,4 +250,132 @@ TEST_F(SafetyTest, AFileInTheTrashIsNotTrashedAgain) {
     EXPECT_EQ(observer.boxes[0], (TBox{TBox::Abortable, "Cannot delete file \"report.odt\"\n\rin folder \"" +
                                                             trashFiles + "\"\n\r" +
                                                             std::string(kAlreadyInTrashReason)}));
+}
+
+// Before a delete takes the last copy of a content, one question. A copy
+// counts only when it is unmarked and still exactly as the search saw it at
+// its place, looked at now: (a) the unmarked copy removed, rewritten or
+// swapped for a link after the search, (b) every file of a group marked.
+TEST_F(SafetyTest, ADeleteThatWouldTakeTheLastCopyAsksFirst) {
+    const auto removed = [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); };
+    const auto rewritten = [](const std::string& path) { RewriteKeepingSizeAndTime(path, "other!"); };
+    const auto linked = [this](const std::string& path) {
+        ASSERT_EQ(::rename(path.c_str(), (root / "elsewhere").c_str()), 0);
+        ASSERT_EQ(::symlink((root / "elsewhere").c_str(), path.c_str()), 0);
+    };
+    const auto marked = [](const std::string&) {};
+    const struct {
+        const char* What;
+        std::function<void(const std::string&)> KeeperGoes;
+        bool KeeperMarked;
+    } cases[] = {
+        {"keeper removed", removed, false},
+        {"keeper rewritten", rewritten, false},
+        {"keeper swapped for a link", linked, false},
+        {"every file marked", marked, true},
+    };
+    for (const auto& c : cases) {
+        for (uint8_t accepted : {1, 2}) {
+            for (TLastCopyAnswer answer :
+                 {TLastCopyAnswer::Cancel, TLastCopyAnswer::SkipThoseGroups, TLastCopyAnswer::DeleteAnyway}) {
+                SCOPED_TRACE(std::string(c.What) + ", delete " + std::to_string(accepted) + ", answer " +
+                             std::to_string(static_cast<int>(answer)));
+                for (const std::string& path : {files, data + "/Trash", root / "elsewhere"})
+                    std::filesystem::remove_all(path);
+                MakeDir(files);
+                state = {};
+                observer.boxes.clear();
+                observer.lastCopyQuestions.clear();
+                observer.lastCopyAnswer = answer;
+                // Group 1 loses its keeper; group 2 keeps one and is deleted whatever the answer.
+                const int32_t last = Add(files + "a/", "only.txt", "same!!");
+                const int32_t keeper = Add(files + "b/", "only.txt", "same!!", c.KeeperMarked);
+                const int32_t safe = Add(files + "a/", "safe.txt", "twin");
+                state.DupList[static_cast<size_t>(safe)].Group = 2;
+                state.DupList[static_cast<size_t>(Add(files + "b/", "safe.txt", "twin", false))].Group = 2;
+                c.KeeperGoes(Listed(keeper));
+
+                Answer(accepted);
+                DeleteSelected(state, globals, observer);
+                ASSERT_EQ(observer.lastCopyQuestions.size(), 1u);
+                EXPECT_EQ(observer.lastCopyQuestions[0].first,
+                          "The delete would leave 1 group without any copy: every file of it that is still "
+                          "unchanged at its place is marked or deleted.\n\rFor example: \"" +
+                              Listed(last) + "\"");
+                EXPECT_TRUE(observer.lastCopyQuestions[0].second);
+                const bool lastGoes = answer == TLastCopyAnswer::DeleteAnyway;
+                EXPECT_EQ(Exists(Listed(last)), !lastGoes);
+                EXPECT_EQ(At(last).Checked, !lastGoes);
+                EXPECT_EQ(Exists(Listed(safe)), answer == TLastCopyAnswer::Cancel);
+                if (answer == TLastCopyAnswer::Cancel) {
+                    EXPECT_TRUE(observer.boxes.empty()); // no report: nothing was done
+                } else {
+                    ASSERT_FALSE(observer.boxes.empty());
+                    EXPECT_EQ(observer.boxes.back().text.substr(0, 7),
+                              (lastGoes ? (c.KeeperMarked ? "3 of 3 " : "2 of 2 ") : (c.KeeperMarked ? "1 of 3 " : "1 of 2 ")));
+                }
+            }
+        }
+    }
+}
+
+// One file's delete asks the same, without the choice to skip, and only when
+// it would take the last copy.
+TEST_F(SafetyTest, DeleteThisFileAsksBeforeTakingTheLastCopy) {
+    const int32_t one = Add(files, "one.txt", "same", false);
+    const int32_t two = Add(files, "two.txt", "same", true);
+    for (TLastCopyAnswer answer : {TLastCopyAnswer::Cancel, TLastCopyAnswer::DeleteAnyway}) {
+        observer.lastCopyAnswer = answer;
+        observer.lastCopyQuestions.clear();
+        // The other copy is marked: deleting this one would leave none unmarked.
+        EXPECT_EQ(DeleteThisFile(state, one, observer), answer == TLastCopyAnswer::DeleteAnyway);
+        ASSERT_EQ(observer.lastCopyQuestions.size(), 1u);
+        EXPECT_FALSE(observer.lastCopyQuestions[0].second);
+        EXPECT_NE(observer.lastCopyQuestions[0].first.find(Listed(one)), std::string::npos);
+    }
+    EXPECT_FALSE(Exists(Listed(one)));
+    EXPECT_TRUE(Exists(Listed(two)));
+
+    // With an unmarked copy left there is nothing to ask.
+    const int32_t three = Add(files, "three.txt", "same", false);
+    observer.lastCopyQuestions.clear();
+    EXPECT_TRUE(DeleteThisFile(state, two, observer));
+    EXPECT_TRUE(observer.lastCopyQuestions.empty());
+    EXPECT_TRUE(Exists(Listed(three)));
+}
+
+// A move or rename keeps the content: no question, even with every file marked.
+TEST_F(SafetyTest, MovesAndRenamesNeedNoLastCopyQuestion) {
+    for (const TCommandCase& command : {kCommands[2], kCommands[3]}) {
+        state = {};
+        Add(files, command.Verb + std::string(".a"), "same");
+        Add(files, command.Verb + std::string(".b"), "same");
+        Run(command);
+        EXPECT_TRUE(observer.lastCopyQuestions.empty()) << command.Verb;
+        EXPECT_EQ(observer.boxes.back().text.substr(0, 7), "2 of 2 ") << command.Verb;
+    }
+}
+
+// A NUL or another control character pasted into the rename affix or the
+// move target would cut the text at the system call: renamed without its
+// extension, moved into the wrong folder. Both are refused before any file.
+TEST_F(SafetyTest, ControlCharactersInAnAffixOrATargetAreRefused) {
+    const int32_t file = Add(files, "holiday.jpg", "photo");
+    Add(files, "copy.jpg", "photo", false);
+    MakeDir(root / "Backup/");
+    for (const std::string affix : {std::string("_old\0copy", 9), std::string("_old\tcopy"), std::string("_\x7F")}) {
+        observer.boxes.clear();
+        Answer(1, {}, affix);
+        EXPECT_EQ(RenameSelected(state, globals, observer), -1);
+        EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Error, std::string(kNotAcceptableInNames)}}));
+    }
+    const std::string folder = std::string(root / "Backup") + std::string("\0/2024", 6);
+    observer.boxes.clear();
+    Answer(1, folder);
+    EXPECT_EQ(MoveSelected(state, globals, observer), -1);
+    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Error, "Directory \"" + folder + "\" is not exist."}}));
+    EXPECT_TRUE(At(file).Checked);
+    EXPECT_EQ(ReadWhole(files + "holiday.jpg"), "photo");
+    EXPECT_FALSE(Exists(files + "holiday_old.jpg"));
+    EXPECT_FALSE(Exists(root / "Backup/holiday.jpg"));
 }

@@ -25,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <memory>
 
 using namespace quorvel;
@@ -38,6 +40,7 @@ struct Seen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString text;
     QMessageBox::StandardButtons buttons;
+    QStringList choices = {}; // buttons of its own, by caption
 };
 
 // Answers the next message box with `answer`; `then` arms what follows it.
@@ -76,6 +79,41 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Answers the next box, one with buttons of its own, with the one captioned
+// `choice`.
+void AnswerChoice(std::shared_ptr<std::vector<Seen>> seen, const QString& choice, std::function<void()> then = {}) {
+    WhenModal<QMessageBox>([=](QMessageBox* box) {
+        QStringList choices;
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            choices << b->text(); // sorted below: the box lays buttons out by role
+            if (b->text() == choice) chosen = b;
+        }
+        choices.sort();
+        seen->push_back({box->icon(), box->text(), {}, choices});
+        if (then) then();
+        QVERIFY(chosen);
+        chosen->click();
+    });
+}
+
+// The window's search over `folder`, its outcome box answered.
+TMainForm* SearchInWindow(const QString& folder, std::shared_ptr<std::vector<Seen>> seen) {
+    CreateAppForms();
+    TMainForm* w = AppForms().MainForm;
+    w->show();
+    w->AddFolder(QFile::encodeName(folder).toStdString());
+    AnswerBox(seen, QMessageBox::Ok);
+    Child<QPushButton>(w, "StartButton")->click();
+    return w;
+}
+
+TFileInfoType& RecordOf(TSearchState& state, const char* name) {
+    for (TFileInfoType& r : state.DupList)
+        if (r.Name == name) return r;
+    qFatal("no record %s", name);
+}
+
 // Closes a dialog as its window's close box does.
 void CloseBox(QDialog* dialog) {
     dialog->close();
@@ -93,6 +131,7 @@ class TestFileActions : public QObject {
     void renameDialog();
     void renameDialogRefusesBadAffixes();
     void commandsOnASearchResult();
+    void lastCopiesAndChangedFiles();
 };
 
 void TestFileActions::deleteDialog() {
@@ -308,7 +347,9 @@ void TestFileActions::renameDialogRefusesBadAffixes() {
     WhenModal<TRenameForm>([&](TRenameForm* f) {
         auto* edit = Child<QLineEdit>(f, "PrefixEdit");
         auto* ok = Child<QPushButton>(f, "OKButton");
-        const QStringList bad = {QString(), "a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b"};
+        // A pasted NUL or tab would cut or spoil the name.
+        const QStringList bad = {QString(), "a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b",
+                                 QStringLiteral("_old") + QChar(0) + QStringLiteral("copy"), "_old\tcopy"};
         for (const QString& affix : bad) {
             edit->setText(affix);
             AnswerBox(seen, QMessageBox::Ok);
@@ -320,7 +361,7 @@ void TestFileActions::renameDialogRefusesBadAffixes() {
     });
     form.exec();
     QVERIFY(stillOpen);
-    QCOMPARE(seen->size(), size_t(10));
+    QCOMPARE(seen->size(), size_t(12));
     QCOMPARE((*seen)[0].text, empty);
     QCOMPARE((*seen)[0].icon, QMessageBox::Critical);
     for (size_t i = 1; i < seen->size(); ++i)
@@ -341,22 +382,13 @@ void TestFileActions::commandsOnASearchResult() {
         WriteFile(files.filePath(QStringLiteral("in/") + name), QByteArray(1000, 'x'));
     QVERIFY(QDir(files.path()).mkpath("target"));
 
-    CreateAppForms();
-    TMainForm* w = AppForms().MainForm;
-    w->show();
-    w->AddFolder(QFile::encodeName(files.filePath("in")).toStdString());
     auto seen = std::make_shared<std::vector<Seen>>();
-    AnswerBox(seen, QMessageBox::Ok);
-    Child<QPushButton>(w, "StartButton")->click();
+    TMainForm* w = SearchInWindow(files.filePath("in"), seen);
     QVERIFY(!seen->empty() && seen->back().text.startsWith("Search finished."));
     TSearchState& state = w->SearchState();
     QCOMPARE(state.DupList.size(), size_t(6));
     auto* selected = Child<QLineEdit>(w, "SelectedTextout");
-    const auto recordOf = [&](const char* name) -> TFileInfoType& {
-        for (TFileInfoType& r : state.DupList)
-            if (r.Name == name) return r;
-        qFatal("no record %s", name);
-    };
+    const auto recordOf = [&](const char* name) -> TFileInfoType& { return RecordOf(state, name); };
 
     // Delete to the trash; a file removed outside is told with OK and Abort.
     recordOf("a.bin").Checked = true;
@@ -432,17 +464,130 @@ void TestFileActions::commandsOnASearchResult() {
     view->selectRow(row);
     recordOf("f.bin").Checked = true;
     seen->clear();
-    AnswerBox(seen, QMessageBox::Yes, [=] { AnswerBox(seen, QMessageBox::Ok); });
+    // f.bin is the last copy left (b.bin went outside): asked once more.
+    AnswerBox(seen, QMessageBox::Yes,
+              [=] { AnswerChoice(seen, QStringLiteral("仍然删除"), [=] { AnswerBox(seen, QMessageBox::Ok); }); });
     Child<QRadioButton>(AppForms().DeleteForm, "DeleteRadio")->setChecked(true);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Delete);
-    QCOMPARE(seen->size(), size_t(2));
+    QCOMPARE(seen->size(), size_t(3));
     QCOMPARE((*seen)[0].text, QStringLiteral("Do you really want to delete \"f.bin\""));
     QCOMPARE((*seen)[0].buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE((*seen)[1].text, QStringLiteral("File \"f.bin\" deleted successfully\n"));
+    QStringList lastCopyChoices{QStringLiteral("仍然删除"), QStringLiteral("取消")};
+    lastCopyChoices.sort();
+    QCOMPARE((*seen)[1].choices, lastCopyChoices);
+    QCOMPARE((*seen)[2].text, QStringLiteral("File \"f.bin\" deleted successfully\n"));
     QVERIFY(recordOf("f.bin").Deleted && !recordOf("f.bin").Checked);
     QCOMPARE(ReadAll(files.filePath("data/Trash/files/f.bin")), QByteArray(1000, 'x'));
     QCOMPARE(selected->text(), QString::fromStdString(SelectedStatsText(state)));
+
+    ReleaseAppForms();
+    qunsetenv("QUORVEL_CONFIG_DIR");
+    if (oldDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldDataHome);
+}
+
+// What a delete must not do on its own: take a group's last copy, or a file
+// written since the search although its size and date say otherwise. The
+// status bar tells which file is being handled, and is given back after.
+void TestFileActions::lastCopiesAndChangedFiles() {
+    QTemporaryDir config, files;
+    QVERIFY(config.isValid() && files.isValid());
+    qputenv("QUORVEL_CONFIG_DIR", QFile::encodeName(config.path()));
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(files.filePath("data")));
+    for (const char* name : {"a1.bin", "a2.bin"})
+        WriteFile(files.filePath(QStringLiteral("in/") + name), QByteArray(1000, 'a'));
+    for (const char* name : {"b1.bin", "b2.bin"})
+        WriteFile(files.filePath(QStringLiteral("in/") + name), QByteArray(2000, 'b'));
+    for (const char* name : {"c1.bin", "c2.bin"})
+        WriteFile(files.filePath(QStringLiteral("in/") + name), QByteArray(3000, 'c'));
+
+    auto seen = std::make_shared<std::vector<Seen>>();
+    TMainForm* w = SearchInWindow(files.filePath("in"), seen);
+    TSearchState& state = w->SearchState();
+    QCOMPARE(state.DupList.size(), size_t(6));
+    const auto recordOf = [&](const char* name) -> TFileInfoType& { return RecordOf(state, name); };
+    QLabel* status = w->StatusPanel(2);
+    const QString statusBefore = status->text();
+
+    // Every copy of the a's marked, and one b: the a's are skipped, still marked.
+    recordOf("a1.bin").Checked = true;
+    recordOf("a2.bin").Checked = true;
+    recordOf("b1.bin").Checked = true;
+    seen->clear();
+    QString statusDuring;
+    WhenModal<TDeleteForm>([&](TDeleteForm* f) {
+        Child<QRadioButton>(f, "DeleteRadio")->click();
+        AnswerChoice(seen, QStringLiteral("跳过这些组"), [=, &statusDuring] {
+            AnswerBox(seen, QMessageBox::Ok, [=, &statusDuring] { statusDuring = status->text(); });
+        });
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    Child<QPushButton>(w, "DeleteSelectedButton")->click();
+    QCOMPARE(seen->size(), size_t(2));
+    QCOMPARE((*seen)[0].icon, QMessageBox::Warning);
+    QCOMPARE((*seen)[0].text, "The delete would leave 1 group without any copy: every file of it that is still "
+                              "unchanged at its place is marked or deleted.\nFor example: \"" +
+                                  files.filePath("in/a1.bin") + "\"");
+    QCOMPARE((*seen)[0].choices.size(), 3);
+    QCOMPARE((*seen)[1].text, QStringLiteral("1 of 3 files was deleted."));
+    QCOMPARE(statusDuring, QStringLiteral("正在处理第 3 个文件，共 3 个"));
+    QCOMPARE(status->text(), statusBefore);
+    QVERIFY(recordOf("a1.bin").Checked && recordOf("a2.bin").Checked && recordOf("b1.bin").Deleted);
+    QVERIFY(QFile::exists(files.filePath("in/a1.bin")) && QFile::exists(files.filePath("in/a2.bin")));
+    QVERIFY(!QFile::exists(files.filePath("in/b1.bin")));
+
+    // Cancel, Enter's answer, keeps everything.
+    seen->clear();
+    WhenModal<TDeleteForm>([&](TDeleteForm* f) {
+        AnswerChoice(seen, QStringLiteral("取消"));
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    Child<QPushButton>(w, "DeleteSelectedButton")->click();
+    QCOMPARE(seen->size(), size_t(1));
+    QVERIFY(recordOf("a1.bin").Checked && recordOf("a2.bin").Checked);
+    QVERIFY(QFile::exists(files.filePath("in/a1.bin")) && QFile::exists(files.filePath("in/a2.bin")));
+    recordOf("a1.bin").Checked = false;
+    recordOf("a2.bin").Checked = false;
+
+    // Rewritten in place with its old size, its old date put back: kept.
+    const QByteArray c1 = QFile::encodeName(files.filePath("in/c1.bin"));
+    struct stat before {};
+    QCOMPARE(::stat(c1.constData(), &before), 0);
+    WriteFile(files.filePath("in/c1.bin"), QByteArray(3000, 'C'));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, c1.constData(), times, 0), 0);
+    recordOf("c1.bin").Checked = true;
+    seen->clear();
+    WhenModal<TDeleteForm>([&](TDeleteForm* f) {
+        AnswerBox(seen, QMessageBox::Ok, [=] { AnswerBox(seen, QMessageBox::Ok); });
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    Child<QPushButton>(w, "DeleteSelectedButton")->click();
+    QCOMPARE(seen->size(), size_t(2));
+    QCOMPARE((*seen)[0].text, "Cannot delete file \"c1.bin\"\nin folder \"" + files.filePath("in/") +
+                                  "\"\nThe file has changed since the search.");
+    QCOMPARE((*seen)[1].text, QStringLiteral("0 of 1 files was deleted."));
+    QCOMPARE(ReadAll(files.filePath("in/c1.bin")), QByteArray(3000, 'C'));
+    QVERIFY(recordOf("c1.bin").Checked && !recordOf("c1.bin").Deleted);
+
+    // A NUL pasted into the target folder would move into its first part.
+    QVERIFY(QDir(files.path()).mkpath("Backup"));
+    seen->clear();
+    WhenModal<TMoveForm>([&](TMoveForm* f) {
+        Child<QLineEdit>(f, "DirectoryEdit")->setText(files.filePath("Backup") + QChar(0) + QStringLiteral("/2024"));
+        AnswerBox(seen, QMessageBox::Ok);
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    Child<QPushButton>(w, "MoveSelectedButton")->click();
+    QCOMPARE(seen->size(), size_t(1));
+    QVERIFY((*seen)[0].text.startsWith(QStringLiteral("Directory \"")));
+    QVERIFY((*seen)[0].text.endsWith(QStringLiteral("\" is not exist.")));
+    QVERIFY(QDir(files.filePath("Backup")).isEmpty());
+    QVERIFY(recordOf("c1.bin").Checked);
 
     ReleaseAppForms();
     qunsetenv("QUORVEL_CONFIG_DIR");
