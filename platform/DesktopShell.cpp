@@ -1,5 +1,7 @@
 #include "platform/DesktopShell.h"
 
+#include "platform/PercentEncoding.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -165,23 +167,8 @@ int SpawnOpener(const std::string& uri) {
 } // namespace
 
 std::string FileUri(const std::string& path) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    uri.reserve(uri.size() + path.size() * 3);
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                           byte == '~' || byte == '/';
-        if (plain) {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += Hex[byte >> 4];
-            uri += Hex[byte & 0x0F];
-        }
-    }
-    return uri;
+    // RFC 3986's unreserved characters and the separators.
+    return "file://" + PercentEncoded(path, "-._~/");
 }
 
 int OpenFolder(const std::string& folder) {

@@ -16,6 +16,7 @@
 #include "platform/FileActions.h"
 
 #include "platform/FileSteps.h"
+#include "platform/PercentEncoding.h"
 #include "platform/TrashFolders.h"
 
 #include <cerrno>
@@ -183,32 +184,13 @@ std::string TrashName(const std::string& name, int n) {
     return std::string(stem.substr(0, keep)) + tail;
 }
 
-// RFC 2396 escaping of a path, keeping the separators; bytes that are not
-// valid UTF-8 travel as their own %XX.
-std::string PercentEncode(const std::string& path) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(path.size());
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-            std::strchr("/-_.!~*'()", c) != nullptr) {
-            out += c;
-        } else {
-            out += '%';
-            out += Hex[byte >> 4];
-            out += Hex[byte & 15];
-        }
-    }
-    return out;
-}
-
 std::string InfoText(const std::string& path) {
     const std::time_t now = std::time(nullptr);
     struct tm local {};
     char date[32] = "";
     if (::localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    return "[Trash Info]\nPath=" + PercentEncode(path) + "\nDeletionDate=" + date + "\n";
+    // RFC 2396 escaping, the separators kept.
+    return "[Trash Info]\nPath=" + PercentEncoded(path, "/-_.!~*'()") + "\nDeletionDate=" + date + "\n";
 }
 
 // Writes the .trashinfo `infoName` exclusively. 0, EEXIST when the name is

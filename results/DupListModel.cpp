@@ -1,5 +1,7 @@
 #include "results/DupListModel.h"
 
+#include "results/rules/ListMarks.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
@@ -42,10 +44,9 @@ void DupListModel::RefreshAll() {
 }
 
 int DupListModel::RecordOfRow(int row) const {
-    if (row < 0 || row >= rows_ || row >= static_cast<int>(state_.ViewList.size())) return -1;
-    const int record = state_.ViewList[static_cast<size_t>(row)].Index;
-    if (record < 0 || record >= static_cast<int>(state_.DupList.size())) return -1;
-    return record;
+    // The rows shown may lag behind the lists while a search rebuilds them.
+    if (row >= rows_) return -1;
+    return quorvel::RecordOfRow(state_, row);
 }
 
 const TFileInfoType* DupListModel::RecordAt(int row) const {

@@ -17,9 +17,6 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh --test
 jobs="$(nproc)"
 
-# The suites whose code runs on more than one thread.
-threaded='^(ReadAhead|ContentComparison|FileChecksums|GroupingModes|SearchDriver|SearchSafety|CrcCollision|CompareFaults|NameRankCache)\.'
-
 run_default() {
   cmake --preset default >/dev/null
   cmake --build --preset default
@@ -35,7 +32,7 @@ run_asan() {
 run_tsan() {
   cmake --preset tsan >/dev/null
   cmake --build --preset tsan --target quorvel_engine_tests quorvel_results_tests
-  ctest --preset tsan -j"$jobs" -R "$threaded"
+  ctest --preset tsan -j"$jobs" -L threaded
 }
 
 run_fuzz() {
