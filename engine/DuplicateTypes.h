@@ -93,6 +93,9 @@ struct TSearchState {
     // was found under: the file actions follow links only within that part.
     // An entry without one is opened as its whole text says.
     std::vector<uint32_t> PathRootLengths;
+    // For each PathList entry, whether it lies in a reference folder: its
+    // files are never marked. Missing entries are not.
+    std::vector<uint8_t> PathReference;
     TFileList DupList;
     TStringArr MaskList;
     TSortList ViewList;
@@ -101,6 +104,9 @@ struct TSearchState {
 
     int64_t OriginalsSize = 0;
     int64_t DuplicatesSize = 0;
+    // Groups found whose every file lies in a reference folder: nothing in
+    // them could be acted on, so they are not listed.
+    int32_t ReferenceGroupsLeftOut = 0;
     int64_t MinSize = 0;
     int64_t MaxSize = -1; // negative = no upper bound
 
@@ -122,6 +128,10 @@ struct TSearchState {
     int32_t DupHigh() const { return HighOf(DupList); }
 
     std::string FullPath(const TFileInfoType& f) const { return PathList[f.DirIndex] + f.Name; }
+    bool IsReference(const TFileInfoType& f) const {
+        const auto i = static_cast<size_t>(f.DirIndex);
+        return i < PathReference.size() && PathReference[i] != 0;
+    }
     size_t RootLength(int32_t dirIndex) const {
         const auto i = static_cast<size_t>(dirIndex);
         return i < PathRootLengths.size() ? PathRootLengths[i] : PathList[i].size();

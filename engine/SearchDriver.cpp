@@ -66,16 +66,74 @@ bool LiesInside(const std::string& folder, const std::string& ancestor) {
     return folder.size() > ancestor.size() && folder.compare(0, ancestor.size(), ancestor) == 0;
 }
 
+// Whether a folder below `ancestor` on the way down to `below` (or `below`
+// itself) is excluded by name or by path. Both end with the separator.
+bool ExcludedBetween(const std::string& ancestor, const std::string& below, const TWalkOptions& walk) {
+    for (size_t start = ancestor.size(); start < below.size();) {
+        const size_t end = below.find(platform::PathSeparator, start);
+        const std::string_view name(below.data() + start, end - start);
+        for (const std::string& pattern : walk.ExcludedNames)
+            if (MatchesMask(name, pattern)) return true;
+        const std::string folder = below.substr(0, end + 1);
+        for (const std::string& excluded : walk.ExcludedFolders)
+            if (!excluded.empty() && NormalizedFolder(excluded) == folder) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // A chosen folder is skipped when an earlier entry names the same folder or
 // any entry names a folder that contains it (compared on whole components)
 // and whose walk reaches it: one behind a link or inside a trash is not.
-bool SkipChosenFolder(const std::vector<std::string>& normalized, size_t k, const platform::TrashFolders& trashes) {
+// An excluded folder between the two keeps the walk out as well.
+bool SkipChosenFolder(const std::vector<std::string>& normalized, size_t k, const platform::TrashFolders& trashes,
+                      const TWalkOptions& walk) {
     for (size_t j = 0; j < normalized.size(); ++j) {
         if (j < k && normalized[j] == normalized[k]) return true;
-        if (j != k && LiesInside(normalized[k], normalized[j]) && trashes.WalkReaches(normalized[j], normalized[k]))
+        if (j != k && LiesInside(normalized[k], normalized[j]) && trashes.WalkReaches(normalized[j], normalized[k]) &&
+            !ExcludedBetween(normalized[j], normalized[k], walk))
             return true;
     }
     return false;
+}
+
+// Groups whose every file lies in a reference folder leave the list (nothing
+// in them may be marked), with their sizes; the others are numbered again
+// from 1 in the order they had.
+void LeaveOutReferenceGroups(TSearchState& s) {
+    if (s.PathReference.empty()) return;
+    TFileList& list = s.DupList;
+    size_t kept = 0;
+    int32_t groups = 0;
+    for (size_t first = 0; first < list.size();) {
+        size_t last = first;
+        bool allReference = s.IsReference(list[first]);
+        while (last + 1 < list.size() && list[last + 1].Group == list[first].Group) {
+            ++last;
+            allReference = allReference && s.IsReference(list[last]);
+        }
+        if (allReference) {
+            ++s.ReferenceGroupsLeftOut;
+            const int64_t size = list[first].Size;
+            s.OriginalsSize -= size;
+            s.DuplicatesSize -= size * static_cast<int64_t>(last - first);
+        } else {
+            ++groups;
+            for (size_t i = first; i <= last; ++i) {
+                list[i].Group = groups;
+                if (kept != i) list[kept] = std::move(list[i]);
+                ++kept;
+            }
+        }
+        first = last + 1;
+    }
+    list.resize(kept);
+}
+
+// Said only when a reference folder left groups out.
+std::string LeftOutLine(const TSearchState& s) {
+    if (s.ReferenceGroupsLeftOut == 0) return {};
+    return "\n\rGroups of reference files only, not listed: " + FormatCount(s.ReferenceGroupsLeftOut, s.Format);
 }
 
 std::string OutcomeMessage(const TSearchState& s, bool interrupted) {
@@ -164,6 +222,8 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
     Release(s.ScanList);
     Release(s.PathList);
     Release(s.PathRootLengths);
+    Release(s.PathReference);
+    s.ReferenceGroupsLeftOut = 0;
     Release(s.ViewList);
     s.CompareFile.clear();
     s.CurrentItem.clear();
@@ -174,6 +234,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
         ReserveBig(s.ScanList);
         ReserveBig(s.PathList);
         ReserveBig(s.PathRootLengths);
+        ReserveBig(s.PathReference);
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
     }
@@ -215,7 +276,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
         const platform::TrashFolders trashes;
         for (size_t k = 0; k < request.Folders.size() && !outOfMemory; ++k) {
             s.CurrentItem = request.Folders[k];
-            if (!SkipChosenFolder(normalized, k, trashes) &&
+            if (!SkipChosenFolder(normalized, k, trashes, request.Walk) &&
                 platform::FolderExists(s.CurrentItem.empty() ? platform::GetDriveFolder(0) : s.CurrentItem))
                 walker.SearchDirectory(s.CurrentItem);
             if (stopped) break;
@@ -225,6 +286,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
     }
     s.PathList.shrink_to_fit();
     s.PathRootLengths.shrink_to_fit();
+    s.PathReference.shrink_to_fit();
 
     try {
         if (!stopped && !outOfMemory) {
@@ -236,6 +298,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
             s.DupCount = static_cast<int32_t>(s.DupList.capacity());
             s.ComparePhase = true;
             FindDuplicates(s, request.CompareMode, stopped, observer);
+            LeaveOutReferenceGroups(s);
         }
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
@@ -264,7 +327,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
         observer.ShowRefusal("Out of memory.");
     } else {
         observer.SetStatus(interrupted ? SearchTexts::StatusInterrupted : SearchTexts::StatusFinished);
-        observer.ShowOutcome(OutcomeMessage(s, interrupted));
+        observer.ShowOutcome(OutcomeMessage(s, interrupted) + LeftOutLine(s));
     }
     observer.SetTimerEnabled(false);
     observer.PrepareToStop();

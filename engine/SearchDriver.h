@@ -20,11 +20,20 @@ struct TSizeBound {
     int UnitIndex = 1;
 };
 
-// The switches the walk reads.
+// The switches and folder lists the walk reads.
 struct TWalkOptions {
     bool ExcludeZero = true;
     bool ProtectSysFiles = true;
     bool ProtectSysFolders = true;
+    // Folders whose files, and those of every folder below, are searched and
+    // listed but never marked: the originals. Known by identity, so any path
+    // to them counts.
+    std::vector<std::string> ReferenceFolders;
+    // Folders the walk never enters, by path (known by identity) and by name
+    // (the masks' wildcards, matched against a folder's own name). A chosen
+    // folder is searched all the same: the user asked for it.
+    std::vector<std::string> ExcludedFolders;
+    std::vector<std::string> ExcludedNames;
 };
 
 struct TSearchRequest {

@@ -18,6 +18,11 @@
 // is a trash met below a chosen folder (a chosen folder inside a trash is
 // searched, as asked).
 //
+// Folders excluded by name are passed over before they are opened, those
+// excluded by path (identity) before they are listed; a chosen folder is
+// searched even so. Every recorded folder notes whether it lies in a
+// reference folder.
+//
 // Only a chosen folder is opened by its path (in pieces past PATH_MAX); every
 // folder below it is entered from the folder it was listed in, which stays
 // open meanwhile. So a folder swapped for a link between the listing and the
@@ -30,6 +35,7 @@
 #include "platform/TextCompare.h"
 #include "platform/TrashFolders.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -219,6 +225,25 @@ struct Walker::Impl {
             if (folder.back() != platform::PathSeparator) folder.push_back(platform::PathSeparator);
             protectedFolders.push_back(std::move(folder));
         }
+        referenceFolders = IdentitiesOf(options.ReferenceFolders);
+        excludedFolders = IdentitiesOf(options.ExcludedFolders);
+    }
+
+    // Folders that are not there (yet) simply match nothing.
+    static std::vector<FileIdentity> IdentitiesOf(const std::vector<std::string>& folders) {
+        std::vector<FileIdentity> identities;
+        platform::Directory dir;
+        EntryStatus status;
+        for (const std::string& folder : folders)
+            if (!folder.empty() && dir.Open(folder, true) && dir.Status(status)) identities.push_back(status.Identity);
+        return identities;
+    }
+    static bool Holds(const std::vector<FileIdentity>& identities, const FileIdentity& id) {
+        return std::find(identities.begin(), identities.end(), id) != identities.end();
+    }
+    bool ExcludedByName(std::string_view name) const {
+        return std::any_of(options.ExcludedNames.begin(), options.ExcludedNames.end(),
+                           [&](const std::string& pattern) { return MatchesMask(name, pattern); });
     }
 
     bool Stopped() const { return stopped.load(std::memory_order_relaxed); }
@@ -275,6 +300,7 @@ struct Walker::Impl {
         if (!recorded) {
             state.PathList.push_back(path);
             state.PathRootLengths.push_back(rootLength);
+            state.PathReference.push_back(inReference ? 1 : 0);
             recorded = true;
             observer.Yield();
         }
@@ -312,6 +338,15 @@ struct Walker::Impl {
         if (!dir.Status(self)) return;
         // Before it counts as visited: the trash may be chosen as well.
         if (!root && trashFolders.IsTrash(name, self.Identity, parentAtTop)) return;
+        if (!root && Holds(excludedFolders, self.Identity)) return;
+        // Everything below a reference folder is one too.
+        const bool wasReference = inReference;
+        inReference = inReference || Holds(referenceFolders, self.Identity);
+        struct Restore {
+            bool& flag;
+            bool value;
+            ~Restore() { flag = value; }
+        } restore{inReference, wasReference};
         if (!visitedFolders.Insert(self.Identity)) return;
         if ((root || self.Identity.Device != parentDevice) && IsPseudoDevice(self.Identity.Device)) return;
         dir.ReadEntries(); // a listing cut short by an error still yields what it read
@@ -337,7 +372,7 @@ struct Walker::Impl {
                 const EntryStatus* st = Examine(i);
                 kind = st ? st->Kind : EntryKind::Other;
             }
-            if (kind != EntryKind::Folder) continue;
+            if (kind != EntryKind::Folder || ExcludedByName(dir.Name(i))) continue;
             if (!topKnown && platform::IsVolumeTrashName(dir.Name(i))) {
                 atTop = dir.AtVolumeTop();
                 topKnown = true;
@@ -376,6 +411,9 @@ struct Walker::Impl {
     const std::atomic<bool>& stopped;
     SearchObserver& observer;
     std::vector<std::string> protectedFolders;
+    std::vector<FileIdentity> referenceFolders;
+    std::vector<FileIdentity> excludedFolders;
+    bool inReference = false; // the folder being visited lies in a reference folder
     const platform::TrashFolders trashFolders;
 
     std::string path;     // the folder being visited, ending with the separator

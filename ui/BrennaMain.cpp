@@ -423,6 +423,7 @@ void TMainForm::FormCloseQuery() {
     State.ScanList = {};
     State.PathList = {};
     State.PathRootLengths = {};
+    State.PathReference = {};
     State.ViewList = {};
     const QString failure = SaveIniFile();
     if (!failure.isEmpty()) ShowErrorBox(this, failure);

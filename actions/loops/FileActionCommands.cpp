@@ -308,7 +308,9 @@ bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& obs
     bool deleted = false;
     // A deleted record's file is no longer at its place: whatever is there now
     // was never compared.
-    if (record >= 0 && record <= state.DupHigh() && !state.DupList[static_cast<size_t>(record)].Deleted) {
+    // A reference file is the copy kept: never one to delete.
+    if (record >= 0 && record <= state.DupHigh() && !state.DupList[static_cast<size_t>(record)].Deleted &&
+        !state.IsReference(state.DupList[static_cast<size_t>(record)])) {
         TFileInfoType& file = state.DupList[static_cast<size_t>(record)];
         if (observer.AskConfirmation("Do you really want to delete " + Quoted(file.Name)) &&
             AllowedToGo(state, file, observer)) {

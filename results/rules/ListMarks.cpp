@@ -18,7 +18,7 @@ bool ToggleMark(TSearchState& state, int32_t row) {
     if (record < 0) return false;
     state.AnchorRow = row;
     TFileInfoType& file = state.DupList[static_cast<size_t>(record)];
-    if (file.Deleted) return false;
+    if (file.Deleted || state.IsReference(file)) return false;
     file.Checked = !file.Checked;
     return true;
 }
@@ -33,7 +33,7 @@ int64_t MarkRange(TSearchState& state, int32_t row) {
         const int32_t record = RecordOfRow(state, r);
         if (record < 0) continue;
         TFileInfoType& file = state.DupList[static_cast<size_t>(record)];
-        if (file.Deleted || file.Checked) continue;
+        if (file.Deleted || file.Checked || state.IsReference(file)) continue;
         file.Checked = true;
         ++set;
     }

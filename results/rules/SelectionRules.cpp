@@ -27,10 +27,21 @@ int32_t GroupEnd(const TFileList& list, int32_t first) {
     return last;
 }
 
+// Whether the group from `first` to `last` holds a file of a reference
+// folder that is still there: that one is the copy kept.
+bool HasReference(const TSearchState& state, int32_t first, int32_t last) {
+    for (int32_t i = first; i <= last; ++i) {
+        const TFileInfoType& file = state.DupList[static_cast<size_t>(i)];
+        if (!file.Deleted && state.IsReference(file)) return true;
+    }
+    return false;
+}
+
 // Marks the existing, unmarked files of each group whose folder qualifies;
 // when that leaves a group without an unmarked existing file, the first file
-// marked here is unmarked again.
-template <class Qualifies> void MarkInFolders(TFileList& list, Qualifies qualifies) {
+// marked here is unmarked again. A reference file never qualifies.
+template <class Qualifies> void MarkInFolders(TSearchState& state, Qualifies qualifies) {
+    TFileList& list = state.DupList;
     const int32_t high = HighOf(list);
     for (int32_t first = 0; first <= high;) {
         const int32_t last = GroupEnd(list, first);
@@ -38,7 +49,7 @@ template <class Qualifies> void MarkInFolders(TFileList& list, Qualifies qualifi
         bool oneLeft = false;
         for (int32_t i = first; i <= last; ++i) {
             TFileInfoType& file = list[static_cast<size_t>(i)];
-            if (!file.Deleted && !file.Checked && qualifies(file.DirIndex)) {
+            if (!file.Deleted && !file.Checked && !state.IsReference(file) && qualifies(file.DirIndex)) {
                 file.Checked = true;
                 if (firstMarked == nullptr) firstMarked = &file;
             }
@@ -66,7 +77,12 @@ bool LeaveOnlyOneDate(TSearchState& state, bool newest) {
             file.Checked = false;
             if (file.Deleted) ++deleted;
         }
-        if (last - first + 1 - deleted >= 2) {
+        if (HasReference(state, first, last)) {
+            for (int32_t i = first; i <= last; ++i) {
+                TFileInfoType& file = list[static_cast<size_t>(i)];
+                file.Checked = !file.Deleted && !state.IsReference(file);
+            }
+        } else if (last - first + 1 - deleted >= 2) {
             SortSortList(list, keys, noPaths, 0, last - first, CompareByDate, newest, noYield);
             bool kept = false;
             for (const TSortEntry& key : keys) {
@@ -85,18 +101,17 @@ bool LeaveOnlyOneDate(TSearchState& state, bool newest) {
 
 bool SelectDuplicates(TSearchState& state) {
     if (state.DupHigh() < 1) return false;
-    bool haveKept = false;
-    int32_t keptGroup = 0;
-    for (TFileInfoType& file : state.DupList) {
-        if (file.Deleted || !haveKept || file.Group != keptGroup) {
-            file.Checked = false;
-            if (!file.Deleted) {
-                keptGroup = file.Group;
-                haveKept = true;
-            }
-        } else {
-            file.Checked = true;
+    const int32_t high = state.DupHigh();
+    for (int32_t first = 0; first <= high;) {
+        const int32_t last = GroupEnd(state.DupList, first);
+        // The first existing file is kept, or every reference file.
+        bool kept = HasReference(state, first, last);
+        for (int32_t i = first; i <= last; ++i) {
+            TFileInfoType& file = state.DupList[static_cast<size_t>(i)];
+            file.Checked = !file.Deleted && kept && !state.IsReference(file);
+            if (!file.Deleted) kept = true;
         }
+        first = last + 1;
     }
     return true;
 }
@@ -109,7 +124,7 @@ bool DeselectAll(TSearchState& state) {
 
 bool SelectAllInFolder(TSearchState& state, int32_t dirIndex) {
     if (dirIndex < 0 || state.DupHigh() < 2) return false;
-    MarkInFolders(state.DupList, [dirIndex](int32_t dir) { return dir == dirIndex; });
+    MarkInFolders(state, [dirIndex](int32_t dir) { return dir == dirIndex; });
     return true;
 }
 
@@ -121,7 +136,7 @@ bool SelectAllInSubdirectories(TSearchState& state, int32_t dirIndex) {
     // "/a/", and so mark files in an unrelated folder for deletion.
     std::vector<bool> below(state.PathList.size());
     for (size_t j = 0; j < state.PathList.size(); ++j) below[j] = state.PathList[j].starts_with(folder);
-    MarkInFolders(state.DupList, [&below](int32_t dir) {
+    MarkInFolders(state, [&below](int32_t dir) {
         return dir >= 0 && static_cast<size_t>(dir) < below.size() && below[static_cast<size_t>(dir)];
     });
     return true;
