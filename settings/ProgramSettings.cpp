@@ -40,6 +40,34 @@ TLanguage ReadLanguage(const TCustomIniFile& ini) {
     }
 }
 
+// A missing key reads as an empty list.
+std::vector<std::string> ReadFolderList(const TCustomIniFile& ini, std::string_view section, std::string_view key) {
+    TMemoryStream stream;
+    ini.GetBytes(section, key, stream);
+    stream.Position = 0;
+    return FolderListFromBytes(stream.Memory);
+}
+
+void WriteFolderList(TCustomIniFile& ini, std::string_view section, std::string_view key,
+                     const std::vector<std::string>& folders) {
+    TMemoryStream stream;
+    stream.Memory = FolderListToBytes(folders);
+    ini.PutBytes(section, key, stream);
+}
+
+// The later lists are written only when they hold something, so a file of a
+// user who never sets them stays line for line what it always was.
+void WriteOptionalList(TCustomIniFile& ini, std::string_view section, std::string_view key,
+                       const std::vector<std::string>& folders) {
+    if (folders.empty()) {
+        ini.DropKey(section, key);
+        return;
+    }
+    TMemoryStream stream;
+    stream.Memory = FolderListToBytes(folders);
+    ini.PutBytes(section, key, stream);
+}
+
 } // namespace
 
 TLanguage ReadLanguageSetting(const std::string& iniPath) {
@@ -66,10 +94,10 @@ bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings,
                       settings.MinSize, settings.MinSizeUnit);
         ReadSizeLimit(ini, "MaxSizeEnable", "MaxSize", "MaxSizeUnit", settings.MaxSizeEnable,
                       settings.MaxSize, settings.MaxSizeUnit);
-        TMemoryStream stream;
-        ini.GetBytes("Directories", "Lines", stream);
-        stream.Position = 0;
-        settings.Directories = FolderListFromBytes(stream.Memory);
+        settings.Directories = ReadFolderList(ini, "Directories", "Lines");
+        settings.ReferenceFolders = ReadFolderList(ini, "Directories", "Reference");
+        settings.ExcludedFolders = ReadFolderList(ini, "Exclusions", "Folders");
+        settings.ExcludedNames = ReadFolderList(ini, "Exclusions", "Names");
     }
     if (error) *error = ini.ReadError() ? std::strerror(ini.ReadError()) : "";
     return true;
@@ -98,9 +126,14 @@ void WriteKeys(TCustomIniFile& ini, const TProgramSettings& settings) {
                    settings.MinSizeUnit);
     WriteSizeLimit(ini, "MaxSizeEnable", "MaxSize", "MaxSizeUnit", settings.MaxSizeEnable, settings.MaxSize,
                    settings.MaxSizeUnit);
-    TMemoryStream stream;
-    stream.Memory = FolderListToBytes(settings.Directories);
-    ini.PutBytes("Directories", "Lines", stream);
+    WriteFolderList(ini, "Directories", "Lines", settings.Directories);
+    WriteOptionalList(ini, "Directories", "Reference", settings.ReferenceFolders);
+    if (settings.ExcludedFolders.empty() && settings.ExcludedNames.empty()) {
+        ini.DropSection("Exclusions");
+        return;
+    }
+    WriteOptionalList(ini, "Exclusions", "Folders", settings.ExcludedFolders);
+    WriteOptionalList(ini, "Exclusions", "Names", settings.ExcludedNames);
 }
 
 } // namespace quorvel

@@ -14,6 +14,13 @@
 //   MinSizeUnit        "FileSize Options" / "MinSizeUnit"
 //   MaxSizeEnable, MaxSize, MaxSizeUnit   the same for MaxSize...
 //   Directories        "Directories" / "Lines" (native bytes)
+//   ReferenceFolders   "Directories" / "Reference" (the same encoding)
+//   ExcludedFolders    "Exclusions" / "Folders" (the same encoding)
+//   ExcludedNames      "Exclusions" / "Names" (the same encoding)
+//
+// The last three came later: a file without them reads as empty lists, and
+// the folder list keeps its key and encoding, so an older build reads a
+// newer file as before.
 //
 // Reading starts from the fields it is given: those the file does not
 // change keep their values, so a caller passes its current state in.
@@ -51,6 +58,9 @@ struct TProgramSettings {
     std::string MaxSize = "0";
     int MaxSizeUnit = 1;
     std::vector<std::string> Directories; // native bytes, in list order
+    std::vector<std::string> ReferenceFolders; // those of Directories whose files are never marked
+    std::vector<std::string> ExcludedFolders;  // never entered by the walk
+    std::vector<std::string> ExcludedNames;    // folder name patterns never entered
 
     bool operator==(const TProgramSettings&) const = default;
 };

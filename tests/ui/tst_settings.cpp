@@ -77,6 +77,9 @@ TProgramSettings Unusual() {
                      "d/",
                      "/emoji 😀/",
                      ""};
+    s.ReferenceFolders = {"/home/用户/照片/", std::string("/tmp/\xFF\xFE\x80名/")};
+    s.ExcludedFolders = {"/home/用户/build/"};
+    s.ExcludedNames = {"node_modules", "*.cache", "照片|旧"};
     return s;
 }
 
@@ -521,6 +524,20 @@ void TestSettings::roundTripOfEveryKey() {
     read.Directories = {"stale"};
     QVERIFY(ReadProgramSettings(path, read, QLocale::c()));
     QVERIFY(read.Directories.empty());
+
+    // The reference and exclusion lists came later: an older file without
+    // them reads as empty lists, and a newer file keeps the folder list's
+    // key exactly as an older build reads it.
+    const TProgramSettings unusual = Unusual();
+    WriteProgramSettings(path, unusual, QLocale::c());
+    QCOMPARE(profile::GetPrivateProfileString("Directories", "Lines", "", 0, path),
+             EncodeFolderList(unusual.Directories));
+    QVERIFY(!profile::GetPrivateProfileString("Directories", "Reference", "", 0, path).empty());
+    QCOMPARE(profile::DeletePrivateProfileKey("Directories", "Reference", path), 0);
+    QCOMPARE(profile::DeletePrivateProfileSection("Exclusions", path), 0);
+    QVERIFY(ReadProgramSettings(path, read, QLocale::c()));
+    QCOMPARE(read.Directories, unusual.Directories);
+    QVERIFY(read.ReferenceFolders.empty() && read.ExcludedFolders.empty() && read.ExcludedNames.empty());
 
     // The locale's separator is used both ways.
     TProgramSettings german;
