@@ -10,6 +10,12 @@
 // the named path for *at calls (resolved against the folder descriptor), the
 // file's path for calls on a descriptor (through /proc/self/fd), and either of
 // the two paths of a rename or a link.
+//
+// A hook runs test code at chosen calls, before they reach the kernel: a
+// writer that changes a file while it is being read, a process that kills
+// itself halfway through a copy:
+//
+//     calls.AddHook(SystemCall::Read, [&](int nth) { if (nth == 2) Rewrite(); }, PathContains("/from/"));
 #pragma once
 
 #include "platform/SystemCalls.h"
@@ -39,10 +45,15 @@ enum class SystemCall {
     ChangeOwner,
     ChangeTimes,
     Rename,
-    Link,
+    Link, // linkat, of a name or of an open file
     Unlink,
     MakeFolder,
     Mount,
+    Seek,
+    Truncate,
+    ListAttributes,
+    GetAttribute,
+    SetAttribute,
     Count_
 };
 
@@ -81,6 +92,14 @@ class FaultySystemCalls : public PosixSystemCalls {
     void Add(Fault fault) {
         std::lock_guard lock(mutex_);
         rules_.push_back({std::move(fault), 0});
+    }
+    // Runs `run` at every call of the kind `call` (only those about a path
+    // `where` accepts, when given) before the call passes or fails, with the
+    // number of such calls so far (1 = the first). Hooks run outside the
+    // lock, so they may make calls through the seam themselves.
+    void AddHook(SystemCall call, std::function<void(int nth)> run, Fault::PathTest where = {}) {
+        std::lock_guard lock(mutex_);
+        hooks_.push_back({call, std::move(run), std::move(where), 0});
     }
     // How often the faults struck, and how many calls of a kind were made.
     int Struck() const {
@@ -147,6 +166,10 @@ class FaultySystemCalls : public PosixSystemCalls {
         if (const int e = Check(SystemCall::Link, Both(fromFolder, from, toFolder, to))) return Fail(e);
         return PosixSystemCalls::LinkAt(fromFolder, from, toFolder, to);
     }
+    int LinkOpenFile(int fd, int toFolder, const char* to) override {
+        if (const int e = Check(SystemCall::Link, OfAndAt(fd, toFolder, to))) return Fail(e);
+        return PosixSystemCalls::LinkOpenFile(fd, toFolder, to);
+    }
     int UnlinkAt(int folder, const char* path, int flags) override {
         if (const int e = Check(SystemCall::Unlink, At(folder, path))) return Fail(e);
         return PosixSystemCalls::UnlinkAt(folder, path, flags);
@@ -160,9 +183,36 @@ class FaultySystemCalls : public PosixSystemCalls {
         return PosixSystemCalls::MountAt(folder, path, mount);
     }
 
+    off_t Seek(int fd, off_t offset, int whence) override {
+        if (const int e = Check(SystemCall::Seek, Of(fd))) return Fail(e);
+        return PosixSystemCalls::Seek(fd, offset, whence);
+    }
+    int Truncate(int fd, off_t length) override {
+        if (const int e = Check(SystemCall::Truncate, Of(fd))) return Fail(e);
+        return PosixSystemCalls::Truncate(fd, length);
+    }
+    ssize_t ListAttributes(int fd, char* names, size_t size) override {
+        if (const int e = Check(SystemCall::ListAttributes, Of(fd))) return Fail(e);
+        return PosixSystemCalls::ListAttributes(fd, names, size);
+    }
+    ssize_t GetAttribute(int fd, const char* name, void* value, size_t size) override {
+        if (const int e = Check(SystemCall::GetAttribute, Of(fd))) return Fail(e);
+        return PosixSystemCalls::GetAttribute(fd, name, value, size);
+    }
+    int SetAttribute(int fd, const char* name, const void* value, size_t size, int flags) override {
+        if (const int e = Check(SystemCall::SetAttribute, Of(fd))) return Fail(e);
+        return PosixSystemCalls::SetAttribute(fd, name, value, size, flags);
+    }
+
   private:
     struct Rule {
         Fault F;
+        int Matched;
+    };
+    struct Hook {
+        SystemCall Call;
+        std::function<void(int nth)> Run;
+        Fault::PathTest Where;
         int Matched;
     };
     // The path(s) a call is about, worked out only when a rule asks.
@@ -200,42 +250,58 @@ class FaultySystemCalls : public PosixSystemCalls {
     static Paths Both(int fromFolder, const char* from, int toFolder, const char* to) {
         return [=] { return std::vector<std::string>{Join(fromFolder, from), Join(toFolder, to)}; };
     }
+    static Paths OfAndAt(int fd, int toFolder, const char* to) {
+        return [=] { return std::vector<std::string>{LinkTarget(fd), Join(toFolder, to)}; };
+    }
+
+    // True when the call is about a path `where` accepts (or `where` is unset).
+    static bool Matches(const Fault::PathTest& where, const Paths& paths, std::vector<std::string>& known,
+                        bool& resolved) {
+        if (!where) return true;
+        if (!resolved) {
+            known = paths();
+            resolved = true;
+        }
+        for (const std::string& p : known)
+            if (where(p)) return true;
+        return false;
+    }
 
     // The errno the call must fail with, or 0 to let it pass; a short write
-    // lowers `limit` instead.
+    // lowers `limit` instead. The call's hooks run first, outside the lock.
     int Check(SystemCall call, const Paths& paths, size_t* limit = nullptr) {
-        std::lock_guard lock(mutex_);
-        ++made_[static_cast<size_t>(call)];
-        std::vector<std::string> known;
-        bool resolved = false;
+        std::vector<std::function<void()>> due;
         int error = 0;
-        for (Rule& rule : rules_) {
-            if (rule.F.Call != call) continue;
-            if (rule.F.Where) {
-                if (!resolved) {
-                    known = paths();
-                    resolved = true;
-                }
-                bool any = false;
-                for (const std::string& p : known)
-                    any = any || rule.F.Where(p);
-                if (!any) continue;
+        {
+            std::lock_guard lock(mutex_);
+            ++made_[static_cast<size_t>(call)];
+            std::vector<std::string> known;
+            bool resolved = false;
+            for (Hook& hook : hooks_) {
+                if (hook.Call != call || !Matches(hook.Where, paths, known, resolved)) continue;
+                due.push_back([run = hook.Run, nth = ++hook.Matched] { run(nth); });
             }
-            const int n = ++rule.Matched;
-            if (n < rule.F.Nth || (rule.F.Times > 0 && n >= rule.F.Nth + rule.F.Times)) continue;
-            // Every rule counts the call, also after one has struck.
-            if (error != 0) continue;
-            ++struck_;
-            if (rule.F.Error != 0)
-                error = rule.F.Error;
-            else if (limit && rule.F.ShortWrite < *limit)
-                *limit = rule.F.ShortWrite;
+            for (Rule& rule : rules_) {
+                if (rule.F.Call != call || !Matches(rule.F.Where, paths, known, resolved)) continue;
+                const int n = ++rule.Matched;
+                if (n < rule.F.Nth || (rule.F.Times > 0 && n >= rule.F.Nth + rule.F.Times)) continue;
+                // Every rule counts the call, also after one has struck.
+                if (error != 0) continue;
+                ++struck_;
+                if (rule.F.Error != 0)
+                    error = rule.F.Error;
+                else if (limit && rule.F.ShortWrite < *limit)
+                    *limit = rule.F.ShortWrite;
+            }
         }
+        for (const auto& run : due)
+            run();
         return error;
     }
 
     mutable std::mutex mutex_;
     std::vector<Rule> rules_;
+    std::vector<Hook> hooks_;
     std::array<int, static_cast<size_t>(SystemCall::Count_)> made_{};
     int struck_ = 0;
 };

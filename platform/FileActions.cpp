@@ -1,17 +1,20 @@
 // The file actions never overwrite a file and never lose one. A name is taken
 // only through calls that refuse a taken name atomically (renameat2 with
-// RENAME_NOREPLACE, or a hard link where the file system lacks that flag), so
-// a file that appears between a check and the rename is still never replaced.
+// RENAME_NOREPLACE, or a hard link where the file system lacks that flag or
+// the file is an unnamed copy), so a file that appears between a check and
+// the rename is still never replaced.
 // Every system call goes through platform/SystemCalls, so tests can fail any
 // step and check that the file is still whole at its old or its new place.
 #include "platform/FileActions.h"
 
 #include "platform/FileSteps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -38,14 +41,28 @@ bool CannotSync(int error) {
     return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
 }
 
+// A folder whose file system has no unnamed files (O_TMPFILE) says so with
+// these (EISDIR: a kernel that does not know the flag).
+bool NoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// A file system that cannot tell data from holes (SEEK_DATA) says so with these.
+bool NoSeekData(int error) {
+    return error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+}
+
 // A name in the target folder no user file has: hidden, and unique to this
 // process and attempt.
 std::string TemporaryName(int attempt) {
     return ".quorvel-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
 }
 
-// The copy under its temporary name until it is given its final name; removed
-// unless kept, so no failure leaves a partial file behind.
+// The copy in the target folder until it is whole and has its final name.
+// Where the file system allows, it has no name at all until then (O_TMPFILE),
+// so even a process killed halfway leaves nothing behind; elsewhere it has a
+// hidden temporary name. Whatever name it has is removed unless kept, so no
+// failure leaves a partial file behind.
 class PartialCopy {
   public:
     explicit PartialCopy(int folder) : folder_(folder) {}
@@ -59,25 +76,46 @@ class PartialCopy {
     PartialCopy(const PartialCopy&) = delete;
     PartialCopy& operator=(const PartialCopy&) = delete;
 
-    // Creates the temporary file, readable by its owner only until the copy
-    // is complete. The descriptor, or -1 with errno set.
+    // Creates the copy's file, readable by its owner only until the copy is
+    // complete. The descriptor, or -1 with errno set.
     int Create() {
+        const int fd = Calls().OpenAt(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0 || !NoUnnamedFiles(errno)) return fd;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = TemporaryName(attempt);
-            const int fd = Calls().OpenAt(folder_, name.c_str(),
-                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                name_ = name;
-                return fd;
+            std::string name = TemporaryName(attempt);
+            const int named = Calls().OpenAt(folder_, name.c_str(),
+                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (named >= 0) {
+                name_ = std::move(name);
+                return named;
             }
             if (errno != EEXIST) return -1;
         }
         errno = EEXIST;
         return -1;
     }
-    const std::string& Name() const { return name_; }
-    // The copy now lives under `name`: remove that name instead, unless Keep.
-    void Renamed(std::string name) { name_ = std::move(name); }
+
+    // Gives the whole copy `fd` the first free name for `name` from the
+    // `firstFree`th on, never taking a taken name; from then on that name is
+    // the one removed unless kept. 0 (`placed` and `taken` say which) or the
+    // errno.
+    int Place(int fd, const std::string& name, int firstFree, std::string& placed, int& taken) {
+        int error = EEXIST;
+        for (int n = firstFree; n <= steps::FreeNameLimit && error == EEXIST; ++n) {
+            std::string candidate = FreeName(name, n);
+            if (name_.empty())
+                error = Calls().LinkOpenFile(fd, folder_, candidate.c_str()) == 0 ? 0 : errno;
+            else
+                error = RenameNoReplace(folder_, name_.c_str(), folder_, candidate.c_str());
+            if (error == 0) {
+                placed = candidate;
+                taken = n;
+                name_ = std::move(candidate);
+            }
+        }
+        return error;
+    }
+
     void Keep() { name_.clear(); }
 
   private:
@@ -85,28 +123,131 @@ class PartialCopy {
     std::string name_;
 };
 
-int CopyContent(int from, int to, int64_t size) {
-    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[CopyBlock]);
-    int64_t copied = 0;
-    for (;;) {
-        const ssize_t n = Calls().Read(from, buffer.get(), CopyBlock);
+// Copies the bytes [begin, end) of `from` to the same place in `to`. ESTALE
+// when the source ends before `end` (it shrank while it was copied).
+int CopyRange(int from, int to, off_t begin, off_t end, unsigned char* buffer) {
+    if (Calls().Seek(to, begin, SEEK_SET) < 0) return errno;
+    off_t at = begin;
+    while (at < end) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(end - at, static_cast<off_t>(CopyBlock)));
+        const ssize_t n = Calls().ReadAt(from, buffer, want, at);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
-        if (n == 0) break;
-        if (const int error = steps::WriteAll(to, buffer.get(), static_cast<size_t>(n))) return error;
-        copied += n;
+        if (n == 0) return ESTALE;
+        if (const int error = steps::WriteAll(to, buffer, static_cast<size_t>(n))) return error;
+        at += n;
     }
-    // A file that shrank or grew while it was copied is not copied whole.
-    return copied == size ? 0 : ESTALE;
+    return 0;
+}
+
+// Copies the `size` bytes of `from` into the empty `to`, holes kept: only the
+// extents that hold data are read and written (SEEK_DATA, SEEK_HOLE), then
+// the copy is given its full size. Where the file system cannot tell data
+// from holes, every byte is copied. 0 or the errno.
+int CopyContent(int from, int to, off_t size) {
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[CopyBlock]);
+    off_t at = 0;
+    while (at < size) {
+        const off_t data = Calls().Seek(from, at, SEEK_DATA);
+        if (data < 0) {
+            // Nothing but a hole from `at` to the end.
+            if (errno == ENXIO) break;
+            if (!NoSeekData(errno)) return errno;
+            if (const int error = CopyRange(from, to, at, size, buffer.get())) return error;
+            break;
+        }
+        if (data >= size) break;
+        const off_t hole = Calls().Seek(from, data, SEEK_HOLE);
+        if (hole < 0) return errno;
+        const off_t end = std::min(hole, size);
+        if (const int error = CopyRange(from, to, data, end, buffer.get())) return error;
+        at = end;
+    }
+    return Calls().Truncate(to, size) == 0 ? 0 : errno;
+}
+
+// The extended attributes a move keeps, as mv does: the user's own and the
+// POSIX ACLs.
+bool KeptAttribute(std::string_view name) {
+    return name.starts_with("user.") || name == "system.posix_acl_access" || name == "system.posix_acl_default";
+}
+
+// A target that cannot hold an attribute, or will not let this user set it:
+// the move goes on without it, as mv's does.
+bool AttributeRefused(int error) {
+    return error == EOPNOTSUPP || error == EPERM || error == EACCES;
+}
+
+// Reads a list or a value whose size is asked first (`read(nullptr, 0)`) and
+// may grow before it is read. 0 or the errno.
+template <typename Read>
+int ReadSized(std::string& out, const Read& read) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0) return errno;
+        out.resize(static_cast<size_t>(size));
+        if (size == 0) return 0;
+        const ssize_t n = read(out.data(), out.size());
+        if (n >= 0) {
+            out.resize(static_cast<size_t>(n));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+    }
+    return ERANGE;
+}
+
+// Copies the extended attributes a move keeps from `from` to `to`, skipping
+// those the target refuses. 0 or the errno.
+int CopyAttributes(int from, int to) {
+    std::string names;
+    if (const int error = ReadSized(names, [&](char* b, size_t n) { return Calls().ListAttributes(from, b, n); }))
+        return error == EOPNOTSUPP ? 0 : error; // a source file system without any
+    std::string value;
+    for (size_t at = 0; at < names.size();) {
+        const std::string name(names.c_str() + at);
+        at += name.size() + 1;
+        if (!KeptAttribute(name)) continue;
+        const int error =
+            ReadSized(value, [&](char* b, size_t n) { return Calls().GetAttribute(from, name.c_str(), b, n); });
+        // Removed since it was listed: the source's check after the copy
+        // finds it changed.
+        if (error == ENODATA) continue;
+        if (error != 0) return error;
+        if (Calls().SetAttribute(to, name.c_str(), value.data(), value.size(), 0) != 0 && !AttributeRefused(errno))
+            return errno;
+    }
+    return 0;
+}
+
+// Gives the copy the source's owner (where allowed), permissions and times.
+int CopyOwnerModeTimes(int to, const struct stat& status) {
+    // Only root may give the copy another owner; anyone else keeps it.
+    Calls().ChangeOwner(to, status.st_uid, status.st_gid);
+    if (Calls().ChangeMode(to, status.st_mode & 07777) != 0) return errno;
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (Calls().ChangeTimes(to, times) != 0) return errno;
+    return 0;
+}
+
+// 0 when the open file `fd` is still exactly `stamp` (SameFileUnchanged),
+// ESTALE when it was written since, otherwise the errno.
+int CheckUnchanged(int fd, const TFileStamp& stamp) {
+    struct stat now {};
+    if (Calls().Status(fd, &now) != 0) return errno;
+    return SameFileUnchanged(StampOf(now), stamp) ? 0 : ESTALE;
 }
 
 // The move across file systems: the regular file `fromName` is copied into
-// `toFolder` (content, permissions, times, owner where allowed), flushed,
-// given the first free name from the `firstFree`th on, the folder flushed,
-// and only then is the source removed. On any failure the copy is removed
-// and the source is untouched.
+// `toFolder` (content with its holes, extended attributes and ACLs,
+// permissions, times, owner where allowed), flushed, given the first free
+// name from the `firstFree`th on, the folder flushed, and only then is the
+// source removed. The source must be exactly `expected` (where given) when it
+// is opened, and exactly the file it was then after its last byte is read and
+// again just before it is removed; any change fails with ESTALE. On any
+// failure the copy is removed and the source is untouched.
 int CopyAcross(int fromFolder, const std::string& fromName, int toFolderPath, const std::string& toName,
                int firstFree, std::string& placedName, const TFileStamp* expected = nullptr, int* taken = nullptr) {
     const Descriptor source(Calls().OpenAt(fromFolder, fromName.c_str(),
@@ -115,7 +256,8 @@ int CopyAcross(int fromFolder, const std::string& fromName, int toFolderPath, co
     struct stat status {};
     if (Calls().Status(source.Get(), &status) != 0) return errno;
     if (!S_ISREG(status.st_mode)) return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    if (expected && !SameFileUnchanged(StampOf(status), *expected)) return ESTALE;
+    const TFileStamp opened = StampOf(status);
+    if (expected && !SameFileUnchanged(opened, *expected)) return ESTALE;
 
     // A descriptor that can be flushed, unlike the O_PATH one.
     const Descriptor folder(Calls().OpenAt(toFolderPath, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
@@ -125,31 +267,23 @@ int CopyAcross(int fromFolder, const std::string& fromName, int toFolderPath, co
     if (!target.Valid()) return errno;
 
     if (const int error = CopyContent(source.Get(), target.Get(), status.st_size)) return error;
-    // Only root may give the copy another owner; anyone else keeps it.
-    Calls().ChangeOwner(target.Get(), status.st_uid, status.st_gid);
-    if (Calls().ChangeMode(target.Get(), status.st_mode & 07777) != 0) return errno;
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    if (Calls().ChangeTimes(target.Get(), times) != 0) return errno;
+    if (const int error = CopyAttributes(source.Get(), target.Get())) return error;
+    // Everything is read: a file written meanwhile gave a torn copy.
+    if (const int error = CheckUnchanged(source.Get(), opened)) return error;
+    if (const int error = CopyOwnerModeTimes(target.Get(), status)) return error;
     if (Calls().Sync(target.Get()) != 0) return errno;
 
     std::string name;
-    int error = EEXIST;
-    for (int n = firstFree; n <= steps::FreeNameLimit && error == EEXIST; ++n) {
-        name = FreeName(toName, n);
-        error = RenameNoReplace(folder.Get(), copy.Name().c_str(), folder.Get(), name.c_str());
-        if (error == 0 && taken) *taken = n;
-    }
-    if (error != 0) return error;
-    copy.Renamed(name);
+    int n = firstFree;
+    if (const int error = copy.Place(target.Get(), toName, firstFree, name, n)) return error;
     if (Calls().Sync(folder.Get()) != 0 && !CannotSync(errno)) return errno;
 
-    // The source name must still lead to the file that was copied.
-    struct stat now {};
-    if (Calls().StatusAt(fromFolder, fromName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (!SameFile(now, status)) return ESTALE;
+    // The source name must still lead to exactly the file that was copied.
+    if (const int error = steps::CheckExpected(fromFolder, fromName, &opened)) return error;
     if (Calls().UnlinkAt(fromFolder, fromName.c_str(), 0) != 0) return errno;
     copy.Keep();
     placedName = name;
+    if (taken) *taken = n;
     return 0;
 }
 

@@ -77,13 +77,18 @@ inline int RemoveFile(const std::string& path) {
 
 // Moves or renames `source` to `target` (a full path). When `target` is
 // taken, the file gets the next free name "stem (2).ext", "stem (3).ext" ...
-// in the same folder. Across file systems the file is copied whole (content,
-// modification time, permissions) and flushed under a hidden temporary name in
-// the target folder, given its final name without overwrite, and only then is
-// the source removed; a failed copy leaves no partial file behind. `placed`
-// receives the path the file ended at (unchanged on failure). A folder is
-// refused (EISDIR); a target that is the source's own place leaves the file
-// where it is and succeeds.
+// in the same folder. Across file systems the file is copied whole (content
+// with its holes kept, the user's extended attributes and the POSIX ACLs
+// where the target can hold them, modification time, permissions) and
+// flushed into an unnamed file in the target folder (O_TMPFILE; a hidden
+// temporary name where the file system has none), given its final name
+// without overwrite, and only then is the source removed; a failed copy
+// leaves no partial file behind, and a killed one none where unnamed files
+// exist. A source written while it is copied (any change of its stamp,
+// SameFileUnchanged, after the copy or before its removal) fails with ESTALE
+// and keeps the source. `placed` receives the path the file ended at
+// (unchanged on failure). A folder is refused (EISDIR); a target that is the
+// source's own place leaves the file where it is and succeeds.
 // The target folder is opened as its text says (the user chose it); a target
 // in the source's own folder reuses the source folder as it was reached.
 int MoveWithoutOverwrite(const TListedFile& source, const std::string& target, std::string& placed,

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace quorvel::platform {
@@ -66,12 +68,37 @@ int PosixSystemCalls::LinkAt(int fromFolder, const char* from, int toFolder, con
     return ::linkat(fromFolder, from, toFolder, to, 0);
 }
 
+int PosixSystemCalls::LinkOpenFile(int fd, int toFolder, const char* to) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), toFolder, to, AT_SYMLINK_FOLLOW);
+}
+
 int PosixSystemCalls::UnlinkAt(int folder, const char* path, int flags) {
     return ::unlinkat(folder, path, flags);
 }
 
 int PosixSystemCalls::MakeFolderAt(int folder, const char* path, mode_t mode) {
     return ::mkdirat(folder, path, mode);
+}
+
+off_t PosixSystemCalls::Seek(int fd, off_t offset, int whence) {
+    return ::lseek(fd, offset, whence);
+}
+
+int PosixSystemCalls::Truncate(int fd, off_t length) {
+    return ::ftruncate(fd, length);
+}
+
+ssize_t PosixSystemCalls::ListAttributes(int fd, char* names, size_t size) {
+    return ::flistxattr(fd, names, size);
+}
+
+ssize_t PosixSystemCalls::GetAttribute(int fd, const char* name, void* value, size_t size) {
+    return ::fgetxattr(fd, name, value, size);
+}
+
+int PosixSystemCalls::SetAttribute(int fd, const char* name, const void* value, size_t size, int flags) {
+    return ::fsetxattr(fd, name, value, size, flags);
 }
 
 int PosixSystemCalls::MountAt(int folder, const char* path, uint64_t* mount) {

@@ -42,9 +42,21 @@ class SystemCalls {
     // renameat2: `flags` as RENAME_NOREPLACE.
     virtual int RenameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) = 0;
     virtual int LinkAt(int fromFolder, const char* from, int toFolder, const char* to) = 0;
+    // Gives the open file `fd` (an unnamed O_TMPFILE one among them) the name
+    // `to`: linkat of /proc/self/fd/N with AT_SYMLINK_FOLLOW, which refuses a
+    // taken name (EEXIST).
+    virtual int LinkOpenFile(int fd, int toFolder, const char* to) = 0;
     // unlinkat: `flags` as AT_REMOVEDIR.
     virtual int UnlinkAt(int folder, const char* path, int flags) = 0;
     virtual int MakeFolderAt(int folder, const char* path, mode_t mode) = 0;
+    // lseek: `whence` as SEEK_SET, SEEK_DATA or SEEK_HOLE.
+    virtual off_t Seek(int fd, off_t offset, int whence) = 0;
+    // ftruncate.
+    virtual int Truncate(int fd, off_t length) = 0;
+    // flistxattr, fgetxattr and fsetxattr: the extended attributes of an open file.
+    virtual ssize_t ListAttributes(int fd, char* names, size_t size) = 0;
+    virtual ssize_t GetAttribute(int fd, const char* name, void* value, size_t size) = 0;
+    virtual int SetAttribute(int fd, const char* name, const void* value, size_t size, int flags) = 0;
     // The kernel's id of the mount that holds the entry (statx STX_MNT_ID),
     // links followed; -1 with errno set where the kernel does not tell.
     virtual int MountAt(int folder, const char* path, uint64_t* mount) = 0;
@@ -68,8 +80,14 @@ class PosixSystemCalls : public SystemCalls {
     int ChangeTimes(int fd, const struct timespec times[2]) override;
     int RenameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) override;
     int LinkAt(int fromFolder, const char* from, int toFolder, const char* to) override;
+    int LinkOpenFile(int fd, int toFolder, const char* to) override;
     int UnlinkAt(int folder, const char* path, int flags) override;
     int MakeFolderAt(int folder, const char* path, mode_t mode) override;
+    off_t Seek(int fd, off_t offset, int whence) override;
+    int Truncate(int fd, off_t length) override;
+    ssize_t ListAttributes(int fd, char* names, size_t size) override;
+    ssize_t GetAttribute(int fd, const char* name, void* value, size_t size) override;
+    int SetAttribute(int fd, const char* name, const void* value, size_t size, int flags) override;
     int MountAt(int folder, const char* path, uint64_t* mount) override;
 };
 

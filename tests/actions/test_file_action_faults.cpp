@@ -7,7 +7,12 @@
 #include "platform/FaultySystemCalls.h"
 
 #include <algorithm>
+#include <chrono>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -76,10 +81,13 @@ TEST_F(FaultTest, AFailedFileIsToldKeptWholeAndMarked) {
          "delete file \"a.bin\"\n\rError code: 13",
          1,
          onlyFailed},
-        {"move: EIO halfway through a copy across file systems",
+        // The copy reads a file's data in 1 MiB blocks and no more: this
+        // 300 KiB file takes one read (the copy once read on to an empty
+        // read at its end, and the fault struck that second read).
+        {"move: EIO reading during a copy across file systems",
          MoveSelected,
          1,
-         {exdev, {SystemCall::Read, EIO, 2, 1, first}},
+         {exdev, {SystemCall::Read, EIO, 1, 1, first}},
          "move file \"a.bin\"\n\rError code: 5",
          1,
          onlyFailed},
@@ -88,6 +96,13 @@ TEST_F(FaultTest, AFailedFileIsToldKeptWholeAndMarked) {
          1,
          {exdev, {SystemCall::Sync, ENOSPC, 1}},
          "move file \"a.bin\"\n\rError code: 28",
+         1,
+         onlyFailed},
+        {"move: EIO setting an extended attribute of the copy",
+         MoveSelected,
+         1,
+         {exdev, {SystemCall::SetAttribute, EIO, 1, 1}},
+         "move file \"a.bin\"\n\rError code: 5",
          1,
          onlyFailed},
         {"rename: EACCES",
@@ -106,7 +121,15 @@ TEST_F(FaultTest, AFailedFileIsToldKeptWholeAndMarked) {
         observer.boxes.clear();
         const std::string folder = root / (std::to_string(&c - cases) + "/");
         const std::string content = PseudoRandomBytes(300 * 1024 + 7, 1);
-        const int32_t failed = Add(folder, "a.bin", content);
+        MakeDir(folder);
+        WriteFile(folder + "a.bin", content);
+        // An extended attribute of the user's, for the copy to keep.
+        if (::setxattr((folder + "a.bin").c_str(), "user.origin", "a", 1, 0) != 0 &&
+            c.Faults.back().Call == SystemCall::SetAttribute) {
+            ADD_FAILURE() << "skipped: " << folder << " takes no user extended attributes";
+            continue;
+        }
+        const int32_t failed = Record(folder, "a.bin");
         const int32_t other = Add(folder, "b.bin", content);
         Answer(c.Accepted, target, "x_");
 
@@ -138,4 +161,49 @@ TEST_F(FaultTest, AFailedFileIsToldKeptWholeAndMarked) {
         for (const std::string& name : Names(target))
             ::unlink((target + name).c_str());
     }
+}
+
+// A file written while a move copies it across file systems (a writer in the
+// seam's read hook rewrites a block of it, size unchanged) is not moved: the
+// box says it changed since the search, it stays marked at its place as the
+// writer left it, and the target folder holds nothing, not even a hidden
+// partial copy.
+TEST_F(FaultTest, AFileWrittenWhileItIsCopiedIsToldChangedAndKept) {
+    const std::string folder = root / "files/";
+    const std::string target = root / "target/";
+    MakeDir(target);
+    const std::string content = PseudoRandomBytes(3 * 1024 * 1024 + 7, 1);
+    const int32_t record = Add(folder, "a.bin", content);
+    Add(root / "kept/", "a.bin", content, false); // its twin, not marked
+    Answer(1, target);
+    std::string rewritten = content;
+    rewritten.replace(2 * 1024 * 1024, 5, "fresh");
+
+    FaultySystemCalls calls({{SystemCall::Rename, EXDEV, 1, 1, PathContains("/a.bin")}});
+    calls.AddHook(
+        SystemCall::Read,
+        [&](int nth) {
+            if (nth != 1) return;
+            // Past the tick of a coarse file system clock, so that the write
+            // moves the change time there too.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const int fd = ::open((folder + "a.bin").c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::pwrite(fd, "fresh", 5, 2 * 1024 * 1024), 5);
+            ::close(fd);
+        },
+        PathContains("/a.bin"));
+    {
+        const platform::ScopedSystemCalls scope(calls);
+        EXPECT_EQ(MoveSelected(state, globals, observer), 0);
+    }
+    ASSERT_GE(observer.boxes.size(), 2u);
+    EXPECT_EQ(observer.boxes[0], (TBox{TBox::Abortable, "Cannot move file \"a.bin\"\n\rin folder \"" + folder +
+                                                            "\"\n\r" + std::string(kChangedSinceSearch)}));
+    EXPECT_TRUE(observer.boxes.back().text.starts_with("0 of 1 files"));
+    EXPECT_TRUE(ReadWhole(folder + "a.bin") == rewritten) << "the file is not as the writer left it";
+    EXPECT_TRUE(At(record).Checked);
+    EXPECT_FALSE(At(record).Deleted);
+    EXPECT_EQ(Names(target), std::vector<std::string>{});
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"a.bin"});
 }

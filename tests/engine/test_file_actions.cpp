@@ -12,15 +12,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -186,25 +195,64 @@ TEST(MoveWithoutOverwrite, FailuresLeaveTheSourceInPlace) {
     EXPECT_TRUE(Exists(dir / "folder"));
 }
 
+// The value of the extended attribute `name` of `path`, or nullopt when it
+// has none (or the file system none at all).
+std::optional<std::string> Attribute(const std::string& path, const char* name) {
+    std::string value(65536, '\0');
+    const ssize_t n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+    if (n < 0) return std::nullopt;
+    value.resize(static_cast<size_t>(n));
+    return value;
+}
+
 // A source file with its own content, permissions and times, to check that a
-// move across file systems keeps all three.
+// move across file systems keeps all three; and, when asked and its file
+// system allows, an extended attribute of the user's.
 struct Source {
+    static constexpr const char* AttributeName = "user.quorvel.origin";
+    static constexpr const char* AttributeValue = "kept across";
+
     std::string Path;
     std::string Content;
+    bool HasAttribute = false;
 
-    Source(const std::string& path, size_t size) : Path(path), Content(test::PseudoRandomBytes(size, 7)) {
+    Source(const std::string& path, size_t size, bool attribute = false)
+        : Path(path), Content(test::PseudoRandomBytes(size, 7)) {
         WriteFile(path, Content);
         EXPECT_EQ(::chmod(path.c_str(), 0640), 0);
+        if (attribute)
+            HasAttribute = ::setxattr(path.c_str(), AttributeName, AttributeValue, std::strlen(AttributeValue), 0) == 0;
         const struct timespec times[2] = {{1500000000, 123456789}, {1400000000, 987654321}};
         EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
-    // The file at `path` is this source, content, mode and times.
-    void ExpectAt(const std::string& path) const {
+    // The file at `path` is this source, content, mode and times, and its
+    // attribute unless `attributeLost`.
+    void ExpectAt(const std::string& path, bool attributeLost = false) const {
         EXPECT_EQ(ReadAll(path), Content) << path;
         const struct stat st = StatusOf(path);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         EXPECT_EQ(st.st_mtim.tv_sec, 1400000000);
         EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+        if (HasAttribute && !attributeLost) {
+            EXPECT_EQ(Attribute(path, AttributeName), AttributeValue) << path;
+        }
+        if (attributeLost) {
+            EXPECT_EQ(Attribute(path, AttributeName), std::nullopt) << path;
+        }
+    }
+};
+
+// The seam with faults, as on a file system without unnamed files: every
+// O_TMPFILE open fails as such a file system fails it.
+class WithoutUnnamedFiles : public FaultySystemCalls {
+  public:
+    using FaultySystemCalls::FaultySystemCalls;
+    int OpenAt(int folder, const char* path, int flags, mode_t mode) override {
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return FaultySystemCalls::OpenAt(folder, path, flags, mode);
     }
 };
 
@@ -245,7 +293,7 @@ TEST(MoveWithoutOverwrite, FullTargetLeavesTheSourceWholeAndNoPartialFile) {
 
 // Faults injected into a move whose rename reports another file system, so
 // that the copy runs on any machine: after each, the file is whole at exactly
-// one place and no partial copy is left.
+// one place and no partial copy is left, named or hidden.
 TEST(MoveWithoutOverwrite, FaultsInACopyAcrossFileSystemsLoseNothing) {
     const auto source = PathContains("/from/");
     const Fault exdev{SystemCall::Rename, EXDEV, 1};
@@ -255,6 +303,9 @@ TEST(MoveWithoutOverwrite, FaultsInACopyAcrossFileSystemsLoseNothing) {
         int Error;
         bool TargetTaken = false;
         const char* Placed = nullptr; // name in to/ when moved
+        bool NoUnnamedFiles = false;  // the target's file system has no O_TMPFILE
+        bool NeedsAttribute = false;  // the source must have an extended attribute
+        bool AttributeLost = false;   // the target refused it, and the move went on
     };
     const Case cases[] = {
         {"EIO halfway through the copy", {exdev, {SystemCall::Read, EIO, 2, 1, source}}, EIO},
@@ -263,7 +314,9 @@ TEST(MoveWithoutOverwrite, FaultsInACopyAcrossFileSystemsLoseNothing) {
         {"EIO at the flush of the folder", {exdev, {SystemCall::Sync, EIO, 2}}, EIO},
         {"times cannot be kept", {exdev, {SystemCall::ChangeTimes, EPERM}}, EPERM},
         {"the source cannot be removed", {exdev, {SystemCall::Unlink, EACCES, 1, 1, source}}, EACCES},
-        {"the final rename fails", {exdev, {SystemCall::Rename, EIO, 2}}, EIO},
+        // The unnamed copy is given its name with a link (the named partial
+        // file of a file system without O_TMPFILE with a rename, below).
+        {"the final link fails", {exdev, {SystemCall::Link, EIO, 1}}, EIO},
         {"EXDEV then a clash at the final name", {exdev}, 0, true, "data (2).bin"},
         {"short writes and interruptions",
          {exdev,
@@ -273,24 +326,66 @@ TEST(MoveWithoutOverwrite, FaultsInACopyAcrossFileSystemsLoseNothing) {
          0,
          false,
          "data.bin"},
+        {.What = "without O_TMPFILE: the final rename fails",
+         .Faults = {exdev, {SystemCall::Rename, EIO, 2}},
+         .Error = EIO,
+         .NoUnnamedFiles = true},
+        {.What = "without O_TMPFILE: a clash at the final name",
+         .Faults = {exdev},
+         .Error = 0,
+         .TargetTaken = true,
+         .Placed = "data (2).bin",
+         .NoUnnamedFiles = true},
+        {.What = "without SEEK_DATA: every byte is copied",
+         .Faults = {exdev, {SystemCall::Seek, EINVAL, 1, 1, source}},
+         .Error = 0,
+         .Placed = "data.bin"},
+        {"EIO looking for the end of the data", {exdev, {SystemCall::Seek, EIO, 2, 1, source}}, EIO},
+        {"EIO giving the copy its size", {exdev, {SystemCall::Truncate, EIO}}, EIO},
+        {"EIO listing the attributes", {exdev, {SystemCall::ListAttributes, EIO}}, EIO},
+        {.What = "EIO reading an attribute",
+         .Faults = {exdev, {SystemCall::GetAttribute, EIO}},
+         .Error = EIO,
+         .NeedsAttribute = true},
+        {.What = "EIO setting an attribute",
+         .Faults = {exdev, {SystemCall::SetAttribute, EIO}},
+         .Error = EIO,
+         .NeedsAttribute = true},
+        {.What = "a target without extended attributes",
+         .Faults = {exdev, {SystemCall::SetAttribute, EOPNOTSUPP, 1, 0}},
+         .Error = 0,
+         .Placed = "data.bin",
+         .NeedsAttribute = true,
+         .AttributeLost = true},
+        {.What = "an attribute the user may not set",
+         .Faults = {exdev, {SystemCall::SetAttribute, EPERM, 1, 0}},
+         .Error = 0,
+         .Placed = "data.bin",
+         .NeedsAttribute = true,
+         .AttributeLost = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         TempDir dir;
         test::MakeDir(dir / "from");
         test::MakeDir(dir / "to");
-        const Source file(dir / "from/data.bin", 3 * 1024 * 1024 + 5);
+        const Source file(dir / "from/data.bin", 3 * 1024 * 1024 + 5, true);
+        if (c.NeedsAttribute && !file.HasAttribute) {
+            ADD_FAILURE() << "skipped: " << dir.path() << " takes no user extended attributes";
+            continue;
+        }
         if (c.TargetTaken) WriteFile(dir / "to/data.bin", "taken");
 
-        FaultySystemCalls calls(c.Faults);
+        const std::unique_ptr<FaultySystemCalls> calls =
+            c.NoUnnamedFiles ? std::make_unique<WithoutUnnamedFiles>(c.Faults) : std::make_unique<FaultySystemCalls>(c.Faults);
         std::string placed = "unchanged";
         int error;
         {
-            const ScopedSystemCalls scope(calls);
+            const ScopedSystemCalls scope(*calls);
             error = MoveWithoutOverwrite(file.Path, dir / "to/data.bin", placed);
         }
         EXPECT_EQ(error, c.Error);
-        EXPECT_GE(calls.Struck(), static_cast<int>(c.Faults.size()));
+        EXPECT_GE(calls->Struck(), static_cast<int>(c.Faults.size()));
         std::vector<std::string> expected;
         if (c.TargetTaken) {
             expected.push_back("data.bin");
@@ -298,7 +393,7 @@ TEST(MoveWithoutOverwrite, FaultsInACopyAcrossFileSystemsLoseNothing) {
         }
         if (c.Placed) {
             EXPECT_EQ(placed, dir / "to/" + c.Placed);
-            file.ExpectAt(placed);
+            file.ExpectAt(placed, c.AttributeLost);
             EXPECT_FALSE(Exists(file.Path));
             expected.push_back(c.Placed);
         } else {
@@ -309,6 +404,224 @@ TEST(MoveWithoutOverwrite, FaultsInACopyAcrossFileSystemsLoseNothing) {
         EXPECT_EQ(Names(dir / "to"), expected);
         EXPECT_EQ(Names(dir / "from"), c.Placed ? std::vector<std::string>{} : std::vector<std::string>{"data.bin"});
     }
+}
+
+// A writer that changes the source while it is copied (through the seam's
+// read hook: same size, other bytes) gives no torn copy: the move fails with
+// ESTALE, the source stays at its place as the writer left it, and the
+// target holds nothing. The same when the record's stamp is not given (the
+// file is then compared with itself as it was opened), and when the write
+// comes after the last read, just before the copy is named (the check by name
+// before the source is removed catches it).
+TEST(MoveWithoutOverwrite, AFileWrittenWhileItIsCopiedIsNotMoved) {
+    struct Case {
+        const char* What;
+        bool WithStamp;
+        SystemCall WriteAt; // the hook's call
+        int Nth;
+        bool CopyNamed; // the copy had been given its name before the check
+    };
+    const Case cases[] = {
+        {"during the copy, record's stamp given", true, SystemCall::Read, 2, false},
+        {"during the copy, no stamp given", false, SystemCall::Read, 2, false},
+        {"after the last read", true, SystemCall::Link, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempDir dir;
+        test::MakeDir(dir / "from");
+        test::MakeDir(dir / "to");
+        const Source file(dir / "from/data.bin", 3 * 1024 * 1024 + 5);
+        TFileStamp stamp;
+        ASSERT_TRUE(ReadFileStamp(file.Path, stamp));
+        // A block of other bytes in the middle: same size, other content.
+        std::string rewritten = file.Content;
+        const std::string block = test::PseudoRandomBytes(4096, 99);
+        rewritten.replace(1024 * 1024 + 100, block.size(), block);
+
+        FaultySystemCalls calls({{SystemCall::Rename, EXDEV, 1}});
+        calls.AddHook(
+            c.WriteAt,
+            [&](int nth) {
+                if (nth != c.Nth) return;
+                // Past the tick of a coarse file system clock, so that the
+                // write moves the change time there too.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const int fd = ::open(file.Path.c_str(), O_WRONLY | O_CLOEXEC);
+                ASSERT_GE(fd, 0);
+                EXPECT_EQ(::pwrite(fd, block.data(), block.size(), 1024 * 1024 + 100),
+                          static_cast<ssize_t>(block.size()));
+                ::close(fd);
+            },
+            c.WriteAt == SystemCall::Read ? PathContains("/from/") : Fault::PathTest{});
+        std::string placed = "unchanged";
+        int error;
+        {
+            const ScopedSystemCalls scope(calls);
+            error = MoveWithoutOverwrite(TListedFile{file.Path, 0, c.WithStamp ? &stamp : nullptr}, dir / "to/data.bin",
+                                         placed);
+        }
+        EXPECT_EQ(error, ESTALE);
+        EXPECT_EQ(placed, "unchanged");
+        EXPECT_EQ(calls.Made(SystemCall::Link) > 0, c.CopyNamed);
+        EXPECT_EQ(StatusOf(file.Path).st_size, static_cast<off_t>(file.Content.size()));
+        EXPECT_TRUE(ReadAll(file.Path) == rewritten) << "the source is not as the writer left it";
+        EXPECT_EQ(Names(dir / "to"), std::vector<std::string>{});
+        EXPECT_EQ(Names(dir / "from"), std::vector<std::string>{"data.bin"});
+    }
+}
+
+// The raw value of a POSIX access ACL (as system.posix_acl_access holds it):
+// owner rw, the user `uid` r, group r, mask r, others nothing.
+std::string AccessAcl(uint32_t uid) {
+    std::string acl;
+    auto put16 = [&](uint16_t v) { acl.append(reinterpret_cast<const char*>(&v), 2); };
+    auto put32 = [&](uint32_t v) { acl.append(reinterpret_cast<const char*>(&v), 4); };
+    put32(2); // version
+    const uint32_t undefined = 0xffffffff;
+    put16(0x01), put16(6), put32(undefined); // ACL_USER_OBJ
+    put16(0x02), put16(4), put32(uid);       // ACL_USER
+    put16(0x04), put16(4), put32(undefined); // ACL_GROUP_OBJ
+    put16(0x10), put16(4), put32(undefined); // ACL_MASK
+    put16(0x20), put16(0), put32(undefined); // ACL_OTHER
+    return acl;
+}
+
+// The user's extended attributes and the POSIX ACL go with the file from a
+// tmpfs to another file system and back. tmpfs has user attributes since
+// Linux 6.6; without them the test says so and is skipped.
+TEST(MoveWithoutOverwrite, AcrossFileSystemsKeepsExtendedAttributesAndAcls) {
+    TempDir dir;
+    test::MakeDir(dir / "volume");
+    test::MakeDir(dir / "out");
+    const Tmpfs volume(dir / "volume", "16m");
+    if (!volume.Mounted()) GTEST_SKIP() << "needs root to mount a tmpfs";
+    const Source source(dir / "volume/data.bin", 100 * 1024 + 3, true);
+    if (!source.HasAttribute) GTEST_SKIP() << "this kernel's tmpfs takes no user extended attributes (Linux 6.6 has them)";
+    ASSERT_EQ(::setxattr(source.Path.c_str(), "user.second", "", 0, 0), 0);
+    const std::string acl = AccessAcl(4242);
+    const bool withAcl = ::setxattr(source.Path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    if (!withAcl) std::printf("note: this tmpfs takes no POSIX ACL (%s); only the user attributes are checked\n", std::strerror(errno));
+    const auto acls = [&](const std::string& path) {
+        if (!withAcl) return;
+        EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl) << path;
+        EXPECT_EQ(StatusOf(path).st_mode & 07777, 0640u);
+    };
+    acls(source.Path);
+
+    std::string placed;
+    ASSERT_EQ(MoveWithoutOverwrite(source.Path, dir / "out/data.bin", placed), 0);
+    EXPECT_EQ(placed, dir / "out/data.bin");
+    source.ExpectAt(placed);
+    EXPECT_EQ(Attribute(placed, "user.second"), "");
+    acls(placed);
+    EXPECT_FALSE(Exists(source.Path));
+
+    ASSERT_EQ(MoveWithoutOverwrite(placed, dir / "volume/back.bin", placed), 0);
+    source.ExpectAt(dir / "volume/back.bin");
+    EXPECT_EQ(Attribute(dir / "volume/back.bin", "user.second"), "");
+    acls(dir / "volume/back.bin");
+}
+
+// A sparse file of 1 GiB with a few blocks of data moves across file systems
+// onto a tmpfs of 64 MiB: only the data is written, the copy's holes stay
+// holes, and every byte reads as before.
+TEST(MoveWithoutOverwrite, AcrossFileSystemsASparseFileStaysSparse) {
+    TempDir dir;
+    test::MakeDir(dir / "volume");
+    const Tmpfs volume(dir / "volume", "64m");
+    if (!volume.Mounted()) GTEST_SKIP() << "needs root to mount a tmpfs";
+    const off_t size = off_t{1} << 30;
+    const std::string block = test::PseudoRandomBytes(64 * 1024, 3);
+    const off_t blocks[] = {0, 300 * 1024 * 1024 + 12345, size - static_cast<off_t>(block.size())};
+    const std::string path = dir / "sparse.bin";
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        for (const off_t at : blocks)
+            ASSERT_EQ(::pwrite(fd, block.data(), block.size(), at), static_cast<ssize_t>(block.size()));
+        ::close(fd);
+    }
+    ASSERT_LT(StatusOf(path).st_blocks * 512, 16 * 1024 * 1024) << "the test's own file system keeps no holes";
+
+    std::string placed;
+    ASSERT_EQ(MoveWithoutOverwrite(path, dir / "volume/sparse.bin", placed), 0);
+    EXPECT_FALSE(Exists(path));
+    const struct stat st = StatusOf(placed);
+    EXPECT_EQ(st.st_size, size);
+    EXPECT_LE(st.st_blocks * 512, 1024 * 1024) << "the copy is not sparse";
+
+    // Every byte: the blocks where they were, zeros elsewhere.
+    const int fd = ::open(placed.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const size_t chunk = 1024 * 1024;
+    std::string expected(chunk, '\0');
+    std::string got(chunk, '\0');
+    int differing = 0;
+    for (off_t at = 0; at < size; at += static_cast<off_t>(chunk)) {
+        std::fill(expected.begin(), expected.end(), '\0');
+        for (const off_t b : blocks) {
+            const off_t from = std::max(b, at);
+            const off_t to = std::min(b + static_cast<off_t>(block.size()), at + static_cast<off_t>(chunk));
+            if (from < to)
+                expected.replace(static_cast<size_t>(from - at), static_cast<size_t>(to - from), block,
+                                 static_cast<size_t>(from - b), static_cast<size_t>(to - from));
+        }
+        ASSERT_EQ(::pread(fd, got.data(), chunk, at), static_cast<ssize_t>(chunk));
+        if (got != expected) ++differing;
+    }
+    ::close(fd);
+    EXPECT_EQ(differing, 0) << "MiB that differ";
+}
+
+// A move killed with SIGKILL halfway through its copy (a forked child kills
+// itself from the seam's read hook once 3 MiB are in the copy) leaves no file
+// at all in the target folder: the copy had no name yet (O_TMPFILE).
+TEST(MoveWithoutOverwrite, AMoveKilledMidCopyLeavesNothingInTheTarget) {
+    TempDir dir;
+    test::MakeDir(dir / "from");
+    test::MakeDir(dir / "to");
+    {
+        const int probe = ::open((dir / "to").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (probe < 0) GTEST_SKIP() << "the file system of " << dir.path() << " has no O_TMPFILE: " << std::strerror(errno);
+        ::close(probe);
+    }
+    const Source file(dir / "from/data.bin", 8 * 1024 * 1024 + 3);
+    const std::string target = dir / "to/";
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FaultySystemCalls calls({{SystemCall::Rename, EXDEV, 1}});
+        calls.AddHook(
+            SystemCall::Read,
+            [&](int nth) {
+                if (nth != 4) return;
+                // The copy under way: an unnamed file in the target folder
+                // holding the first 3 MiB.
+                for (int fd = 3; fd < 64; ++fd) {
+                    char link[4096];
+                    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
+                    struct stat st {};
+                    if (n > 0 && std::string(link, static_cast<size_t>(n)).starts_with(target) &&
+                        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 3 * 1024 * 1024)
+                        ::raise(SIGKILL);
+                }
+                ::_exit(3);
+            },
+            PathContains("/from/"));
+        const ScopedSystemCalls scope(calls);
+        std::string placed;
+        MoveWithoutOverwrite(file.Path, target + "data.bin", placed);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not killed mid-copy; exit code " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(Names(target), std::vector<std::string>{});
+    file.ExpectAt(file.Path);
 }
 
 // File systems without RENAME_NOREPLACE take the name through a hard link,
