@@ -54,6 +54,7 @@ enum class SystemCall {
     ListAttributes,
     GetAttribute,
     SetAttribute,
+    Clone,
     Count_
 };
 
@@ -181,6 +182,16 @@ class FaultySystemCalls : public PosixSystemCalls {
     int MountAt(int folder, const char* path, uint64_t* mount) override {
         if (const int e = Check(SystemCall::Mount, At(folder, path))) return Fail(e);
         return PosixSystemCalls::MountAt(folder, path, mount);
+    }
+    // A symbolic link is made where a hard link would be: the same fault.
+    int SymbolicLinkAt(const char* target, int folder, const char* path) override {
+        if (const int e = Check(SystemCall::Link, At(folder, path))) return Fail(e);
+        return PosixSystemCalls::SymbolicLinkAt(target, folder, path);
+    }
+    int CloneFile(int target, int source) override {
+        if (const int e = Check(SystemCall::Clone, [=] { return std::vector<std::string>{LinkTarget(source), LinkTarget(target)}; }))
+            return Fail(e);
+        return PosixSystemCalls::CloneFile(target, source);
     }
 
     off_t Seek(int fd, off_t offset, int whence) override {

@@ -21,6 +21,8 @@
 
 namespace quorvel::platform {
 
+using steps::CopyAttributes;
+using steps::CopyOwnerModeTimes;
 using steps::Descriptor;
 using steps::FreeName;
 using steps::OpenFolder;
@@ -166,70 +168,6 @@ int CopyContent(int from, int to, off_t size) {
         at = end;
     }
     return Calls().Truncate(to, size) == 0 ? 0 : errno;
-}
-
-// The extended attributes a move keeps, as mv does: the user's own and the
-// POSIX ACLs.
-bool KeptAttribute(std::string_view name) {
-    return name.starts_with("user.") || name == "system.posix_acl_access" || name == "system.posix_acl_default";
-}
-
-// A target that cannot hold an attribute, or will not let this user set it:
-// the move goes on without it, as mv's does.
-bool AttributeRefused(int error) {
-    return error == EOPNOTSUPP || error == EPERM || error == EACCES;
-}
-
-// Reads a list or a value whose size is asked first (`read(nullptr, 0)`) and
-// may grow before it is read. 0 or the errno.
-template <typename Read>
-int ReadSized(std::string& out, const Read& read) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = read(nullptr, 0);
-        if (size < 0) return errno;
-        out.resize(static_cast<size_t>(size));
-        if (size == 0) return 0;
-        const ssize_t n = read(out.data(), out.size());
-        if (n >= 0) {
-            out.resize(static_cast<size_t>(n));
-            return 0;
-        }
-        if (errno != ERANGE) return errno;
-    }
-    return ERANGE;
-}
-
-// Copies the extended attributes a move keeps from `from` to `to`, skipping
-// those the target refuses. 0 or the errno.
-int CopyAttributes(int from, int to) {
-    std::string names;
-    if (const int error = ReadSized(names, [&](char* b, size_t n) { return Calls().ListAttributes(from, b, n); }))
-        return error == EOPNOTSUPP ? 0 : error; // a source file system without any
-    std::string value;
-    for (size_t at = 0; at < names.size();) {
-        const std::string name(names.c_str() + at);
-        at += name.size() + 1;
-        if (!KeptAttribute(name)) continue;
-        const int error =
-            ReadSized(value, [&](char* b, size_t n) { return Calls().GetAttribute(from, name.c_str(), b, n); });
-        // Removed since it was listed: the source's check after the copy
-        // finds it changed.
-        if (error == ENODATA) continue;
-        if (error != 0) return error;
-        if (Calls().SetAttribute(to, name.c_str(), value.data(), value.size(), 0) != 0 && !AttributeRefused(errno))
-            return errno;
-    }
-    return 0;
-}
-
-// Gives the copy the source's owner (where allowed), permissions and times.
-int CopyOwnerModeTimes(int to, const struct stat& status) {
-    // Only root may give the copy another owner; anyone else keeps it.
-    Calls().ChangeOwner(to, status.st_uid, status.st_gid);
-    if (Calls().ChangeMode(to, status.st_mode & 07777) != 0) return errno;
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    if (Calls().ChangeTimes(to, times) != 0) return errno;
-    return 0;
 }
 
 // 0 when the open file `fd` is still exactly `stamp` (SameFileUnchanged),

@@ -8,6 +8,7 @@
 #include "platform/SystemCalls.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <string>
 #include <utility>
 
@@ -73,6 +74,14 @@ std::string FreeName(const std::string& name, int n);
 // Gives the entry `from` the name `to` unless that name is taken (EEXIST).
 // 0 or the errno.
 int RenameNoReplace(int fromFolder, const char* from, int toFolder, const char* to);
+
+// Copies the extended attributes a copy keeps, as mv does (the user's own
+// and the POSIX ACLs), from `from` to `to`, skipping those the target
+// refuses or cannot hold. 0 or the errno.
+int CopyAttributes(int from, int to);
+// Gives `to` the owner (where allowed), permissions and times of `status`.
+// 0 or the errno.
+int CopyOwnerModeTimes(int to, const struct stat& status);
 
 // Writes all of `count` bytes, through short writes and interruptions.
 // 0 or the errno.

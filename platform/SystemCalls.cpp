@@ -1,5 +1,8 @@
 #include "platform/SystemCalls.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -110,6 +113,14 @@ int PosixSystemCalls::MountAt(int folder, const char* path, uint64_t* mount) {
     }
     *mount = status.stx_mnt_id;
     return 0;
+}
+
+int PosixSystemCalls::SymbolicLinkAt(const char* target, int folder, const char* path) {
+    return ::symlinkat(target, folder, path);
+}
+
+int PosixSystemCalls::CloneFile(int target, int source) {
+    return ::ioctl(target, FICLONE, source);
 }
 
 } // namespace quorvel::platform

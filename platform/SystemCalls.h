@@ -60,6 +60,10 @@ class SystemCalls {
     // The kernel's id of the mount that holds the entry (statx STX_MNT_ID),
     // links followed; -1 with errno set where the kernel does not tell.
     virtual int MountAt(int folder, const char* path, uint64_t* mount) = 0;
+    // symlinkat: a link `path` in `folder` whose text is `target`.
+    virtual int SymbolicLinkAt(const char* target, int folder, const char* path) = 0;
+    // ioctl FICLONE: `target` shares every block of `source` (a copy on write).
+    virtual int CloneFile(int target, int source) = 0;
 };
 
 // The kernel's calls. Tests derive from it to fail some calls and pass the rest.
@@ -89,6 +93,8 @@ class PosixSystemCalls : public SystemCalls {
     ssize_t GetAttribute(int fd, const char* name, void* value, size_t size) override;
     int SetAttribute(int fd, const char* name, const void* value, size_t size, int flags) override;
     int MountAt(int folder, const char* path, uint64_t* mount) override;
+    int SymbolicLinkAt(const char* target, int folder, const char* path) override;
+    int CloneFile(int target, int source) override;
 };
 
 namespace detail {

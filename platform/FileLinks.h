@@ -1,0 +1,34 @@
+// Replacing a duplicate by a link to the copy that is kept, so its space
+// comes back and its path keeps working. Never a moment without a file at
+// the path: the link is made under a free temporary name beside the file,
+// then exchanged with it in one step (renameat2 RENAME_EXCHANGE), and only
+// when what came out is exactly the file that was checked is it removed.
+// Every step goes through platform/SystemCalls.
+#pragma once
+
+#include "platform/FileActions.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quorvel::platform {
+
+enum class TLinkKind : uint8_t {
+    Clone = 0,    // shares the blocks, stays a file of its own (btrfs, XFS, bcachefs)
+    Hard = 1,     // one file under two names
+    Symbolic = 2, // a name that points at the kept copy's path
+};
+
+// Replaces `marked` by a link of `kind` to `kept`, both reached and checked
+// as TListedFile says. A clone takes the marked file's mode, owner (where
+// allowed) and times. `symbolicText` is the text of a symbolic link (relative
+// to the marked file's folder or absolute); the other kinds ignore it.
+// 0 or the errno: ESTALE when either file is not the one the search saw
+// (also when the marked one changed during the replacement, which is then
+// undone), EXDEV for a hard link across file systems, EOPNOTSUPP (or EXDEV,
+// EINVAL) for a clone the file system cannot make. On any failure the marked
+// file is whole at its path and no temporary name is left.
+int ReplaceWithLink(const TListedFile& marked, const TListedFile& kept, TLinkKind kind,
+                    const std::string& symbolicText = {});
+
+} // namespace quorvel::platform
