@@ -188,8 +188,8 @@ void TMainForm::SetCodeCaptions() {
     for (int i = 0; i < 3; ++i)
         panels_[i]->setAccessibleDescription(Caption(descriptions[i]));
     panels_[0]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 版本: 2.1")));
-    // A search leaves texts that are English in every language on the start
-    // button and in the status panel ("Start", " Status: ..."): they stay.
+    // A search leaves a text that is English in every language in the status
+    // panel (" Status: ..."): it stays.
     if (!searched_) panels_[2]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 状态： 等待")));
 
     RetranslatePopupMenu();
@@ -197,9 +197,8 @@ void TMainForm::SetCodeCaptions() {
 }
 
 void TMainForm::RetranslateCaptions() {
-    const QString start = ui->StartButton->text();
     ui->retranslateUi(this);
-    if (searched_) ui->StartButton->setText(start);
+    if (searching_) ui->StartButton->setText(QStringLiteral("Stop"));
     SetCodeCaptions();
 }
 

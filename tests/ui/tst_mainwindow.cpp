@@ -533,7 +533,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(seen->icon, QMessageBox::Critical);
         QCOMPARE(seen->text, none);
         QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Waiting"));
-        QCOMPARE(start->text(), QStringLiteral("Start"));
+        QCOMPARE(start->text(), QStringLiteral("开始"));
         QVERIFY(Get<QPushButton>(*w, "AddDirButton")->isEnabled());
         QVERIFY(!Get<QLineEdit>(*w, "MinSizeEdit")->isEnabled());
 
@@ -605,7 +605,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("1 + 2"));
         QVERIFY(Get<QLineEdit>(*w, "DiskUsingTextout")->text().contains(QStringLiteral(" + ")));
         QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Search finished."));
-        QCOMPARE(Get<QPushButton>(*w, "StartButton")->text(), QStringLiteral("Start"));
+        // Its designed caption again, as before the first search.
+        QCOMPARE(Get<QPushButton>(*w, "StartButton")->text(), QStringLiteral("开始"));
 
         auto* table = Get<QTableView>(*w, "AdvListView1");
         QAbstractItemModel* model = table->model();
@@ -690,7 +691,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(seen->text, QStringLiteral("Search interrupted.") + QString(22, u' '));
         QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Search interrupted."));
         QCOMPARE(Get<QTableView>(*w, "AdvListView1")->model()->rowCount(), 0);
-        QCOMPARE(start->text(), QStringLiteral("Start"));
+        QCOMPARE(start->text(), QStringLiteral("开始"));
         QVERIFY(Get<QPushButton>(*w, "AddDirButton")->isEnabled());
 
         // Clicks while a stopped search winds down start no second search
