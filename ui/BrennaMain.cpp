@@ -1,5 +1,6 @@
 #include "ui/BrennaMain.h"
 
+#include "platform/DesktopShell.h"
 #include "platform/FileSystem.h"
 #include "results/DupListModel.h"
 #include "results/ResultsView.h"
@@ -7,15 +8,15 @@
 #include "ui/Fonts.h"
 #include "ui/HelpPage.h"
 #include "common/MessageBoxes.h"
-#include "ui/WebLinks.h"
+#include "ui/LinkOpener.h"
 #include "ui/WindowSearchObserver.h"
 #include "ui_BrennaMain.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,7 +25,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <QUrl>
 
 namespace quorvel {
 namespace {
@@ -42,15 +42,12 @@ QString GradientSheet(const char* name, const char* top, const char* bottom) {
         .arg(QLatin1String(name), QLatin1String(top), QLatin1String(bottom));
 }
 
-void OpenAddress(const char* address) {
-    // A page that cannot be opened is not reported.
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
-}
-
 } // namespace
 
-TMainForm::TMainForm(TGlobalState& globals, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), globals_(globals) {
+TMainForm::TMainForm(TGlobalState& globals, QWidget* parent) : TMainForm(globals, BuiltInWebLinks(), parent) {}
+
+TMainForm::TMainForm(TGlobalState& globals, const TWebLinks& links, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), globals_(globals), links_(links) {
     ui->setupUi(this);
     observer_ = std::make_unique<WindowSearchObserver>(*this);
     SetupLook();
@@ -119,6 +116,9 @@ void TMainForm::SetupLook() {
     ui->HTMLabel5->setText(QStringLiteral("If you like this program, you can support this work with a "
                                           "<a href=\"donation\" style=\"color: navy;\"><u>donation</u></a>"));
     ui->HTMLabel5->installEventFilter(this);
+    // No page to open: no button that would open nothing.
+    ui->UpdateButton->setVisible(!links_.HomePage.empty());
+    ui->HTMLabel5->setVisible(!links_.DonationPage.empty());
     // Two lines must fit the note's 43 pixels.
     QFont noteFont = ui->HTMLabel5->font();
     noteFont.setPixelSize(11);
@@ -300,15 +300,15 @@ bool TMainForm::MinSizeEditKeyPress(QLineEdit* edit, QKeyEvent* event) {
 
 void TMainForm::HelpButtonClick() {
     const QString page = HelpPagePath();
-    if (!page.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    if (!page.isEmpty()) OpenLink(this, platform::FileUri(QFile::encodeName(page).toStdString()));
 }
 
 void TMainForm::UpdateButtonClick() {
-    OpenAddress(WebLinks::UpdatePage);
+    if (!links_.HomePage.empty()) OpenLink(this, links_.HomePage);
 }
 
 void TMainForm::HTMLabel5Click() {
-    OpenAddress(WebLinks::DonationPage);
+    if (!links_.DonationPage.empty()) OpenLink(this, links_.DonationPage);
 }
 
 void TMainForm::SettingsButtonClick() {

@@ -7,6 +7,7 @@
 #include "engine/DuplicateTypes.h"
 #include "engine/SearchDriver.h"
 #include "results/rules/NameRankCache.h"
+#include "ui/WebLinks.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -35,7 +36,10 @@ class TMainForm : public QMainWindow {
 
   public:
     // `globals` is the state every window shares; it must outlive the window.
+    // The window links to the addresses the build was configured with, or to
+    // `links`; a control whose address is empty is hidden.
     explicit TMainForm(TGlobalState& globals, QWidget* parent = nullptr);
+    TMainForm(TGlobalState& globals, const TWebLinks& links, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     Ui::TMainForm* Form() const { return ui.get(); }
@@ -164,6 +168,7 @@ class TMainForm : public QMainWindow {
 
     std::unique_ptr<Ui::TMainForm> ui;
     TGlobalState& globals_;
+    const TWebLinks links_;
     TSearchState State;
     NameRankCache nameRanks_;
     DupListModel* model_ = nullptr;

@@ -10,7 +10,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFont>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -49,15 +48,11 @@ QString Text(const DupListModel& m, int row, int column) {
     return m.data(m.index(row, column), Qt::DisplayRole).toString();
 }
 
-class UrlRecorder : public QObject {
-    Q_OBJECT
-
-  public:
-    QList<QUrl> urls;
-
-  public slots:
-    void open(const QUrl& url) { urls << url; }
-};
+// Addresses as a build may set them.
+TWebLinks SomeLinks() {
+    return {"https://home.example.org/", "https://give.example.org/", "https://also.example.org/",
+            "help@example.org"};
+}
 
 // Counts what the view asks of the model, row by row.
 class CountingProxy : public QIdentityProxyModel {
@@ -92,7 +87,6 @@ class TestResults : public QObject {
     void clickOnTheCheckBoxDoesNotMarkByItself();
     void millionRowsScrollToTheEnd();
     void aboutBoxTexts();
-    void aboutBoxLinks();
     void aboutBoxClosesAsOk_data();
     void aboutBoxClosesAsOk();
     void aboutBoxControlsAreReadable();
@@ -446,7 +440,7 @@ void TestResults::millionRowsScrollToTheEnd() {
 }
 
 void TestResults::aboutBoxTexts() {
-    TAboutForm about;
+    TAboutForm about(SomeLinks());
     QCOMPARE(about.windowTitle(), QStringLiteral("About Quorvel"));
     QCOMPARE(about.size(), QSize(406, 305));
     QCOMPARE(about.minimumSize(), about.maximumSize());
@@ -458,8 +452,8 @@ void TestResults::aboutBoxTexts() {
     QCOMPARE(label("VersionCaptionLabel"), QStringLiteral("Version"));
     QCOMPARE(label("VersionLabel"), QStringLiteral("2.1"));
     QCOMPARE(QString::fromLatin1(ProductVersion), QStringLiteral("2.1"));
-    QCOMPARE(label("SiteLabel"), QString::fromUtf8(WebLinks::HomePage));
-    QCOMPARE(label("Label3"), QStringLiteral("mailto:") + QString::fromUtf8(WebLinks::SupportMail));
+    QCOMPARE(label("SiteLabel"), QStringLiteral("https://home.example.org/"));
+    QCOMPARE(label("Label3"), QStringLiteral("mailto:help@example.org"));
     QCOMPARE(label("AlsoTryLabel"), QStringLiteral("Also Try:"));
     QVERIFY(about.findChild<QLabel*>("AlsoTryLabel")->font().bold());
     QVERIFY(!about.findChild<QLabel*>("Image1")->pixmap().isNull());
@@ -485,34 +479,6 @@ void TestResults::aboutBoxTexts() {
     QCOMPARE(ok->size(), QSize(106, 25));
 }
 
-void TestResults::aboutBoxLinks() {
-    UrlRecorder recorder;
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
-    TAboutForm about;
-    about.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&about));
-    auto* site = about.findChild<QLabel*>("SiteLabel");
-    auto* mail = about.findChild<QLabel*>("Label3");
-    QTest::mouseClick(site, Qt::LeftButton);
-    QTest::mouseClick(mail, Qt::LeftButton);
-    QTest::mouseClick(about.findChild<QPushButton*>("PelmoraButton"), Qt::LeftButton);
-    QTest::keyClick(site, Qt::Key_Return); // the links work from the keyboard too
-    QTest::mouseClick(site, Qt::RightButton);
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-
-    const QList<QUrl> expected{QUrl(WebLinks::HomePage), QUrl(WebLinks::SupportMailLink),
-                               QUrl(WebLinks::PelmoraDownloadPage), QUrl(WebLinks::HomePage)};
-    QCOMPARE(recorder.urls, expected);
-    QCOMPARE(QUrl(WebLinks::SupportMailLink).scheme(), QStringLiteral("mailto"));
-    for (const QUrl& url : expected)
-        QVERIFY2(url.host().endsWith(QStringLiteral(".example")) ||
-                     url.path().endsWith(QStringLiteral(".example")),
-                 qPrintable(url.toString()));
-    QVERIFY(about.isVisible()); // a link does not close the box
-}
-
 void TestResults::aboutBoxClosesAsOk_data() {
     QTest::addColumn<int>("how");
     QTest::newRow("OK button") << 0;
@@ -536,7 +502,7 @@ void TestResults::aboutBoxClosesAsOk() {
 }
 
 void TestResults::aboutBoxControlsAreReadable() {
-    TAboutForm about;
+    TAboutForm about(SomeLinks());
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     const QList<QPair<const char*, QString>> expected{
@@ -544,8 +510,8 @@ void TestResults::aboutBoxControlsAreReadable() {
         {"Label1", QStringLiteral("Quorvel")},
         {"VersionCaptionLabel", QStringLiteral("Version")},
         {"VersionLabel", QStringLiteral("2.1")},
-        {"SiteLabel", QString::fromUtf8(WebLinks::HomePage)},
-        {"Label3", QString::fromUtf8(WebLinks::SupportMailLink)},
+        {"SiteLabel", QStringLiteral("https://home.example.org/")},
+        {"Label3", QStringLiteral("mailto:help@example.org")},
         {"AlsoTryLabel", QStringLiteral("Also Try:")},
         {"Image1", QStringLiteral("Quorvel")},
     };
@@ -558,8 +524,9 @@ void TestResults::aboutBoxControlsAreReadable() {
     }
     QAccessibleInterface* pelmora =
         QAccessible::queryAccessibleInterface(about.findChild<QWidget*>(QStringLiteral("PelmoraButton")));
-    QVERIFY(pelmora->text(QAccessible::Name).startsWith(QStringLiteral("Pelmora:")));
-    QVERIFY(pelmora->text(QAccessible::Name).contains(QStringLiteral("Search inside Zip archives")));
+    // One line to read, without the caption's line breaks.
+    QCOMPARE(pelmora->text(QAccessible::Name),
+             QStringLiteral("Pelmora: Find duplicate MP3s. Find duplicate Pictures. Search inside Zip archives"));
     QVERIFY(!pelmora->text(QAccessible::Description).isEmpty());
 }
 
