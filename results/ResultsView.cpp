@@ -93,6 +93,9 @@ void SetupResultsView(QTableView* view, QAbstractItemModel* model) {
     if (model) view->setModel(model);
 
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list of rows has no use for Tab between its cells: Tab goes on to
+    // the next control, as everywhere else in the window.
+    view->setTabKeyNavigation(false);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setShowGrid(true);

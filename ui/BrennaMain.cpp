@@ -8,6 +8,7 @@
 #include "ui/Fonts.h"
 #include "ui/HelpPage.h"
 #include "common/MessageBoxes.h"
+#include "common/ReadOnlyField.h"
 #include "ui/LinkOpener.h"
 #include "ui/WindowSearchObserver.h"
 #include "ui_BrennaMain.h"
@@ -49,6 +50,9 @@ TMainForm::TMainForm(TGlobalState& globals, QWidget* parent) : TMainForm(globals
 TMainForm::TMainForm(TGlobalState& globals, const TWebLinks& links, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), globals_(globals), links_(links) {
     ui->setupUi(this);
+    for (QLineEdit* shown : {ui->FileTypesEdit, ui->TotalFilesTextout, ui->DuplicateTextout, ui->SelectedTextout,
+                             ui->DiskUsingTextout})
+        MarkReadOnlyForAccessibility(shown);
     observer_ = std::make_unique<WindowSearchObserver>(*this);
     SetupLook();
     SetupStatusBar();

@@ -220,6 +220,14 @@ class MainWindowTest : public QObject {
         QAccessibleInterface* total =
             QAccessible::queryAccessibleInterface(Get<QWidget>(*w, "TotalFilesTextout"));
         QCOMPARE(total->text(QAccessible::Value), QStringLiteral("0"));
+        // The fields the user cannot type in are read-only to a reader too;
+        // the size edits, which he can, stay editable.
+        for (const char* name :
+             {"FileTypesEdit", "TotalFilesTextout", "DuplicateTextout", "SelectedTextout", "DiskUsingTextout"})
+            quorvel::test::CheckReadOnlyToAccessibility(Get<QLineEdit>(*w, name));
+        Get<QCheckBox>(*w, "MinSizeCheck")->click();
+        QAccessibleInterface* size = QAccessible::queryAccessibleInterface(Get<QWidget>(*w, "MinSizeEdit"));
+        QVERIFY(size->state().editable && !size->state().readOnly && size->editableTextInterface());
         QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w->StatusPanel(2));
         QCOMPARE(status->text(QAccessible::Name), QStringLiteral(" 状态： 等待"));
     }
