@@ -83,6 +83,8 @@ class TestResults : public QObject {
     void rowsBeyondTheStateAnswerNothing();
     void refreshCoversTheRowsAsked();
     void viewSetup();
+    void dateColumnFitsEveryDate_data();
+    void dateColumnFitsEveryDate();
     void headerClickLeavesTheIndicator();
     void clickOnTheCheckBoxDoesNotMarkByItself();
     void millionRowsScrollToTheEnd();
@@ -310,9 +312,14 @@ void TestResults::viewSetup() {
     const QList<int> widths{180, 260, 80, 100, 132};
     for (int c = 0; c < 5; ++c) {
         QCOMPARE(m.headerData(c, Qt::Horizontal).toString(), captions[c]);
-        QCOMPARE(header->sectionSize(c), widths[c]);
+        // The date column is wider where the locale's dates need it (below).
+        if (c == DupListModel::ColDate)
+            QVERIFY(header->sectionSize(c) >= widths[c]);
+        else
+            QCOMPARE(header->sectionSize(c), widths[c]);
         QCOMPARE(DupListModel::ColumnWidths[static_cast<size_t>(c)], widths[c]);
     }
+    QCOMPARE(view.tabKeyNavigation(), false);
     QCOMPARE(view.rowHeight(0), 16);
     QCOMPARE(view.rowHeight(3), 16);
     QCOMPARE(view.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
@@ -331,15 +338,67 @@ void TestResults::viewSetup() {
     QCOMPARE(DrawnSortArrow(header), (SortArrow{DupListModel::ColGroup, QStyleOptionHeader::SortUp}));
 
     // A width the user chose survives the next search's reset.
+    const int dateWidth = header->sectionSize(4);
     header->resizeSection(1, 321);
     m.SetRowCount(2);
     QCOMPARE(header->sectionSize(1), 321);
-    QCOMPARE(header->sectionSize(4), 132);
+    QCOMPARE(header->sectionSize(4), dateWidth);
 
     ShowSortIndicator(&view, DupListModel::ColDate, false);
     QCOMPARE(m.SortColumn(), int(DupListModel::ColDate));
     QVERIFY(!m.SortAscending());
     QCOMPARE(DrawnSortArrow(header), (SortArrow{DupListModel::ColDate, QStyleOptionHeader::SortDown}));
+}
+
+// Every date of a year, at times with two-digit hours before and after noon
+// and at midnight, fits the date column whatever the locale writes: month
+// names, AM/PM, other scripts. The designed width stays where it is enough.
+void TestResults::dateColumnFitsEveryDate_data() {
+    QTest::addColumn<QString>("locale");
+    for (const char* name : {"C", "en_US", "en_GB", "de_DE", "fr_FR", "zh_CN", "ja_JP", "ko_KR", "ar_EG"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestResults::dateColumnFitsEveryDate() {
+    QFETCH(QString, locale);
+    TSearchState state;
+    state.PathList = {"/data/"};
+    for (QDate day(2019, 1, 1); day.year() == 2019; day = day.addDays(1))
+        for (const QTime& time : {QTime(10, 58, 58), QTime(23, 59, 58), QTime(0, 0)})
+            state.DupList.push_back(
+                Record("x", 0, 1, 1, Dos(day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second())));
+    for (int32_t i = 0; i <= state.DupHigh(); ++i)
+        state.ViewList.push_back({i, 1});
+    const int rows = static_cast<int>(state.ViewList.size());
+
+    DupListModel m(state);
+    m.SetLocale(QLocale(locale));
+    QTableView view;
+    SetupResultsView(&view, &m);
+    m.SetRowCount(rows);
+    view.resize(800, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    // What the view's delegate needs for a cell, and one pixel of grid.
+    const auto widest = [&] {
+        int needed = 0;
+        for (int row = 0; row < rows; ++row)
+            needed = std::max(needed, view.sizeHintForIndex(m.index(row, DupListModel::ColDate)).width() + 1);
+        return needed;
+    };
+    QHeaderView* header = view.horizontalHeader();
+    const int needed = widest();
+    const int width = header->sectionSize(DupListModel::ColDate);
+    QVERIFY2(needed <= width, qPrintable(QStringLiteral("%1 > %2").arg(needed).arg(width)));
+    if (needed <= 132)
+        QCOMPARE(width, 132);
+    else
+        QVERIFY2(width <= needed + 8, qPrintable(QStringLiteral("%1 for %2").arg(width).arg(needed)));
+
+    // A locale set later widens the column if its dates need it.
+    m.SetLocale(QLocale::c());
+    QVERIFY(widest() <= header->sectionSize(DupListModel::ColDate));
 }
 
 // A click on a header sorts nothing yet, so the indicator must not move:
