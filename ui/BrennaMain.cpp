@@ -6,6 +6,7 @@
 #include "results/ResultsView.h"
 #include "ui/AppForms.h"
 #include "ui/Fonts.h"
+#include "ui/FolderPathEntry.h"
 #include "ui/HelpPage.h"
 #include "common/MessageBoxes.h"
 #include "common/ReadOnlyField.h"
@@ -147,6 +148,8 @@ void TMainForm::SetupLook() {
     ui->DirectoriesListBox->viewport()->setAcceptDrops(true);
     ui->DirectoriesListBox->viewport()->installEventFilter(this);
     ui->DirectoriesListBox->installEventFilter(this);
+    FolderPathEdit = new TFolderPathEntry(ui->DirectoriesListBox);
+    connect(FolderPathEdit, &TFolderPathEntry::PathEntered, this, &TMainForm::FolderPathEditReturnPressed);
     ui->TreeView1->setAcceptDrops(false);
     ui->TreeView1->viewport()->setAcceptDrops(false);
 
@@ -185,6 +188,8 @@ void TMainForm::SetCodeCaptions() {
     ui->MinSizeBox->setAccessibleDescription(ui->MinSizeCheck->text());
     ui->MaxSizeBox->setAccessibleDescription(ui->MaxSizeCheck->text());
     ui->TreeView1->setHeaderLabel(ui->TreeView1->accessibleName());
+    FolderPathEdit->setAccessibleName(Caption(QT_TRANSLATE_NOOP("TMainForm", "文件夹路径:")));
+    FolderPathEdit->setPlaceholderText(Caption(QT_TRANSLATE_NOOP("TMainForm", "输入文件夹路径, 按回车添加")));
 
     static const char* const descriptions[3] = {QT_TRANSLATE_NOOP("TMainForm", "版本 (Version)"),
                                                 QT_TRANSLATE_NOOP("TMainForm", "用时 (Elapsed time)"),
@@ -347,9 +352,24 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     } else if (watched == ui->DirectoriesListBox) {
-        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-            RemoveDirButtonClick();
-            return true;
+        if (type == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Delete) {
+                RemoveDirButtonClick();
+                return true;
+            }
+            if (key->matches(QKeySequence::Paste)) {
+                DirectoriesListBoxPaste();
+                return true;
+            }
+            // A character typed into the list begins a path; the list has
+            // nothing to find by its first letter, every entry being a path.
+            const QString typed = key->text();
+            if (!typed.isEmpty() && typed.at(0).isPrint() && typed.at(0) != u' ' &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                FolderPathEdit->Begin(typed);
+                return true;
+            }
         }
     } else if (watched == ui->DirectoriesListBox->viewport()) {
         if (type == QEvent::DragEnter || type == QEvent::DragMove) {
