@@ -90,7 +90,8 @@ class ReadOnlyFieldInterface final : public QAccessibleWidget, public QAccessibl
     QRect TextArea() const {
         QStyleOptionFrame option;
         option.initFrom(Edit());
-        option.lineWidth = Edit()->hasFrame() ? Edit()->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+        option.lineWidth =
+            Edit()->hasFrame() ? Edit()->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
         return Edit()->style()->subElementRect(QStyle::SE_LineEditContents, &option, Edit()) -
                Edit()->textMargins();
     }

@@ -44,7 +44,9 @@ int DateColumnWidth(QTableView* view) {
     const int grid = view->showGrid() ? 1 : 0;
     for (const QString& text : DateTextsToMeasure(list->DateFormat())) {
         option.text = text;
-        width = std::max(width, view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, view).width() + grid);
+        width = std::max(width,
+                         view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, view).width() +
+                             grid);
     }
     return width;
 }
@@ -53,8 +55,9 @@ void ApplyColumnWidths(QTableView* view) {
     QHeaderView* header = view->horizontalHeader();
     if (header->count() != DupListModel::ColumnCount) return;
     for (int c = 0; c < DupListModel::ColumnCount; ++c)
-        header->resizeSection(c, c == DupListModel::ColDate ? DateColumnWidth(view)
-                                                            : DupListModel::ColumnWidths[static_cast<size_t>(c)]);
+        header->resizeSection(c, c == DupListModel::ColDate
+                                     ? DateColumnWidth(view)
+                                     : DupListModel::ColumnWidths[static_cast<size_t>(c)]);
 }
 
 // Another locale's dates may need more room than the column has.
@@ -62,7 +65,8 @@ void WidenForDates(QTableView* view) {
     QHeaderView* header = view->horizontalHeader();
     if (header->count() != DupListModel::ColumnCount) return;
     const int needed = DateColumnWidth(view);
-    if (header->sectionSize(DupListModel::ColDate) < needed) header->resizeSection(DupListModel::ColDate, needed);
+    if (header->sectionSize(DupListModel::ColDate) < needed)
+        header->resizeSection(DupListModel::ColDate, needed);
 }
 
 // A reset of the model (every new search) rebuilds the header's sections at

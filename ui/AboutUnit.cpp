@@ -83,9 +83,9 @@ TAboutForm::TAboutForm(const TWebLinks& links, QWidget* parent)
     ui->Image1->setPixmap(BannerPicture());
     ui->VersionLabel->setText(QString::fromLatin1(ProductVersion));
     ui->SiteLabel->setText(QString::fromStdString(links_.HomePage));
-    ui->Label3->setText(links_.SupportMail.empty() ? QString()
-                                                   : QStringLiteral("mailto:") +
-                                                         QString::fromStdString(links_.SupportMail));
+    ui->Label3->setText(links_.SupportMail.empty()
+                            ? QString()
+                            : QStringLiteral("mailto:") + QString::fromStdString(links_.SupportMail));
     // No address: nothing to show or open, and no empty stop for the Tab key.
     ui->SiteLabel->setVisible(!links_.HomePage.empty());
     ui->Label3->setVisible(!links_.SupportMail.empty());

@@ -1,15 +1,15 @@
 #include "ui/BrennaMain.h"
 
+#include "common/MessageBoxes.h"
+#include "common/ReadOnlyField.h"
 #include "platform/DesktopShell.h"
 #include "platform/FileSystem.h"
 #include "results/DupListModel.h"
 #include "results/ResultsView.h"
 #include "ui/AppForms.h"
-#include "ui/Fonts.h"
 #include "ui/FolderPathEntry.h"
+#include "ui/Fonts.h"
 #include "ui/HelpPage.h"
-#include "common/MessageBoxes.h"
-#include "common/ReadOnlyField.h"
 #include "ui/LinkOpener.h"
 #include "ui/WindowSearchObserver.h"
 #include "ui_BrennaMain.h"
@@ -46,13 +46,14 @@ QString GradientSheet(const char* name, const char* top, const char* bottom) {
 
 } // namespace
 
-TMainForm::TMainForm(TGlobalState& globals, QWidget* parent) : TMainForm(globals, BuiltInWebLinks(), parent) {}
+TMainForm::TMainForm(TGlobalState& globals, QWidget* parent)
+    : TMainForm(globals, BuiltInWebLinks(), parent) {}
 
 TMainForm::TMainForm(TGlobalState& globals, const TWebLinks& links, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), globals_(globals), links_(links) {
     ui->setupUi(this);
-    for (QLineEdit* shown : {ui->FileTypesEdit, ui->TotalFilesTextout, ui->DuplicateTextout, ui->SelectedTextout,
-                             ui->DiskUsingTextout})
+    for (QLineEdit* shown : {ui->FileTypesEdit, ui->TotalFilesTextout, ui->DuplicateTextout,
+                             ui->SelectedTextout, ui->DiskUsingTextout})
         MarkReadOnlyForAccessibility(shown);
     observer_ = std::make_unique<WindowSearchObserver>(*this);
     SetupLook();

@@ -385,10 +385,10 @@ TEST(DesktopShell, TheOpenersVerdictComesBack) {
         int Expected;
     } cases[] = {
         {"exit 0", 0},
-        {"exit 3", ESRCH}, // no application for the address
+        {"exit 3", ESRCH}, // xdg-open found no application for the address
         {"exit 4", EIO},
         {"kill -9 $$", EIO},
-        {"exec sleep 2", 0},
+        {"exec sleep 2", 0}, // still running after the wait: a browser it waits for
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Script);

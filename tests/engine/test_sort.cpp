@@ -439,8 +439,8 @@ TEST(SortProcedures, RanksOfALargeListFollowTheCollator) {
 // the file system gave.
 TEST(SortProcedures, FolderNamesSortAsAFileManagerListsThem) {
     const std::vector<std::string> expected = {
-        ".hidden", "9", "10", "100", "A", "a", "a 1", "b", "bad\xff", "img1", "Img2", "img10", "img10b",
-        "photos 2019", "photos 2020", "Z"};
+        ".hidden", "9",    "10",   "100",   "A",      "a",           "a 1",         "b",
+        "bad\xff", "img1", "Img2", "img10", "img10b", "photos 2019", "photos 2020", "Z"};
     std::vector<std::string> names = expected;
     std::mt19937 random(7);
     for (int round = 0; round < 5; ++round) {

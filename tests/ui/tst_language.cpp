@@ -425,7 +425,8 @@ class LanguageTest : public QObject {
         main->findChild<QPushButton*>(QStringLiteral("StartButton"))->click();
         QVERIFY(seen->shown);
         QCOMPARE(main->StatusPanel(2)->text(), QStringLiteral(" Status: Search finished."));
-        QCOMPARE(main->findChild<QPushButton*>(QStringLiteral("StartButton"))->text(), QStringLiteral("Start"));
+        QCOMPARE(main->findChild<QPushButton*>(QStringLiteral("StartButton"))->text(),
+                 QStringLiteral("Start"));
         main->findChild<QCheckBox*>(QStringLiteral("MinSizeCheck"))->click();
         main->findChild<QComboBox*>(QStringLiteral("MinSizeBox"))->setCurrentIndex(2);
         Form("rename")->findChild<QLineEdit*>(QStringLiteral("PrefixEdit"))->setText(QStringLiteral("old_"));

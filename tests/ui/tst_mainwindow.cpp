@@ -13,13 +13,13 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,8 +250,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(total->text(QAccessible::Value), QStringLiteral("0"));
         // The fields the user cannot type in are read-only to a reader too;
         // the size edits, which he can, stay editable.
-        for (const char* name :
-             {"FileTypesEdit", "TotalFilesTextout", "DuplicateTextout", "SelectedTextout", "DiskUsingTextout"})
+        for (const char* name : {"FileTypesEdit", "TotalFilesTextout", "DuplicateTextout", "SelectedTextout",
+                                 "DiskUsingTextout"})
             quorvel::test::CheckReadOnlyToAccessibility(Get<QLineEdit>(*w, name));
         Get<QCheckBox>(*w, "MinSizeCheck")->click();
         QAccessibleInterface* size = QAccessible::queryAccessibleInterface(Get<QWidget>(*w, "MinSizeEdit"));
@@ -525,12 +525,13 @@ class MainWindowTest : public QObject {
 
         // Text, as copied from a terminal or a document.
         list->setFocus();
-        QGuiApplication::clipboard()->setText("  " + Root() + "/sub  \n~/with space\r\n" + Root() + "/a.bin\n" +
-                                              Root() + "/missing\n" + Root() + "/missing/x.bin\nrelative/sub\n\n" +
+        QGuiApplication::clipboard()->setText("  " + Root() + "/sub  \n~/with space\r\n" + Root() +
+                                              "/a.bin\n" + Root() + "/missing\n" + Root() +
+                                              "/missing/x.bin\nrelative/sub\n\n" +
                                               QUrl::fromLocalFile(Root() + "/with space").toString() + "\n");
         QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(w->Folders(), (std::vector<std::string>{base + "/sub", base + "/with space", base,
-                                                         base + "/with space"}));
+        QCOMPARE(w->Folders(),
+                 (std::vector<std::string>{base + "/sub", base + "/with space", base, base + "/with space"}));
 
         // Items a file manager copied: as a drop of them.
         list->clear();

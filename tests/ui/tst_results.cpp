@@ -1,8 +1,8 @@
 // The results table model and view over a hand-built search state, and the
 // About box. Runs offscreen.
 #include "UiTestSupport.h"
-#include "engine/DuplicateTypes.h"
 #include "common/DateText.h"
+#include "engine/DuplicateTypes.h"
 #include "results/DupListModel.h"
 #include "results/ResultsView.h"
 #include "ui/AboutUnit.h"
@@ -366,7 +366,8 @@ void TestResults::dateColumnFitsEveryDate() {
     for (QDate day(2019, 1, 1); day.year() == 2019; day = day.addDays(1))
         for (const QTime& time : {QTime(10, 58, 58), QTime(23, 59, 58), QTime(0, 0)})
             state.DupList.push_back(
-                Record("x", 0, 1, 1, Dos(day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second())));
+                Record("x", 0, 1, 1,
+                       Dos(day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second())));
     for (int32_t i = 0; i <= state.DupHigh(); ++i)
         state.ViewList.push_back({i, 1});
     const int rows = static_cast<int>(state.ViewList.size());
@@ -584,8 +585,9 @@ void TestResults::aboutBoxControlsAreReadable() {
     QAccessibleInterface* pelmora =
         QAccessible::queryAccessibleInterface(about.findChild<QWidget*>(QStringLiteral("PelmoraButton")));
     // One line to read, without the caption's line breaks.
-    QCOMPARE(pelmora->text(QAccessible::Name),
-             QStringLiteral("Pelmora: Find duplicate MP3s. Find duplicate Pictures. Search inside Zip archives"));
+    QCOMPARE(
+        pelmora->text(QAccessible::Name),
+        QStringLiteral("Pelmora: Find duplicate MP3s. Find duplicate Pictures. Search inside Zip archives"));
     QVERIFY(!pelmora->text(QAccessible::Description).isEmpty());
 }
 

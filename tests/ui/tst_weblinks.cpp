@@ -152,8 +152,11 @@ class WebLinksTest : public QObject {
         given.sort();
         QStringList expected{
             QString::fromStdString(platform::FileUri(QFile::encodeName(HelpPagePath()).toStdString())),
-            "https://home.example.org/", "https://give.example.org/", "https://home.example.org/",
-            "mailto:help@example.org", "https://also.example.org/"};
+            "https://home.example.org/",
+            "https://give.example.org/",
+            "https://home.example.org/",
+            "mailto:help@example.org",
+            "https://also.example.org/"};
         expected.sort();
         QCOMPARE(given, expected);
         QTest::qWait(300);
@@ -166,13 +169,18 @@ class WebLinksTest : public QObject {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("shown");
-        const QString browser = QStringLiteral("No web browser could be started.\nOpen this address in one:\n");
-        QTest::newRow("update, no application") << 3 << "UpdateButton" << browser + "https://home.example.org/";
-        QTest::newRow("donation, no application") << 3 << "HTMLabel5" << browser + "https://give.example.org/";
-        QTest::newRow("update, opener failed") << 4 << "UpdateButton" << browser + "https://home.example.org/";
+        const QString browser =
+            QStringLiteral("No web browser could be started.\nOpen this address in one:\n");
+        QTest::newRow("update, no application")
+            << 3 << "UpdateButton" << browser + "https://home.example.org/";
+        QTest::newRow("donation, no application")
+            << 3 << "HTMLabel5" << browser + "https://give.example.org/";
+        QTest::newRow("update, opener failed")
+            << 4 << "UpdateButton" << browser + "https://home.example.org/";
         QTest::newRow("update, no xdg-open") << -1 << "UpdateButton" << browser + "https://home.example.org/";
         QTest::newRow("mail, no application")
-            << 3 << "Label3" << "No mail program could be started.\nWrite to this address:\nhelp@example.org";
+            << 3 << "Label3"
+            << "No mail program could be started.\nWrite to this address:\nhelp@example.org";
         QTest::newRow("help, no xdg-open") << -1 << "HelpButton" << browser + "file://";
     }
 
