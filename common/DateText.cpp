@@ -45,4 +45,15 @@ QString FormatDosDateTime(int32_t dosDateTime, const TDateTimeFormat& format) {
     return text;
 }
 
+QStringList DateTextsToMeasure(const TDateTimeFormat& format) {
+    QStringList texts;
+    // The 22nd to the 28th of a month fall on every weekday once.
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day)
+            for (const QTime& time : {QTime(10, 58, 58), QTime(23, 58, 58)})
+                texts << format.Locale.toString(QDate(2028, month, day), format.DateFormat) + u' ' +
+                             format.Locale.toString(time, format.TimeFormat);
+    return texts;
+}
+
 } // namespace quorvel

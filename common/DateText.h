@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <cstdint>
 
@@ -42,5 +43,10 @@ QString TimeFormatWithoutZone(const QString& format);
 // Short date, a space and the time; date alone at exactly midnight; an empty
 // text when the value does not decode.
 QString FormatDosDateTime(int32_t dosDateTime, const TDateTimeFormat& format);
+
+// Texts of `format` among which the widest date cell is, to size a column by:
+// every month and every weekday (their names differ in length), two-digit
+// days and hours, and hours before and after noon (for formats with AM/PM).
+QStringList DateTextsToMeasure(const TDateTimeFormat& format);
 
 } // namespace quorvel

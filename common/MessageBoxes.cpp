@@ -8,11 +8,12 @@ namespace {
 int ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& message,
             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
-            QMessageBox::StandardButton escapeButton = QMessageBox::NoButton) {
+            QMessageBox::StandardButton escapeButton = QMessageBox::NoButton, bool selectable = false) {
     QString shown = message;
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
     QMessageBox box(icon, caption, shown, buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    if (selectable) box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     if (escapeButton != QMessageBox::NoButton) box.setEscapeButton(escapeButton);
     return box.exec();
@@ -26,6 +27,11 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
 
 void ShowInformationBox(QWidget* parent, const QString& message) {
     ShowBox(parent, QMessageBox::Information, QStringLiteral("Information"), message);
+}
+
+void ShowCopyableInformationBox(QWidget* parent, const QString& message) {
+    ShowBox(parent, QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok,
+            QMessageBox::NoButton, QMessageBox::NoButton, true);
 }
 
 bool ShowAbortableErrorBox(QWidget* parent, const QString& message) {

@@ -13,6 +13,9 @@ namespace quorvel {
 // since messages may hold file names.
 void ShowErrorBox(QWidget* parent, const QString& message);
 void ShowInformationBox(QWidget* parent, const QString& message);
+// The same, with a text the user can select and copy (an address to take
+// elsewhere).
+void ShowCopyableInformationBox(QWidget* parent, const QString& message);
 // An error in a loop over files: OK and Abort, OK the default; true for Abort.
 bool ShowAbortableErrorBox(QWidget* parent, const QString& message);
 // Yes and No, Yes the default; true for Yes.

@@ -3,6 +3,7 @@
 #include "platform/PercentEncoding.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -129,8 +130,9 @@ void ReapLater(pid_t child) {
 // Starts the opener with the URI as its one argument, without a shell. The
 // child gets our stdout and stderr, /dev/null as stdin, no other descriptor,
 // default signal handling and an empty signal mask, and a session of its
-// own, so an application it starts outlives us and our terminal.
-int SpawnOpener(const std::string& uri) {
+// own, so an application it starts outlives us and our terminal. The caller
+// owns `child` once started: it must wait for it or ReapLater.
+int StartOpener(const std::string& uri, pid_t& child) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (int e = posix_spawn_file_actions_init(&actions)) return e;
@@ -155,13 +157,32 @@ int SpawnOpener(const std::string& uri) {
         std::string program = OpenerProgram;
         std::string argument = uri;
         char* argv[] = {program.data(), argument.data(), nullptr};
-        pid_t child = -1;
         result = posix_spawnp(&child, OpenerProgram, &actions, &attributes, argv, environ);
-        if (result == 0) ReapLater(child);
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return result;
+}
+
+int SpawnOpener(const std::string& uri) {
+    pid_t child = -1;
+    const int result = StartOpener(uri, child);
+    if (result == 0) ReapLater(child);
+    return result;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// What the opener's exit says; xdg-open ends with 3 when it found no
+// application for the address.
+int ErrnoOfOpenerStatus(int status) {
+    if (WIFEXITED(status)) {
+        if (WEXITSTATUS(status) == 0) return 0;
+        if (WEXITSTATUS(status) == 3) return ESRCH;
+    }
+    return EIO;
 }
 
 } // namespace
@@ -183,6 +204,26 @@ int OpenFolder(const std::string& folder) {
 int OpenWithDefaultApplication(const std::string& path) {
     if (!IsAbsolute(path)) return EINVAL;
     return SpawnOpener(FileUri(path));
+}
+
+int OpenAddress(const std::string& address, int verdictMs) {
+    // Every accepted address begins with its scheme, so never with "-".
+    if (!StartsWith(address, "https://") && !StartsWith(address, "http://") &&
+        !StartsWith(address, "mailto:") && !StartsWith(address, "file://"))
+        return EINVAL;
+    pid_t child = -1;
+    if (const int started = StartOpener(address, child)) return started;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(verdictMs);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) return ErrnoOfOpenerStatus(status);
+        if (ended < 0 && errno != EINTR) return 0; // reaped elsewhere: nothing to tell
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ReapLater(child);
+    return 0;
 }
 
 int ShowItemProperties(const std::string& path) {

@@ -12,11 +12,12 @@
 // when it does not answer in time, ENOSYS when it lacks the method, EIO when
 // it answers with an error, ENOMEM; for xdg-open, the error of starting it
 // (ENOENT when it is not installed). What the started program does later is
-// not examined.
+// not examined, except by OpenAddress, which waits a moment for its verdict.
 //
 // Threading: any thread. The D-Bus calls wait up to FileManagerTimeoutMs for
 // the answer (FileManagerStartTimeoutMs when the bus has to start the file
-// manager first), so a window calls them off its own thread.
+// manager first), and OpenAddress up to OpenerVerdictMs, so a window calls
+// them off its own thread.
 #pragma once
 
 #include <string>
@@ -47,6 +48,21 @@ int OpenFolder(const std::string& folder);
 
 // Opens the file with the default application for its type.
 int OpenWithDefaultApplication(const std::string& path);
+
+// How long OpenAddress waits for the opener's verdict. xdg-open fails within
+// milliseconds when it finds no application, and returns as fast when it
+// hands the address to the desktop; only where it runs a browser itself does
+// it keep running, for as long as the browser does: that counts as started.
+inline constexpr int OpenerVerdictMs = 3000;
+
+// Opens a web or mail address ("https://", "http://", "mailto:") or a
+// "file://" URI with the desktop's default application (xdg-open) and waits
+// up to `verdictMs` for the opener to end. 0 when it ended successfully or is
+// still running then. EINVAL, before anything starts, for an address of any
+// other kind; the error of starting xdg-open (ENOENT when it is not
+// installed); ESRCH when it ended saying that no application was found (its
+// status 3); EIO for any other failure.
+int OpenAddress(const std::string& address, int verdictMs = OpenerVerdictMs);
 
 // Asks the file manager to show its properties window for the item
 // (ShowItemProperties). Non-zero when no file manager answers, so the caller

@@ -6,10 +6,12 @@
 #include <string>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <unicode/stringpiece.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
+#include <utility>
+#include <vector>
 
 namespace quorvel::platform {
 
@@ -55,6 +57,31 @@ const icu::Collator* TheCollator() {
     return collator.get();
 }
 
+// The same rules, with digits compared as numbers.
+const icu::Collator* TheNumericCollator() {
+    static const std::unique_ptr<icu::Collator> collator = [] {
+        std::unique_ptr<icu::Collator> numeric = MakeCollator();
+        UErrorCode status = U_ZERO_ERROR;
+        if (numeric) numeric->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        return numeric;
+    }();
+    return collator.get();
+}
+
+// The key of `text` under `collator`; empty when there is none (the names
+// then fall back to byte order).
+std::string CollationKey(const icu::Collator* collator, std::string_view text) {
+    std::string key;
+    if (!collator) return key;
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const int32_t needed = collator->getSortKey(unicode, nullptr, 0);
+    if (needed <= 0) return key;
+    key.resize(static_cast<size_t>(needed));
+    collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()), needed);
+    return key;
+}
+
 int Sign(int v) {
     return (v > 0) - (v < 0);
 }
@@ -95,6 +122,19 @@ bool SortKeyIgnoreCase(std::string_view text, std::string& key) {
         }
         key.resize(static_cast<size_t>(needed));
     }
+}
+
+void SortNamesNaturally(std::vector<std::string>& names) {
+    // One key per name rather than a collator call per comparison: a folder
+    // may hold tens of thousands of subfolders.
+    const icu::Collator* collator = TheNumericCollator();
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names)
+        keyed.emplace_back(CollationKey(collator, name), std::move(name));
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[i].second);
 }
 
 void CaseFoldUtf8(std::string_view text, std::u32string& out) {

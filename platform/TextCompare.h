@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::platform {
 
@@ -17,6 +18,13 @@ int CompareTextIgnoreCase(std::string_view a, std::string_view b);
 // unspecified, for text that is not well-formed UTF-8 or when no collator
 // exists; such texts must be compared with CompareTextIgnoreCase itself.
 bool SortKeyIgnoreCase(std::string_view text, std::string& key);
+
+// Sorts names as a file manager lists them: by the locale's collation
+// (ICU's root rules for C and POSIX), letter case ignored, and every run of
+// digits compared as the number it writes ("file2" before "file10"). Bytes
+// that are not UTF-8 sort as replacement characters; names still equal are
+// left in byte order, so the result never depends on the input's order.
+void SortNamesNaturally(std::vector<std::string>& names);
 
 // Where a byte of an ill-formed UTF-8 sequence lands in CaseFoldUtf8's
 // output: beyond every code point, so it equals only the same byte.

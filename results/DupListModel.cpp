@@ -29,6 +29,7 @@ void DupListModel::SetRowCount(int rows) {
 
 void DupListModel::SetLocale(const QLocale& locale) {
     dateFormat_ = TDateTimeFormat::FromLocale(locale);
+    emit DateFormatChanged();
     if (rows_ > 0) emit dataChanged(index(0, ColDate), index(rows_ - 1, ColDate), {Qt::DisplayRole});
 }
 

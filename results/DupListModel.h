@@ -60,6 +60,7 @@ class DupListModel final : public QAbstractTableModel {
     int RowCount() const { return rows_; }
 
     void SetLocale(const QLocale& locale);
+    const TDateTimeFormat& DateFormat() const { return dateFormat_; }
 
     // Marks or the deleted flag changed: redraw the rows (inclusive range) or all.
     void RefreshRows(int first, int last);
@@ -91,6 +92,8 @@ class DupListModel final : public QAbstractTableModel {
 
   signals:
     void CheckToggleRequested(int row);
+    // SetLocale changed how dates are written (and how wide they may be).
+    void DateFormatChanged();
 
   public:
 

@@ -1,6 +1,7 @@
 #include "results/FilePropertiesDialog.h"
 
 #include "common/DateText.h"
+#include "common/ReadOnlyField.h"
 #include "engine/TextHelpers.h"
 #include "platform/WholeFile.h"
 
@@ -103,6 +104,7 @@ void TFilePropertiesDialog::AddField(const QString& caption, const char* objectN
     auto* field = new QLineEdit(text, this);
     field->setObjectName(QLatin1String(objectName));
     field->setReadOnly(true);
+    MarkReadOnlyForAccessibility(field);
     field->setCursorPosition(0);
     auto* label = new QLabel(caption, this);
     label->setBuddy(field); // the field's name for a screen reader

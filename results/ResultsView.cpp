@@ -1,5 +1,6 @@
 #include "results/ResultsView.h"
 
+#include "common/DateText.h"
 #include "results/DupListModel.h"
 
 #include <QAbstractItemModel>
@@ -7,8 +8,11 @@
 #include <QHeaderView>
 #include <QPalette>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -16,11 +20,53 @@ namespace quorvel {
 
 namespace {
 
+DupListModel* ListModelOf(QAbstractItemModel* model) {
+    while (auto* proxy = qobject_cast<QAbstractProxyModel*>(model))
+        model = proxy->sourceModel();
+    return qobject_cast<DupListModel*>(model);
+}
+
+// The designed width holds the dates of the designed locale; the short
+// formats of others are longer ("15 Mar 2019 12:00:00", AM/PM): the column
+// is then as wide as the widest date of the list's format, measured as the
+// view's delegate measures a cell.
+int DateColumnWidth(QTableView* view) {
+    int width = DupListModel::ColumnWidths[DupListModel::ColDate];
+    const DupListModel* list = ListModelOf(view->model());
+    if (!list) return width;
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = view->textElideMode();
+    const int grid = view->showGrid() ? 1 : 0;
+    for (const QString& text : DateTextsToMeasure(list->DateFormat())) {
+        option.text = text;
+        width = std::max(width,
+                         view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, view).width() +
+                             grid);
+    }
+    return width;
+}
+
 void ApplyColumnWidths(QTableView* view) {
     QHeaderView* header = view->horizontalHeader();
     if (header->count() != DupListModel::ColumnCount) return;
     for (int c = 0; c < DupListModel::ColumnCount; ++c)
-        header->resizeSection(c, DupListModel::ColumnWidths[static_cast<size_t>(c)]);
+        header->resizeSection(c, c == DupListModel::ColDate
+                                     ? DateColumnWidth(view)
+                                     : DupListModel::ColumnWidths[static_cast<size_t>(c)]);
+}
+
+// Another locale's dates may need more room than the column has.
+void WidenForDates(QTableView* view) {
+    QHeaderView* header = view->horizontalHeader();
+    if (header->count() != DupListModel::ColumnCount) return;
+    const int needed = DateColumnWidth(view);
+    if (header->sectionSize(DupListModel::ColDate) < needed)
+        header->resizeSection(DupListModel::ColDate, needed);
 }
 
 // A reset of the model (every new search) rebuilds the header's sections at
@@ -59,12 +105,6 @@ class MarkFreeDelegate final : public QStyledItemDelegate {
     }
 };
 
-DupListModel* ListModelOf(QAbstractItemModel* model) {
-    while (auto* proxy = qobject_cast<QAbstractProxyModel*>(model))
-        model = proxy->sourceModel();
-    return qobject_cast<DupListModel*>(model);
-}
-
 // Qt's header hands the style SortDown for AscendingOrder, and the styles of
 // this desktop (Fusion, Breeze) draw SortDown as an arrow pointing down, which
 // users read as descending: an ascending list shows Qt's other order.
@@ -93,6 +133,9 @@ void SetupResultsView(QTableView* view, QAbstractItemModel* model) {
     if (model) view->setModel(model);
 
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list of rows has no use for Tab between its cells: Tab goes on to
+    // the next control, as everywhere else in the window.
+    view->setTabKeyNavigation(false);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setShowGrid(true);
@@ -134,6 +177,12 @@ void SetupResultsView(QTableView* view, QAbstractItemModel* model) {
 
     ApplyColumnWidths(view);
     if (view->model()) KeepWidthsAcrossResets(view, view->model());
+    if (DupListModel* list = ListModelOf(view->model())) {
+        QPointer<QTableView> guard(view);
+        QObject::connect(list, &DupListModel::DateFormatChanged, view, [guard] {
+            if (guard) WidenForDates(guard);
+        });
+    }
 }
 
 void ShowSortIndicator(QTableView* view, int column, bool ascending) {

@@ -19,7 +19,9 @@ inline constexpr QRgb ResultsSelectionTextRgb = qRgb(255, 255, 255);
 
 // Applies the settings above. With `model` the view is given that model first;
 // the column widths of DupListModel are applied whenever the view has its five
-// columns, and the widths the user set survive a reset of the model.
+// columns, and the widths the user set survive a reset of the model. The date
+// column is wider than designed where the list's date format needs it, so
+// that no date is cut; a later SetLocale widens it again if need be.
 // Sorting is left to the caller; the view itself never sorts. The header
 // shows the order DupListModel records (the group, ascending, to begin with),
 // and a click on it leaves the indicator where it is.

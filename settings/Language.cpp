@@ -15,8 +15,15 @@ QPointer<QTranslator> english;
 } // namespace
 
 bool ShowsEnglish(TLanguage choice, const QLocale& system) {
-    return choice == TLanguage::English ||
-           (choice == TLanguage::System && system.language() == QLocale::English);
+    if (choice != TLanguage::System) return choice == TLanguage::English;
+    switch (system.language()) {
+    case QLocale::C:
+    case QLocale::Chinese:
+    case QLocale::Cantonese:
+        return false;
+    default:
+        return true;
+    }
 }
 
 void ApplyLanguage(TLanguage choice, const QLocale& system) {

@@ -3,6 +3,11 @@
 // installed for the whole application; every window retranslates itself when
 // it gets the LanguageChange event that installing or removing it posts.
 //
+// Following the system (the default) shows the designed captions to a user
+// whose language is Chinese, and to one whose locale is C or POSIX, which
+// names no language (a bare system, a build machine); everyone else reads
+// English, which more of them can read than Chinese.
+//
 // Messages the program builds in English, and everything it writes to files,
 // are the same in either face.
 //

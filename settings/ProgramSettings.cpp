@@ -30,13 +30,13 @@ void WriteSizeLimit(TCustomIniFile& ini, const char* enableKey, const char* size
 }
 
 TLanguage ReadLanguage(const TCustomIniFile& ini) {
-    switch (ini.GetInt("Main", "Language", 0)) {
-    case 1:
-        return TLanguage::System;
+    switch (ini.GetInt("Main", "Language", 1)) {
+    case 0:
+        return TLanguage::Designed;
     case 2:
         return TLanguage::English;
     default:
-        return TLanguage::Designed;
+        return TLanguage::System;
     }
 }
 
@@ -71,7 +71,7 @@ void WriteOptionalList(TCustomIniFile& ini, std::string_view section, std::strin
 } // namespace
 
 TLanguage ReadLanguageSetting(const std::string& iniPath) {
-    if (!platform::NonFolderPresent(iniPath)) return TLanguage::Designed;
+    if (!platform::NonFolderPresent(iniPath)) return TLanguage::System;
     return ReadLanguage(TBufferedIniFile(iniPath));
 }
 

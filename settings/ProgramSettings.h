@@ -3,7 +3,7 @@
 //
 //   field              section / key
 //   SaveProgramState   "Main" / "SaveState"
-//   Language           "Main" / "Language" (0 designed, 1 system, 2 English)
+//   Language           "Main" / "Language" (0 designed, 1 the system's, 2 English)
 //   FileTypes          "Masks" / "FileTypes"
 //   CompareMode        "Compare Mode" / "CompareMode"
 //   SkipZero           "Exclude Files" / "SkipZero"
@@ -39,13 +39,13 @@
 namespace quorvel {
 
 // The language of the captions: as designed (Chinese, with the English ones
-// of the design), English where the user's locale is English, or English.
+// of the design), the system's (settings/Language.h), or English.
 enum class TLanguage { Designed = 0, System = 1, English = 2 };
 
 // Defaults are the program's state at its first start, before any file.
 struct TProgramSettings {
     bool SaveProgramState = true;
-    TLanguage Language = TLanguage::Designed;
+    TLanguage Language = TLanguage::System;
     std::string FileTypes = "*.*"; // UTF-8
     bool CompareMode = false;      // false = CRC-32 plus size, true = byte by byte
     bool SkipZero = true;
@@ -67,8 +67,9 @@ struct TProgramSettings {
 
 // Restores `settings` from the file. Returns false, changing nothing, when no
 // file is there (a folder of that name does not count). With "SaveState" 0
-// only SaveProgramState and Language change; a language value other than 0,
-// 1 or 2 (or none, in a file of an older version) reads as Designed. A unit
+// only SaveProgramState and Language change; a language value other than 0
+// or 2 (none, in a file of an older version, or one that means nothing)
+// reads as System: only a stored choice overrides the system. A unit
 // outside 0..2 leaves its field alone; values that do not convert take their
 // defaults; MinSize and MaxSize are the stored numbers printed back in
 // general format. The folder list is read
@@ -77,8 +78,8 @@ struct TProgramSettings {
 bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings,
                          const QLocale& locale = QLocale::system(), std::string* error = nullptr);
 
-// Only the language, for the start before any window exists; Designed when
-// there is no file or no readable value.
+// Only the language, for the start before any window exists; System when
+// there is no file or no stored choice.
 TLanguage ReadLanguageSetting(const std::string& iniPath);
 
 // Writes the keys in their order, creating the file (and its folder) if

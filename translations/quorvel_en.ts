@@ -350,6 +350,14 @@
         <source>清除列表选中文件</source>
         <translation>Remove deleted files from the list</translation>
     </message>
+    <message>
+        <source>文件夹路径:</source>
+        <translation>Folder path:</translation>
+    </message>
+    <message>
+        <source>输入文件夹路径, 按回车添加</source>
+        <translation>Type a folder path, then press Enter</translation>
+    </message>
 </context>
 <context>
     <name>TMaskForm</name>

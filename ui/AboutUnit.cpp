@@ -1,15 +1,13 @@
 #include "ui/AboutUnit.h"
 
-#include "ui/WebLinks.h"
+#include "ui/LinkOpener.h"
 #include "ui_AboutUnit.h"
 
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QUrl>
 
 namespace quorvel {
 
@@ -42,10 +40,6 @@ QPixmap BannerPicture() {
     return picture;
 }
 
-void OpenAddress(const char* address) {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
-}
-
 } // namespace
 
 TGradientPanel::TGradientPanel(QWidget* parent) : QFrame(parent) {}
@@ -67,7 +61,10 @@ void TGradientPanel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
 }
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(new Ui::TAboutForm) {
+TAboutForm::TAboutForm(QWidget* parent) : TAboutForm(BuiltInWebLinks(), parent) {}
+
+TAboutForm::TAboutForm(const TWebLinks& links, QWidget* parent)
+    : QDialog(parent), ui(new Ui::TAboutForm), links_(links) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -85,8 +82,15 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui(new Ui::TAboutForm
     ui->MiddlePanel->SetGradient(QColor(0xED, 0xEC, 0xE9), QColor(0xDA, 0xD8, 0xCF));
     ui->Image1->setPixmap(BannerPicture());
     ui->VersionLabel->setText(QString::fromLatin1(ProductVersion));
-    ui->SiteLabel->setText(QString::fromUtf8(WebLinks::HomePage));
-    ui->Label3->setText(QString::fromUtf8(WebLinks::SupportMailLink));
+    ui->SiteLabel->setText(QString::fromStdString(links_.HomePage));
+    ui->Label3->setText(links_.SupportMail.empty()
+                            ? QString()
+                            : QStringLiteral("mailto:") + QString::fromStdString(links_.SupportMail));
+    // No address: nothing to show or open, and no empty stop for the Tab key.
+    ui->SiteLabel->setVisible(!links_.HomePage.empty());
+    ui->Label3->setVisible(!links_.SupportMail.empty());
+    ui->AlsoTryLabel->setVisible(!links_.AlsoTryPage.empty());
+    ui->PelmoraButton->setVisible(!links_.AlsoTryPage.empty());
     MakeLink(ui->SiteLabel);
     MakeLink(ui->Label3);
     ui->SiteLabel->setAccessibleDescription(QStringLiteral("Opens the Quorvel web site"));
@@ -107,9 +111,17 @@ QString TAboutForm::PelmoraCaption() {
         "Pelmora:\n\r\n\rFind duplicate MP3s\n\rFind duplicate Pictures\n\rSearch inside Zip archives");
 }
 
+QString TAboutForm::PelmoraAccessibleName() {
+    QStringList lines = PelmoraCaption().split(QStringLiteral("\n\r"), Qt::SkipEmptyParts);
+    const QString product = lines.takeFirst();
+    return product + u' ' + lines.join(QStringLiteral(". "));
+}
+
 void TAboutForm::FormCreate() {
     QPushButton* button = ui->PelmoraButton;
     button->setText(PelmoraCaption());
+    // A reader would otherwise spell out the caption's line breaks.
+    button->setAccessibleName(PelmoraAccessibleName());
     // At the dialog's 11 pixels the longest line is wider than the button with
     // the fonts found on Linux; take the largest size that fits.
     QFont captionFont = button->font();
@@ -173,15 +185,15 @@ void TAboutForm::reject() {
 }
 
 void TAboutForm::SiteLabelClick() {
-    OpenAddress(WebLinks::HomePage);
+    if (!links_.HomePage.empty()) OpenLink(this, links_.HomePage);
 }
 
 void TAboutForm::Label3Click() {
-    OpenAddress(WebLinks::SupportMailLink);
+    if (!links_.SupportMail.empty()) OpenLink(this, "mailto:" + links_.SupportMail);
 }
 
 void TAboutForm::PelmoraButtonClick() {
-    OpenAddress(WebLinks::PelmoraDownloadPage);
+    if (!links_.AlsoTryPage.empty()) OpenLink(this, links_.AlsoTryPage);
 }
 
 } // namespace quorvel

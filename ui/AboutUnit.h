@@ -3,6 +3,8 @@
 // start and shown modally by the main window.
 #pragma once
 
+#include "ui/WebLinks.h"
+
 #include <QDialog>
 #include <QFrame>
 
@@ -38,11 +40,16 @@ class TAboutForm : public QDialog {
     Q_OBJECT
 
   public:
+    // The links go to the addresses the build was configured with, or to
+    // `links`; one whose address is empty is hidden.
     explicit TAboutForm(QWidget* parent = nullptr);
+    explicit TAboutForm(const TWebLinks& links, QWidget* parent = nullptr);
     ~TAboutForm() override;
 
     // The Pelmora button's caption: five lines joined by LF CR.
     static QString PelmoraCaption();
+    // The same as a screen reader reads it: one line, no line breaks.
+    static QString PelmoraAccessibleName();
 
     // Closing by the frame or Escape ends the dialog as OK does.
     void reject() override;
@@ -62,6 +69,7 @@ class TAboutForm : public QDialog {
     void MakeLink(QLabel* label);
 
     Ui::TAboutForm* ui;
+    const TWebLinks links_;
 };
 
 } // namespace quorvel

@@ -1,21 +1,24 @@
 #include "ui/BrennaMain.h"
 
+#include "common/MessageBoxes.h"
+#include "common/ReadOnlyField.h"
+#include "platform/DesktopShell.h"
 #include "platform/FileSystem.h"
 #include "results/DupListModel.h"
 #include "results/ResultsView.h"
 #include "ui/AppForms.h"
+#include "ui/FolderPathEntry.h"
 #include "ui/Fonts.h"
 #include "ui/HelpPage.h"
-#include "common/MessageBoxes.h"
-#include "ui/WebLinks.h"
+#include "ui/LinkOpener.h"
 #include "ui/WindowSearchObserver.h"
 #include "ui_BrennaMain.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,7 +27,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-#include <QUrl>
 
 namespace quorvel {
 namespace {
@@ -42,16 +44,17 @@ QString GradientSheet(const char* name, const char* top, const char* bottom) {
         .arg(QLatin1String(name), QLatin1String(top), QLatin1String(bottom));
 }
 
-void OpenAddress(const char* address) {
-    // A page that cannot be opened is not reported.
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
-}
-
 } // namespace
 
 TMainForm::TMainForm(TGlobalState& globals, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), globals_(globals) {
+    : TMainForm(globals, BuiltInWebLinks(), parent) {}
+
+TMainForm::TMainForm(TGlobalState& globals, const TWebLinks& links, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), globals_(globals), links_(links) {
     ui->setupUi(this);
+    for (QLineEdit* shown : {ui->FileTypesEdit, ui->TotalFilesTextout, ui->DuplicateTextout,
+                             ui->SelectedTextout, ui->DiskUsingTextout})
+        MarkReadOnlyForAccessibility(shown);
     observer_ = std::make_unique<WindowSearchObserver>(*this);
     SetupLook();
     SetupStatusBar();
@@ -119,6 +122,9 @@ void TMainForm::SetupLook() {
     ui->HTMLabel5->setText(QStringLiteral("If you like this program, you can support this work with a "
                                           "<a href=\"donation\" style=\"color: navy;\"><u>donation</u></a>"));
     ui->HTMLabel5->installEventFilter(this);
+    // No page to open: no button that would open nothing.
+    ui->UpdateButton->setVisible(!links_.HomePage.empty());
+    ui->HTMLabel5->setVisible(!links_.DonationPage.empty());
     // Two lines must fit the note's 43 pixels.
     QFont noteFont = ui->HTMLabel5->font();
     noteFont.setPixelSize(11);
@@ -143,6 +149,8 @@ void TMainForm::SetupLook() {
     ui->DirectoriesListBox->viewport()->setAcceptDrops(true);
     ui->DirectoriesListBox->viewport()->installEventFilter(this);
     ui->DirectoriesListBox->installEventFilter(this);
+    FolderPathEdit = new TFolderPathEntry(ui->DirectoriesListBox);
+    connect(FolderPathEdit, &TFolderPathEntry::PathEntered, this, &TMainForm::FolderPathEditReturnPressed);
     ui->TreeView1->setAcceptDrops(false);
     ui->TreeView1->viewport()->setAcceptDrops(false);
 
@@ -181,6 +189,8 @@ void TMainForm::SetCodeCaptions() {
     ui->MinSizeBox->setAccessibleDescription(ui->MinSizeCheck->text());
     ui->MaxSizeBox->setAccessibleDescription(ui->MaxSizeCheck->text());
     ui->TreeView1->setHeaderLabel(ui->TreeView1->accessibleName());
+    FolderPathEdit->setAccessibleName(Caption(QT_TRANSLATE_NOOP("TMainForm", "文件夹路径:")));
+    FolderPathEdit->setPlaceholderText(Caption(QT_TRANSLATE_NOOP("TMainForm", "输入文件夹路径, 按回车添加")));
 
     static const char* const descriptions[3] = {QT_TRANSLATE_NOOP("TMainForm", "版本 (Version)"),
                                                 QT_TRANSLATE_NOOP("TMainForm", "用时 (Elapsed time)"),
@@ -188,8 +198,8 @@ void TMainForm::SetCodeCaptions() {
     for (int i = 0; i < 3; ++i)
         panels_[i]->setAccessibleDescription(Caption(descriptions[i]));
     panels_[0]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 版本: 2.1")));
-    // A search leaves texts that are English in every language on the start
-    // button and in the status panel ("Start", " Status: ..."): they stay.
+    // A search leaves a text that is English in every language in the status
+    // panel (" Status: ..."): it stays.
     if (!searched_) panels_[2]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 状态： 等待")));
 
     RetranslatePopupMenu();
@@ -197,9 +207,8 @@ void TMainForm::SetCodeCaptions() {
 }
 
 void TMainForm::RetranslateCaptions() {
-    const QString start = ui->StartButton->text();
     ui->retranslateUi(this);
-    if (searched_) ui->StartButton->setText(start);
+    if (searching_) ui->StartButton->setText(QStringLiteral("Stop"));
     SetCodeCaptions();
 }
 
@@ -301,15 +310,15 @@ bool TMainForm::MinSizeEditKeyPress(QLineEdit* edit, QKeyEvent* event) {
 
 void TMainForm::HelpButtonClick() {
     const QString page = HelpPagePath();
-    if (!page.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    if (!page.isEmpty()) OpenLink(this, platform::FileUri(QFile::encodeName(page).toStdString()));
 }
 
 void TMainForm::UpdateButtonClick() {
-    OpenAddress(WebLinks::UpdatePage);
+    if (!links_.HomePage.empty()) OpenLink(this, links_.HomePage);
 }
 
 void TMainForm::HTMLabel5Click() {
-    OpenAddress(WebLinks::DonationPage);
+    if (!links_.DonationPage.empty()) OpenLink(this, links_.DonationPage);
 }
 
 void TMainForm::SettingsButtonClick() {
@@ -344,9 +353,24 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     } else if (watched == ui->DirectoriesListBox) {
-        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-            RemoveDirButtonClick();
-            return true;
+        if (type == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Delete) {
+                RemoveDirButtonClick();
+                return true;
+            }
+            if (key->matches(QKeySequence::Paste)) {
+                DirectoriesListBoxPaste();
+                return true;
+            }
+            // A character typed into the list begins a path; the list has
+            // nothing to find by its first letter, every entry being a path.
+            const QString typed = key->text();
+            if (!typed.isEmpty() && typed.at(0).isPrint() && typed.at(0) != u' ' &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                FolderPathEdit->Begin(typed);
+                return true;
+            }
         }
     } else if (watched == ui->DirectoriesListBox->viewport()) {
         if (type == QEvent::DragEnter || type == QEvent::DragMove) {

@@ -7,6 +7,7 @@
 #include "engine/DuplicateTypes.h"
 #include "engine/SearchDriver.h"
 #include "results/rules/NameRankCache.h"
+#include "ui/WebLinks.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -27,6 +28,7 @@ class TMainForm;
 namespace quorvel {
 
 class DupListModel;
+class TFolderPathEntry;
 class WindowSearchObserver;
 struct TProgramSettings;
 
@@ -35,7 +37,10 @@ class TMainForm : public QMainWindow {
 
   public:
     // `globals` is the state every window shares; it must outlive the window.
+    // The window links to the addresses the build was configured with, or to
+    // `links`; a control whose address is empty is hidden.
     explicit TMainForm(TGlobalState& globals, QWidget* parent = nullptr);
+    TMainForm(TGlobalState& globals, const TWebLinks& links, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     Ui::TMainForm* Form() const { return ui.get(); }
@@ -121,6 +126,14 @@ class TMainForm : public QMainWindow {
     // Folders and files dropped from a file manager (text/uri-list).
     bool AcceptsDroppedFiles(const QMimeData* mime) const;
     void WMDropFiles(const QMimeData* mime);
+    // Ctrl+V in the list: items a file manager copied are taken as if
+    // dropped, text as typed paths.
+    void DirectoriesListBoxPaste();
+    // Paths typed or pasted as text, one a line, each added when it is an
+    // existing folder, or the folder of an existing file; the number added.
+    int AddTypedFolders(const QString& text);
+    // Enter in the line a path is typed in.
+    void FolderPathEditReturnPressed();
 
     // Settings file: read while the window is created, written at the close.
     void OpenIniFile();
@@ -164,10 +177,12 @@ class TMainForm : public QMainWindow {
 
     std::unique_ptr<Ui::TMainForm> ui;
     TGlobalState& globals_;
+    const TWebLinks links_;
     TSearchState State;
     NameRankCache nameRanks_;
     DupListModel* model_ = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    TFolderPathEntry* FolderPathEdit = nullptr;
     QTimer* AsyncTimer = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
     // A search has run: the start button and the status panel show its texts.
@@ -184,5 +199,15 @@ std::string DroppedFolderPart(const std::string& path);
 
 // The local paths of a text/uri-list, percent-decoded to native bytes.
 std::vector<std::string> LocalPathsOfUriList(const QByteArray& uriList);
+
+// The paths in typed or pasted text, one a line, as native bytes: blanks
+// around a line are dropped, "~" at its start is `home`, a file: URI is
+// decoded. Lines that are empty or no absolute path give nothing.
+std::vector<std::string> PathsOfText(const QString& text, const QString& home);
+
+// The folder a typed path adds: the path itself when it is a folder, the
+// folder part when it is an existing file (as for a dropped file); empty for
+// a path that does not exist or is not absolute.
+std::string TypedFolder(const std::string& path);
 
 } // namespace quorvel

@@ -1,13 +1,20 @@
-// Folder selection: the drive tree with its lazily listed subfolders, the
-// folder list, dragging tree nodes onto it, and items dropped from a file
-// manager. Every folder keeps its native bytes beside its shown text, so a
-// name that is not valid UTF-8 still reaches the search unchanged.
+// Folder selection: the drive tree with its lazily listed subfolders in the
+// order a file manager shows them, the folder list, dragging tree nodes onto
+// it, items dropped from a file manager, and paths typed or pasted into it.
+// Every folder keeps its native bytes beside its shown text, so a name that
+// is not valid UTF-8 still reaches the search unchanged.
 #include "platform/FileSystem.h"
+#include "platform/SettingsStorage.h"
 #include "platform/Subfolders.h"
+#include "platform/TextCompare.h"
 #include "ui/BrennaMain.h"
 #include "ui/DriveVolumes.h"
+#include "ui/FolderPathEntry.h"
 #include "ui_BrennaMain.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QStyle>
@@ -92,6 +99,7 @@ void TMainForm::FillTreeNode(QTreeWidgetItem* node) {
     const std::string path = GetNodePath(node);
     std::vector<std::string> names;
     if (platform::ListSubfolders(path, names) == 0) return;
+    platform::SortNamesNaturally(names);
     QIcon icon;
     const QStyle* style = this->style();
     icon.addPixmap(TreeIcon(style, ImageFolder).pixmap(16), QIcon::Normal);
@@ -169,6 +177,61 @@ void TMainForm::WMDropFiles(const QMimeData* mime) {
         const std::string folder = DroppedFolderPart(path);
         if (!folder.empty() && platform::FolderExists(folder)) AddFolder(folder);
     }
+}
+
+void TMainForm::DirectoriesListBoxPaste() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime) return;
+    if (AcceptsDroppedFiles(mime))
+        WMDropFiles(mime);
+    else if (mime->hasText())
+        AddTypedFolders(mime->text());
+}
+
+int TMainForm::AddTypedFolders(const QString& text) {
+    int added = 0;
+    for (const std::string& path : PathsOfText(text, QDir::homePath())) {
+        const std::string folder = TypedFolder(path);
+        if (folder.empty()) continue;
+        AddFolder(folder);
+        ++added;
+    }
+    return added;
+}
+
+void TMainForm::FolderPathEditReturnPressed() {
+    // A path that adds nothing stays in the line, to be put right.
+    if (AddTypedFolders(FolderPathEdit->text()) > 0)
+        FolderPathEdit->End();
+    else
+        QApplication::beep();
+}
+
+std::vector<std::string> PathsOfText(const QString& text, const QString& home) {
+    std::vector<std::string> paths;
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            for (std::string& path : LocalPathsOfUriList(line.toUtf8()))
+                paths.push_back(std::move(path));
+            continue;
+        }
+        QString path = line;
+        if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/"))) path = home + path.mid(1);
+        if (!path.startsWith(u'/')) continue;
+        paths.push_back(QFile::encodeName(path).toStdString());
+    }
+    return paths;
+}
+
+std::string TypedFolder(const std::string& path) {
+    if (path.empty() || path.front() != platform::PathSeparator) return {};
+    if (platform::FolderExists(path)) return path;
+    // Unlike a drop, typing can name what is not there: that adds nothing,
+    // not the folder a mistyped name would lie in.
+    if (!platform::NonFolderPresent(path)) return {};
+    const std::string folder = DroppedFolderPart(path);
+    return !folder.empty() && platform::FolderExists(folder) ? folder : std::string();
 }
 
 std::string DroppedFolderPart(const std::string& path) {

@@ -98,7 +98,9 @@ void TMainForm::PrepareToStop() {
     platform::Delay(100);
     SetSearchControlsEnabled(true);
     globals_.Stopped = true;
-    ui->StartButton->setText(QStringLiteral("Start"));
+    // The form's own caption, in the face shown, rather than an English
+    // "Start" that would stand alone among the designed captions.
+    ui->StartButton->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", "开始")));
 }
 
 void TMainForm::AsyncTimerTimer() {

@@ -357,6 +357,52 @@ TEST(DesktopShell, WithoutAnOpenerTheErrorComesBack) {
     EXPECT_EQ(OpenWithDefaultApplication("/tmp/x"), ENOENT);
 }
 
+// Web, mail and file addresses reach the opener whole, as its one argument,
+// and are the only ones that do.
+TEST(DesktopShell, AddressesGoToTheOpenerAndNothingElseDoes) {
+    FakeOpener opener;
+    for (const std::string address : {"https://example.org/a b?x=1&y=%41#top", "http://example.org/",
+                                      "mailto:help@example.org", "file:///tmp/a%20b/help.html"}) {
+        SCOPED_TRACE(address);
+        ASSERT_EQ(OpenAddress(address), 0);
+        const auto run = opener.NextRun();
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->Arguments, std::vector<std::string>{address});
+        EXPECT_FALSE(run->Leaked);
+    }
+    for (const std::string address : {"", "-h", "--help", "javascript:alert(1)", "ftp://example.org/",
+                                      "example.org", "/tmp/help.html", " https://example.org/"})
+        EXPECT_EQ(OpenAddress(address), EINVAL) << address;
+    EXPECT_FALSE(opener.RanAtAll());
+}
+
+// What the opener's end tells: its failures come back, one that is still
+// running (a browser it started and waits for) counts as started once the
+// wait is over, and is reaped when it ends.
+TEST(DesktopShell, TheOpenersVerdictComesBack) {
+    const struct {
+        const char* Script;
+        int Expected;
+    } cases[] = {
+        {"exit 0", 0},
+        {"exit 3", ESRCH}, // xdg-open found no application for the address
+        {"exit 4", EIO},
+        {"kill -9 $$", EIO},
+        {"exec sleep 2", 0}, // still running after the wait: a browser it waits for
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        TempDir bin;
+        WriteFile(bin / "xdg-open", std::string("#!/bin/sh\n") + c.Script + "\n");
+        ::chmod((bin / "xdg-open").c_str(), 0755);
+        const ScopedEnv path("PATH", bin.path() + ":" + std::getenv("PATH"));
+        EXPECT_EQ(OpenAddress("https://example.org/", 300), c.Expected);
+    }
+    TempDir empty;
+    const ScopedEnv path("PATH", empty.path());
+    EXPECT_EQ(OpenAddress("https://example.org/"), ENOENT);
+}
+
 class DesktopShellOnABus : public ::testing::Test {
   protected:
     void SetUp() override {

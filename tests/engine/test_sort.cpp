@@ -433,3 +433,19 @@ TEST(SortProcedures, RanksOfALargeListFollowTheCollator) {
         ASSERT_EQ(platform::CompareTextIgnoreCase(a, b), expected) << a << " / " << b;
     }
 }
+
+// Folders in the drive tree come as a file manager lists them: numbers in
+// names by their value, letter case aside, and the same order whatever order
+// the file system gave.
+TEST(SortProcedures, FolderNamesSortAsAFileManagerListsThem) {
+    const std::vector<std::string> expected = {
+        ".hidden", "9",    "10",   "100",   "A",      "a",           "a 1",         "b",
+        "bad\xff", "img1", "Img2", "img10", "img10b", "photos 2019", "photos 2020", "Z"};
+    std::vector<std::string> names = expected;
+    std::mt19937 random(7);
+    for (int round = 0; round < 5; ++round) {
+        std::shuffle(names.begin(), names.end(), random);
+        quorvel::platform::SortNamesNaturally(names);
+        EXPECT_EQ(names, expected);
+    }
+}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The window's English face on a real X server (Xvfb): with the language set
-# to follow the system, a user whose locale is English (LANG=en_US.UTF-8) gets
-# English captions, one whose locale is Chinese the designed ones; without the
-# setting (the default) an English user gets the designed ones too. The window
+# The window's English face on a real X server (Xvfb): following the system
+# (the default, when the settings file has no language), a user whose locale
+# is English (LANG=en_US.UTF-8) gets English captions, one whose locale is
+# Chinese or C the designed ones; a stored choice of the designed captions
+# holds for an English user. The window
 # is driven as a user drives it (a search, a mark, Delete selected, Settings)
 # and the titles of the dialogs it opens are read back; screenshots of every
 # step are taken, and kept in $QUORVEL_SCREENSHOTS when that names a folder.
@@ -80,8 +81,8 @@ folders=$(python3 -c 'import sys; print((b"\xff\xfe" + (sys.argv[1] + "/\r\n").e
 failed=0
 # locale, the Language key (none: a file without it), title of the settings
 # dialog, title of the delete dialog
-for case in "en_US.UTF-8|1|Settings|Remove Duplicate Files" "zh_CN.UTF-8|1|设置|移除重复文件" \
-    "en_US.UTF-8||设置|移除重复文件"; do
+for case in "en_US.UTF-8||Settings|Remove Duplicate Files" "zh_CN.UTF-8|1|设置|移除重复文件" \
+    "C.UTF-8||设置|移除重复文件" "en_US.UTF-8|0|设置|移除重复文件"; do
     IFS='|' read -r locale language settings_title delete_title <<< "$case"
     tag=${locale%%.*}-${language:-default}
     config=$work/config-$tag

@@ -1,6 +1,6 @@
-// Helpers shared by the window tests: hand-built records, the check that a
-// screen reader finds a name on every control a user can reach, and the sort
-// arrow a header draws.
+// Helpers shared by the window tests: hand-built records, the checks that a
+// screen reader finds a name on every control a user can reach and meets a
+// read-only field as read-only, and the sort arrow a header draws.
 #pragma once
 
 #include "engine/DuplicateTypes.h"
@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QAccessible>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProxyStyle>
 #include <QStyleOptionHeader>
 #include <QTest>
@@ -56,6 +57,20 @@ inline void CheckAccessibleNames(QWidget* dialog) {
         ++checked;
     }
     QVERIFY(checked >= 3);
+}
+
+// A read-only field reads as text a screen reader can go through, and is
+// never offered for editing (Qt's own interface says "editable" of it).
+inline void CheckReadOnlyToAccessibility(QLineEdit* edit) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(edit);
+    QVERIFY(face);
+    const QByteArray name = edit->objectName().toUtf8();
+    QVERIFY2(face->state().readOnly && !face->state().editable, name.constData());
+    QVERIFY2(!face->editableTextInterface(), name.constData());
+    QAccessibleTextInterface* text = face->textInterface();
+    QVERIFY2(text, name.constData());
+    QCOMPARE(text->text(0, text->characterCount()), edit->text());
+    QCOMPARE(face->text(QAccessible::Value), edit->text());
 }
 
 inline QString AccessibleName(QWidget* widget) {

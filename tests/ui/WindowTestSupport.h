@@ -22,6 +22,7 @@ struct BoxSeen {
     QString title;
     QString text;
     Qt::TextFormat format = Qt::AutoText;
+    Qt::TextInteractionFlags interaction;
 };
 
 // Arms a poll that answers the next modal message box with OK and records it.
@@ -47,6 +48,7 @@ inline std::shared_ptr<BoxSeen> AnswerNextBox(int timeoutMs = 20000, bool keepAn
             seen->title = box->windowTitle();
             seen->text = box->text();
             seen->format = box->textFormat();
+            seen->interaction = box->textInteractionFlags();
             box->button(QMessageBox::Ok)->click();
         }
     });

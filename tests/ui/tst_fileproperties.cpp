@@ -92,8 +92,10 @@ class TestFileProperties : public QObject {
         QVERIFY(me);
         QCOMPARE(Field(dialog, "OwnerEdit"), QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(me->pw_name)).arg(::getuid()));
         QVERIFY(Field(dialog, "GroupEdit").endsWith(QStringLiteral(" (%1)").arg(::getgid())));
-        for (auto* edit : dialog->findChildren<QLineEdit*>())
+        for (auto* edit : dialog->findChildren<QLineEdit*>()) {
             QVERIFY(edit->isReadOnly());
+            CheckReadOnlyToAccessibility(edit);
+        }
         CheckAccessibleNames(dialog);
 
         // The close button is the default, so Enter closes; the window goes.

@@ -1,11 +1,12 @@
-// The language of the captions: the designed (Chinese) face by default, also
-// for an English-speaking user; English when chosen, or when chosen to follow
-// the system and the system is English; the choice in the settings dialog,
-// applied at once to every window, and its key in Quorvel.ini.
+// The language of the captions: the system's by default (the designed,
+// Chinese, face for a Chinese locale and for C or POSIX, English for every
+// other), a stored choice whatever the system; the choice in the settings
+// dialog, applied at once to every window, and its key in Quorvel.ini.
 //
 // The process runs as an English-speaking user (main() sets the locale
-// before the application starts), so a caption that shows English without
-// being asked to is caught.
+// before the application starts), so a caption that stays Chinese without
+// being asked to is caught, and so is one that shows English against a
+// stored choice.
 #include "UiTestSupport.h"
 #include "WindowTestSupport.h"
 #include "actions/DeleteUnit.h"
@@ -221,8 +222,9 @@ class LanguageTest : public QObject {
     QString Ini() const { return config_->path() + QStringLiteral("/Quorvel.ini"); }
 
     // The program's start: the language read first, then every window.
-    void Start() {
-        ApplyLanguage(ReadLanguageSetting(QFile::encodeName(Ini()).toStdString()));
+    // `system` stands in for the user's locale where it is not the process's.
+    void Start(const QLocale& system = QLocale::system()) {
+        ApplyLanguage(ReadLanguageSetting(QFile::encodeName(Ini()).toStdString()), system);
         CreateAppForms();
         Deliver();
     }
@@ -253,25 +255,55 @@ class LanguageTest : public QObject {
         Deliver();
     }
 
-    // No key (no file, a file of an older version) or a value that means
-    // nothing: the captions as designed, although the user's locale is English.
-    void designedByDefault_data() {
+    // No stored choice (no file, a file of an older version, a value that
+    // means nothing) follows the system: this English-speaking user reads
+    // English from the first window on, the main window's own reading of
+    // the file included.
+    void noChoiceFollowsTheSystem_data() {
         QTest::addColumn<QByteArray>("file"); // empty: no file at all
         QTest::newRow("no settings file") << QByteArray();
         QTest::newRow("older file without the key")
             << QByteArray("[Main]\nSaveState=1\n[Masks]\nFileTypes=*.jpg\n[Compare Mode]\nCompareMode=1\n");
-        QTest::newRow("designed") << QByteArray("[Main]\nSaveState=1\nLanguage=0\n");
         QTest::newRow("unknown value") << QByteArray("[Main]\nLanguage=7\n");
         QTest::newRow("not a number") << QByteArray("[Main]\nLanguage=English\n");
     }
 
-    void designedByDefault() {
+    void noChoiceFollowsTheSystem() {
         QFETCH(QByteArray, file);
         if (!file.isEmpty()) WriteIni(Ini(), file);
         Start();
-        QVERIFY(!EnglishShown());
-        QCOMPARE(AppliedLanguage(), TLanguage::Designed);
-        CheckFace(false);
+        QCOMPARE(AppliedLanguage(), TLanguage::System);
+        QVERIFY(EnglishShown());
+        CheckFace(true);
+        // The settings dialog shows the choice in force.
+        WhenModal<TSettingsForm>([](TSettingsForm* form) {
+            QCOMPARE(form->findChild<QComboBox*>(QStringLiteral("LanguageBox"))->currentIndex(), 1);
+            form->reject();
+        });
+        AppForms().MainForm->SettingsButtonClick();
+    }
+
+    // Both ways round: a stored choice holds against the system, and with
+    // none a Chinese or C system keeps the designed captions.
+    void storedChoiceHoldsAgainstTheSystem_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("designed, English system") << QByteArray("[Main]\nLanguage=0\n") << "en_US" << false;
+        QTest::newRow("English, Chinese system") << QByteArray("[Main]\nLanguage=2\n") << "zh_CN" << true;
+        QTest::newRow("English, C system") << QByteArray("[Main]\nLanguage=2\n") << "C" << true;
+        QTest::newRow("none, Chinese system") << QByteArray() << "zh_CN" << false;
+        QTest::newRow("none, C system") << QByteArray() << "C" << false;
+    }
+
+    void storedChoiceHoldsAgainstTheSystem() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, system);
+        QFETCH(bool, english);
+        if (!file.isEmpty()) WriteIni(Ini(), file);
+        Start(QLocale(system));
+        QCOMPARE(EnglishShown(), english);
+        CheckFace(english);
     }
 
     // English chosen, or the system's language with an English system: every
@@ -350,15 +382,19 @@ class LanguageTest : public QObject {
         }
     }
 
-    // Following the system: English for an English locale of any country,
-    // the designed captions for any other. The windows follow at once.
+    // Following the system: the designed captions for Chinese of any
+    // country and script, and for C (which names no language); English for
+    // every other language. The windows follow at once.
     void followTheSystem_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("english");
         QTest::newRow("en_US") << "en_US" << true;
         QTest::newRow("en_GB") << "en_GB" << true;
+        QTest::newRow("de_DE") << "de_DE" << true;
+        QTest::newRow("ja_JP") << "ja_JP" << true;
         QTest::newRow("zh_CN") << "zh_CN" << false;
-        QTest::newRow("de_DE") << "de_DE" << false;
+        QTest::newRow("zh_TW") << "zh_TW" << false;
+        QTest::newRow("zh_HK") << "zh_HK" << false;
         QTest::newRow("C") << "C" << false;
     }
 
@@ -389,6 +425,8 @@ class LanguageTest : public QObject {
         main->findChild<QPushButton*>(QStringLiteral("StartButton"))->click();
         QVERIFY(seen->shown);
         QCOMPARE(main->StatusPanel(2)->text(), QStringLiteral(" Status: Search finished."));
+        QCOMPARE(main->findChild<QPushButton*>(QStringLiteral("StartButton"))->text(),
+                 QStringLiteral("Start"));
         main->findChild<QCheckBox*>(QStringLiteral("MinSizeCheck"))->click();
         main->findChild<QComboBox*>(QStringLiteral("MinSizeBox"))->setCurrentIndex(2);
         Form("rename")->findChild<QLineEdit*>(QStringLiteral("PrefixEdit"))->setText(QStringLiteral("old_"));
@@ -399,9 +437,10 @@ class LanguageTest : public QObject {
             const bool english = index == 2;
             QCOMPARE(AppliedLanguage(), english ? TLanguage::English : TLanguage::Designed);
             QCOMPARE(EnglishShown(), english);
-            // The start button and the status keep the search's English.
+            // The start button reads its caption in the face shown; the
+            // status keeps the search's English.
             QCOMPARE(main->findChild<QPushButton*>(QStringLiteral("StartButton"))->text(),
-                     QStringLiteral("Start"));
+                     english ? QStringLiteral("Start") : QStringLiteral("开始"));
             QCOMPARE(main->StatusPanel(2)->text(), QStringLiteral(" Status: Search finished."));
             QCOMPARE(main->StatusPanel(0)->text(),
                      english ? QStringLiteral(" Version: 2.1") : QStringLiteral(" 版本: 2.1"));
@@ -440,7 +479,7 @@ class LanguageTest : public QObject {
         const QByteArray older = "; an older version's file\n[Main]\nSaveState=1\n[Masks]\nFileTypes=*.jpg\n";
         WriteIni(Ini(), older);
         Start();
-        QCOMPARE(AppliedLanguage(), TLanguage::Designed);
+        QCOMPARE(AppliedLanguage(), TLanguage::System);
         ChooseInSettings(2);
         AppForms().MainForm->FormCloseQuery();
         const QByteArray saved = ReadIni(Ini());

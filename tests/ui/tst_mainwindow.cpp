@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -83,6 +85,32 @@ class MainWindowTest : public QObject {
     }
     QString Ini() const { return config_->path() + QStringLiteral("/Quorvel.ini"); }
     QString Root() const { return files_->path(); }
+
+    // The tree's node of `folder`, opening every node on the way down from
+    // the volume that holds it; null when there is none.
+    static QTreeWidgetItem* TreeNodeOf(QTreeWidget* tree, const QString& folder) {
+        const std::string target = QFile::encodeName(folder).toStdString() + "/";
+        QTreeWidgetItem* node = nullptr;
+        size_t best = 0;
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i) {
+            const std::string p = TMainForm::GetNodePath(root->child(i));
+            if (target.compare(0, p.size(), p) == 0 && p.size() > best) {
+                best = p.size();
+                node = root->child(i);
+            }
+        }
+        while (node && TMainForm::GetNodePath(node) != target) {
+            node->setExpanded(true);
+            QTreeWidgetItem* next = nullptr;
+            for (int i = 0; i < node->childCount(); ++i) {
+                const std::string p = TMainForm::GetNodePath(node->child(i));
+                if (target.compare(0, p.size(), p) == 0) next = node->child(i);
+            }
+            node = next;
+        }
+        return node;
+    }
 
     // Two equal files and a third of the same size with other content, plus
     // a copy in a subfolder: one group of three.
@@ -220,6 +248,14 @@ class MainWindowTest : public QObject {
         QAccessibleInterface* total =
             QAccessible::queryAccessibleInterface(Get<QWidget>(*w, "TotalFilesTextout"));
         QCOMPARE(total->text(QAccessible::Value), QStringLiteral("0"));
+        // The fields the user cannot type in are read-only to a reader too;
+        // the size edits, which he can, stay editable.
+        for (const char* name : {"FileTypesEdit", "TotalFilesTextout", "DuplicateTextout", "SelectedTextout",
+                                 "DiskUsingTextout"})
+            quorvel::test::CheckReadOnlyToAccessibility(Get<QLineEdit>(*w, name));
+        Get<QCheckBox>(*w, "MinSizeCheck")->click();
+        QAccessibleInterface* size = QAccessible::queryAccessibleInterface(Get<QWidget>(*w, "MinSizeEdit"));
+        QVERIFY(size->state().editable && !size->state().readOnly && size->editableTextInterface());
         QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w->StatusPanel(2));
         QCOMPARE(status->text(QAccessible::Name), QStringLiteral(" 状态： 等待"));
     }
@@ -395,27 +431,8 @@ class MainWindowTest : public QObject {
 
         // Walk down from the volume that holds the temporary folder.
         const std::string target = QFile::encodeName(Root()).toStdString() + "/";
-        QTreeWidgetItem* node = nullptr;
-        size_t best = 0;
-        QTreeWidgetItem* root = tree->topLevelItem(0);
-        for (int i = 0; i < root->childCount(); ++i) {
-            const std::string p = TMainForm::GetNodePath(root->child(i));
-            if (target.compare(0, p.size(), p) == 0 && p.size() > best) {
-                best = p.size();
-                node = root->child(i);
-            }
-        }
+        QTreeWidgetItem* node = TreeNodeOf(tree, Root());
         QVERIFY(node);
-        while (TMainForm::GetNodePath(node) != target) {
-            node->setExpanded(true);
-            QTreeWidgetItem* next = nullptr;
-            for (int i = 0; i < node->childCount(); ++i) {
-                const std::string p = TMainForm::GetNodePath(node->child(i));
-                if (target.compare(0, p.size(), p) == 0) next = node->child(i);
-            }
-            QVERIFY2(next, TMainForm::GetNodePath(node).c_str());
-            node = next;
-        }
         node->setExpanded(true);
         QCOMPARE(node->childCount(), 2);
         QTreeWidgetItem* badNode = nullptr;
@@ -473,6 +490,92 @@ class MainWindowTest : public QObject {
         QCOMPARE(list->count(), 0);
         // QTemporaryDir cannot remove a name that is not UTF-8.
         QCOMPARE(::rmdir(odd.constData()), 0);
+    }
+
+    // Subfolders are listed as a file manager lists them, whatever order the
+    // file system keeps them in: letter case aside, numbers by value.
+    void treeListsFoldersInNameOrder() {
+        const QStringList names{"img10", "b", "Img1", "a10", "img9", "A2", "2020", "999", "照片"};
+        for (const QString& name : names)
+            QVERIFY(QDir().mkpath(Root() + "/" + name));
+        auto w = NewWindow();
+        QTreeWidgetItem* node = TreeNodeOf(Get<QTreeWidget>(*w, "TreeView1"), Root());
+        QVERIFY(node);
+        node->setExpanded(true);
+        QStringList shown;
+        for (int i = 0; i < node->childCount(); ++i)
+            shown << node->child(i)->text(0);
+        QCOMPARE(shown, (QStringList{"999", "2020", "A2", "a10", "b", "Img1", "img9", "img10", "照片"}));
+    }
+
+    // Ctrl+V in the folder list takes what a file manager copied as if it
+    // were dropped, and text as paths, one a line; a character typed into the
+    // list opens a line for a path, which Enter adds. A path adds a folder
+    // only when it is one, or the folder of an existing file.
+    void foldersTypedOrPasted() {
+        MakeSmallTree();
+        WriteFile(Root() + "/with space/f.txt", "1");
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(Root()));
+        auto w = NewWindow();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto* list = Get<QListWidget>(*w, "DirectoriesListBox");
+        const std::string base = QFile::encodeName(Root()).toStdString();
+
+        // Text, as copied from a terminal or a document.
+        list->setFocus();
+        QGuiApplication::clipboard()->setText("  " + Root() + "/sub  \n~/with space\r\n" + Root() +
+                                              "/a.bin\n" + Root() + "/missing\n" + Root() +
+                                              "/missing/x.bin\nrelative/sub\n\n" +
+                                              QUrl::fromLocalFile(Root() + "/with space").toString() + "\n");
+        QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->Folders(),
+                 (std::vector<std::string>{base + "/sub", base + "/with space", base, base + "/with space"}));
+
+        // Items a file manager copied: as a drop of them.
+        list->clear();
+        auto* copied = new QMimeData;
+        copied->setUrls({QUrl::fromLocalFile(Root() + "/sub"), QUrl::fromLocalFile(Root() + "/sub/d.bin")});
+        copied->setText(QStringLiteral("/nonexistent"));
+        QGuiApplication::clipboard()->setMimeData(copied);
+        QTest::keyClick(list, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(w->Folders(), (std::vector<std::string>{base + "/sub", base + "/sub"}));
+
+        // Typed: the first character opens the line, Enter adds the folder
+        // and gives the keyboard back to the list.
+        list->clear();
+        auto* line = Get<QLineEdit>(*w, "FolderPathEdit");
+        QVERIFY(!line->isVisible());
+        QTest::keyClick(list, Qt::Key_Slash);
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("/"));
+        QVERIFY(line->hasFocus());
+        QVERIFY(list->rect().contains(line->geometry()));
+        QTest::keyClicks(line, Root().mid(1) + "/sub/d.bin");
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(w->Folders(), std::vector<std::string>{base + "/sub"});
+        QVERIFY(!line->isVisible());
+        QVERIFY(list->hasFocus());
+
+        // A path that is not there adds nothing and stays to be put right;
+        // Escape gives up.
+        QTest::keyClick(list, Qt::Key_AsciiTilde);
+        QTest::keyClicks(line, "/nowhere");
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("~/nowhere"));
+        QCOMPARE(w->Folders().size(), size_t(1));
+        QTest::keyClick(line, Qt::Key_Escape);
+        QVERIFY(!line->isVisible());
+        QVERIFY(list->hasFocus());
+        // Delete and Space are still the list's.
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(!line->isVisible());
+        QTest::keyClick(list, Qt::Key_Delete);
+        QVERIFY(w->Folders().empty());
+        qputenv("HOME", home);
     }
 
     void foldersDroppedFromAFileManager() {
@@ -533,7 +636,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(seen->icon, QMessageBox::Critical);
         QCOMPARE(seen->text, none);
         QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Waiting"));
-        QCOMPARE(start->text(), QStringLiteral("Start"));
+        QCOMPARE(start->text(), QStringLiteral("开始"));
         QVERIFY(Get<QPushButton>(*w, "AddDirButton")->isEnabled());
         QVERIFY(!Get<QLineEdit>(*w, "MinSizeEdit")->isEnabled());
 
@@ -605,7 +708,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("1 + 2"));
         QVERIFY(Get<QLineEdit>(*w, "DiskUsingTextout")->text().contains(QStringLiteral(" + ")));
         QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Search finished."));
-        QCOMPARE(Get<QPushButton>(*w, "StartButton")->text(), QStringLiteral("Start"));
+        // Its designed caption again, as before the first search.
+        QCOMPARE(Get<QPushButton>(*w, "StartButton")->text(), QStringLiteral("开始"));
 
         auto* table = Get<QTableView>(*w, "AdvListView1");
         QAbstractItemModel* model = table->model();
@@ -690,7 +794,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(seen->text, QStringLiteral("Search interrupted.") + QString(22, u' '));
         QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" Status: Search interrupted."));
         QCOMPARE(Get<QTableView>(*w, "AdvListView1")->model()->rowCount(), 0);
-        QCOMPARE(start->text(), QStringLiteral("Start"));
+        QCOMPARE(start->text(), QStringLiteral("开始"));
         QVERIFY(Get<QPushButton>(*w, "AddDirButton")->isEnabled());
 
         // Clicks while a stopped search winds down start no second search

@@ -1,8 +1,8 @@
 // The results table model and view over a hand-built search state, and the
 // About box. Runs offscreen.
 #include "UiTestSupport.h"
-#include "engine/DuplicateTypes.h"
 #include "common/DateText.h"
+#include "engine/DuplicateTypes.h"
 #include "results/DupListModel.h"
 #include "results/ResultsView.h"
 #include "ui/AboutUnit.h"
@@ -10,7 +10,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFont>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -49,15 +48,11 @@ QString Text(const DupListModel& m, int row, int column) {
     return m.data(m.index(row, column), Qt::DisplayRole).toString();
 }
 
-class UrlRecorder : public QObject {
-    Q_OBJECT
-
-  public:
-    QList<QUrl> urls;
-
-  public slots:
-    void open(const QUrl& url) { urls << url; }
-};
+// Addresses as a build may set them.
+TWebLinks SomeLinks() {
+    return {"https://home.example.org/", "https://give.example.org/", "https://also.example.org/",
+            "help@example.org"};
+}
 
 // Counts what the view asks of the model, row by row.
 class CountingProxy : public QIdentityProxyModel {
@@ -88,11 +83,12 @@ class TestResults : public QObject {
     void rowsBeyondTheStateAnswerNothing();
     void refreshCoversTheRowsAsked();
     void viewSetup();
+    void dateColumnFitsEveryDate_data();
+    void dateColumnFitsEveryDate();
     void headerClickLeavesTheIndicator();
     void clickOnTheCheckBoxDoesNotMarkByItself();
     void millionRowsScrollToTheEnd();
     void aboutBoxTexts();
-    void aboutBoxLinks();
     void aboutBoxClosesAsOk_data();
     void aboutBoxClosesAsOk();
     void aboutBoxControlsAreReadable();
@@ -316,9 +312,14 @@ void TestResults::viewSetup() {
     const QList<int> widths{180, 260, 80, 100, 132};
     for (int c = 0; c < 5; ++c) {
         QCOMPARE(m.headerData(c, Qt::Horizontal).toString(), captions[c]);
-        QCOMPARE(header->sectionSize(c), widths[c]);
+        // The date column is wider where the locale's dates need it (below).
+        if (c == DupListModel::ColDate)
+            QVERIFY(header->sectionSize(c) >= widths[c]);
+        else
+            QCOMPARE(header->sectionSize(c), widths[c]);
         QCOMPARE(DupListModel::ColumnWidths[static_cast<size_t>(c)], widths[c]);
     }
+    QCOMPARE(view.tabKeyNavigation(), false);
     QCOMPARE(view.rowHeight(0), 16);
     QCOMPARE(view.rowHeight(3), 16);
     QCOMPARE(view.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
@@ -337,15 +338,68 @@ void TestResults::viewSetup() {
     QCOMPARE(DrawnSortArrow(header), (SortArrow{DupListModel::ColGroup, QStyleOptionHeader::SortUp}));
 
     // A width the user chose survives the next search's reset.
+    const int dateWidth = header->sectionSize(4);
     header->resizeSection(1, 321);
     m.SetRowCount(2);
     QCOMPARE(header->sectionSize(1), 321);
-    QCOMPARE(header->sectionSize(4), 132);
+    QCOMPARE(header->sectionSize(4), dateWidth);
 
     ShowSortIndicator(&view, DupListModel::ColDate, false);
     QCOMPARE(m.SortColumn(), int(DupListModel::ColDate));
     QVERIFY(!m.SortAscending());
     QCOMPARE(DrawnSortArrow(header), (SortArrow{DupListModel::ColDate, QStyleOptionHeader::SortDown}));
+}
+
+// Every date of a year, at times with two-digit hours before and after noon
+// and at midnight, fits the date column whatever the locale writes: month
+// names, AM/PM, other scripts. The designed width stays where it is enough.
+void TestResults::dateColumnFitsEveryDate_data() {
+    QTest::addColumn<QString>("locale");
+    for (const char* name : {"C", "en_US", "en_GB", "de_DE", "fr_FR", "zh_CN", "ja_JP", "ko_KR", "ar_EG"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestResults::dateColumnFitsEveryDate() {
+    QFETCH(QString, locale);
+    TSearchState state;
+    state.PathList = {"/data/"};
+    for (QDate day(2019, 1, 1); day.year() == 2019; day = day.addDays(1))
+        for (const QTime& time : {QTime(10, 58, 58), QTime(23, 59, 58), QTime(0, 0)})
+            state.DupList.push_back(
+                Record("x", 0, 1, 1,
+                       Dos(day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second())));
+    for (int32_t i = 0; i <= state.DupHigh(); ++i)
+        state.ViewList.push_back({i, 1});
+    const int rows = static_cast<int>(state.ViewList.size());
+
+    DupListModel m(state);
+    m.SetLocale(QLocale(locale));
+    QTableView view;
+    SetupResultsView(&view, &m);
+    m.SetRowCount(rows);
+    view.resize(800, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    // What the view's delegate needs for a cell, and one pixel of grid.
+    const auto widest = [&] {
+        int needed = 0;
+        for (int row = 0; row < rows; ++row)
+            needed = std::max(needed, view.sizeHintForIndex(m.index(row, DupListModel::ColDate)).width() + 1);
+        return needed;
+    };
+    QHeaderView* header = view.horizontalHeader();
+    const int needed = widest();
+    const int width = header->sectionSize(DupListModel::ColDate);
+    QVERIFY2(needed <= width, qPrintable(QStringLiteral("%1 > %2").arg(needed).arg(width)));
+    if (needed <= 132)
+        QCOMPARE(width, 132);
+    else
+        QVERIFY2(width <= needed + 8, qPrintable(QStringLiteral("%1 for %2").arg(width).arg(needed)));
+
+    // A locale set later widens the column if its dates need it.
+    m.SetLocale(QLocale::c());
+    QVERIFY(widest() <= header->sectionSize(DupListModel::ColDate));
 }
 
 // A click on a header sorts nothing yet, so the indicator must not move:
@@ -446,7 +500,7 @@ void TestResults::millionRowsScrollToTheEnd() {
 }
 
 void TestResults::aboutBoxTexts() {
-    TAboutForm about;
+    TAboutForm about(SomeLinks());
     QCOMPARE(about.windowTitle(), QStringLiteral("About Quorvel"));
     QCOMPARE(about.size(), QSize(406, 305));
     QCOMPARE(about.minimumSize(), about.maximumSize());
@@ -458,8 +512,8 @@ void TestResults::aboutBoxTexts() {
     QCOMPARE(label("VersionCaptionLabel"), QStringLiteral("Version"));
     QCOMPARE(label("VersionLabel"), QStringLiteral("2.1"));
     QCOMPARE(QString::fromLatin1(ProductVersion), QStringLiteral("2.1"));
-    QCOMPARE(label("SiteLabel"), QString::fromUtf8(WebLinks::HomePage));
-    QCOMPARE(label("Label3"), QStringLiteral("mailto:") + QString::fromUtf8(WebLinks::SupportMail));
+    QCOMPARE(label("SiteLabel"), QStringLiteral("https://home.example.org/"));
+    QCOMPARE(label("Label3"), QStringLiteral("mailto:help@example.org"));
     QCOMPARE(label("AlsoTryLabel"), QStringLiteral("Also Try:"));
     QVERIFY(about.findChild<QLabel*>("AlsoTryLabel")->font().bold());
     QVERIFY(!about.findChild<QLabel*>("Image1")->pixmap().isNull());
@@ -485,34 +539,6 @@ void TestResults::aboutBoxTexts() {
     QCOMPARE(ok->size(), QSize(106, 25));
 }
 
-void TestResults::aboutBoxLinks() {
-    UrlRecorder recorder;
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
-    TAboutForm about;
-    about.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&about));
-    auto* site = about.findChild<QLabel*>("SiteLabel");
-    auto* mail = about.findChild<QLabel*>("Label3");
-    QTest::mouseClick(site, Qt::LeftButton);
-    QTest::mouseClick(mail, Qt::LeftButton);
-    QTest::mouseClick(about.findChild<QPushButton*>("PelmoraButton"), Qt::LeftButton);
-    QTest::keyClick(site, Qt::Key_Return); // the links work from the keyboard too
-    QTest::mouseClick(site, Qt::RightButton);
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-
-    const QList<QUrl> expected{QUrl(WebLinks::HomePage), QUrl(WebLinks::SupportMailLink),
-                               QUrl(WebLinks::PelmoraDownloadPage), QUrl(WebLinks::HomePage)};
-    QCOMPARE(recorder.urls, expected);
-    QCOMPARE(QUrl(WebLinks::SupportMailLink).scheme(), QStringLiteral("mailto"));
-    for (const QUrl& url : expected)
-        QVERIFY2(url.host().endsWith(QStringLiteral(".example")) ||
-                     url.path().endsWith(QStringLiteral(".example")),
-                 qPrintable(url.toString()));
-    QVERIFY(about.isVisible()); // a link does not close the box
-}
-
 void TestResults::aboutBoxClosesAsOk_data() {
     QTest::addColumn<int>("how");
     QTest::newRow("OK button") << 0;
@@ -536,7 +562,7 @@ void TestResults::aboutBoxClosesAsOk() {
 }
 
 void TestResults::aboutBoxControlsAreReadable() {
-    TAboutForm about;
+    TAboutForm about(SomeLinks());
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     const QList<QPair<const char*, QString>> expected{
@@ -544,8 +570,8 @@ void TestResults::aboutBoxControlsAreReadable() {
         {"Label1", QStringLiteral("Quorvel")},
         {"VersionCaptionLabel", QStringLiteral("Version")},
         {"VersionLabel", QStringLiteral("2.1")},
-        {"SiteLabel", QString::fromUtf8(WebLinks::HomePage)},
-        {"Label3", QString::fromUtf8(WebLinks::SupportMailLink)},
+        {"SiteLabel", QStringLiteral("https://home.example.org/")},
+        {"Label3", QStringLiteral("mailto:help@example.org")},
         {"AlsoTryLabel", QStringLiteral("Also Try:")},
         {"Image1", QStringLiteral("Quorvel")},
     };
@@ -558,8 +584,10 @@ void TestResults::aboutBoxControlsAreReadable() {
     }
     QAccessibleInterface* pelmora =
         QAccessible::queryAccessibleInterface(about.findChild<QWidget*>(QStringLiteral("PelmoraButton")));
-    QVERIFY(pelmora->text(QAccessible::Name).startsWith(QStringLiteral("Pelmora:")));
-    QVERIFY(pelmora->text(QAccessible::Name).contains(QStringLiteral("Search inside Zip archives")));
+    // One line to read, without the caption's line breaks.
+    QCOMPARE(
+        pelmora->text(QAccessible::Name),
+        QStringLiteral("Pelmora: Find duplicate MP3s. Find duplicate Pictures. Search inside Zip archives"));
     QVERIFY(!pelmora->text(QAccessible::Description).isEmpty());
 }
 

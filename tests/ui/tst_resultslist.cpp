@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <utility>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -166,6 +168,26 @@ class TestResultsList : public QObject {
         // Ctrl+Backspace clears every mark.
         QTest::keyClick(List(), Qt::Key_Backspace, Qt::ControlModifier);
         QCOMPARE(SelectedPanel(), QStringLiteral("0 / 0 B"));
+    }
+
+    // Tab and Shift+Tab go on to the controls around the list, never from
+    // cell to cell; the selected row stays.
+    void tabLeavesTheList() {
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        Select(3);
+        const QModelIndex current = List()->currentIndex();
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Tab, {}},
+                                                                  {Qt::Key_Backtab, Qt::ShiftModifier}};
+        for (const auto& [key, modifiers] : keys) {
+            List()->setFocus(Qt::OtherFocusReason);
+            QTRY_VERIFY(List()->hasFocus());
+            QTest::keyClick(List(), key, modifiers);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY2(now && now != List() && !List()->isAncestorOf(now),
+                     qPrintable(now ? now->objectName() : QStringLiteral("none")));
+            QCOMPARE(List()->currentIndex(), current);
+        }
     }
 
     void columnSortSequence() {

@@ -556,7 +556,7 @@ void TestSettings::writtenFileLayout() {
     TProgramSettings s;
     s.Directories = {"/"};
     WriteProgramSettings(path, s, QLocale::c());
-    QCOMPARE(ReadFile(path), std::string("[Main]\nSaveState=1\nLanguage=0\n\n"
+    QCOMPARE(ReadFile(path), std::string("[Main]\nSaveState=1\nLanguage=1\n\n"
                                          "[Masks]\nFileTypes=*.*\n\n"
                                          "[Compare Mode]\nCompareMode=0\n\n"
                                          "[Exclude Files]\nSkipZero=1\nSkipSysFolders=1\nSkipSysFiles=1\n\n"
@@ -767,7 +767,7 @@ void TestSettings::otherEncodingsReadAndRewrittenWhole() {
 
     s.FileTypes = "*.png";
     WriteProgramSettings(path, s, QLocale::c());
-    QString expected = "; from another system|[Main]|SaveState=1|Language=0|[Other]|Keep=ü 照片|"
+    QString expected = "; from another system|[Main]|SaveState=1|Language=1|[Other]|Keep=ü 照片|"
                        "[Masks]|FileTypes=*.png|[Compare Mode]|CompareMode=1|"
                        "[Directories]|Lines=FFFE2F007300720076002F000D000A00||"
                        "[Exclude Files]|SkipZero=1|SkipSysFolders=1|SkipSysFiles=1||"
