@@ -30,13 +30,14 @@ int OpenChecked(const TListedFile& file, Descriptor& folder, std::string& name) 
     return steps::CheckExpected(folder.Get(), name, file.Expected);
 }
 
-// Whether the entry `name` of `folder` is exactly the file `expected` says
-// (without one: the same file as `status`).
-bool StillIs(int folder, const std::string& name, const TFileStamp* expected, const struct stat& status) {
+// Whether the entry `name` of `folder` is still the file `status` was taken
+// of, not written since. Its change time is no witness here: linking and
+// renaming it, as the replacement itself does, move it.
+bool StillIs(int folder, const std::string& name, const struct stat& status) {
     struct stat now {};
     if (Calls().StatusAt(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (expected) return SameFileUnchanged(StampOf(now), *expected);
-    return now.st_dev == status.st_dev && now.st_ino == status.st_ino;
+    return now.st_dev == status.st_dev && now.st_ino == status.st_ino && now.st_size == status.st_size &&
+           now.st_mtim.tv_sec == status.st_mtim.tv_sec && now.st_mtim.tv_nsec == status.st_mtim.tv_nsec;
 }
 
 // A clone of the open `source`, dressed as the open marked file `as` (mode,
@@ -123,7 +124,7 @@ int ReplaceWithLink(const TListedFile& marked, const TListedFile& kept, TLinkKin
     } else {
         error = MakeLink(folder.Get(), keptFolder.Get(), keptName, kind, symbolicText, made);
         // The kept copy's name must have led to the file that was checked.
-        if (error == 0 && kind == TLinkKind::Hard && !StillIs(keptFolder.Get(), keptName, kept.Expected, keptStatus))
+        if (error == 0 && kind == TLinkKind::Hard && !StillIs(keptFolder.Get(), keptName, keptStatus))
             error = ESTALE;
     }
 
@@ -132,7 +133,7 @@ int ReplaceWithLink(const TListedFile& marked, const TListedFile& kept, TLinkKin
     else if (error == 0) {
         // What came out must be the file that was checked; if it is not (it
         // changed, or was swapped, in the meantime) everything goes back.
-        const bool same = StillIs(folder.Get(), made, marked.Expected, markedStatus);
+        const bool same = StillIs(folder.Get(), made, markedStatus);
         if (!same || Calls().UnlinkAt(folder.Get(), made.c_str(), 0) != 0) {
             error = same ? errno : ESTALE;
             if (Calls().RenameAt(folder.Get(), made.c_str(), folder.Get(), name.c_str(), RENAME_EXCHANGE) != 0) {

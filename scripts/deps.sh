@@ -19,6 +19,8 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(jdupes trash-cli libglib2.0-bin gvfs xvfb xauth xdotool imagemagick chromium dbus-daemon thunar clang)
   # The installed copy and the package are checked by their own validators.
   packages+=(desktop-file-utils appstream lintian man-db file)
+  # A file system that clones files, made on a loop image for the link tests.
+  packages+=(btrfs-progs)
 fi
 
 sudo=""
