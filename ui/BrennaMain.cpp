@@ -1,5 +1,6 @@
 #include "ui/BrennaMain.h"
 
+#include "engine/ProductVersion.h"
 #include "platform/FileSystem.h"
 #include "results/DupListModel.h"
 #include "results/ResultsView.h"
@@ -52,6 +53,8 @@ void OpenAddress(const char* address) {
 TMainForm::TMainForm(TGlobalState& globals, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), globals_(globals) {
     ui->setupUi(this);
+    // The designed caption: the product's name and version with no blank between.
+    setWindowTitle(windowTitle() + QLatin1String(ProductVersion));
     observer_ = std::make_unique<WindowSearchObserver>(*this);
     SetupLook();
     SetupStatusBar();
@@ -187,7 +190,7 @@ void TMainForm::SetCodeCaptions() {
                                                 QT_TRANSLATE_NOOP("TMainForm", "状态 (Status)")};
     for (int i = 0; i < 3; ++i)
         panels_[i]->setAccessibleDescription(Caption(descriptions[i]));
-    panels_[0]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 版本: 2.1")));
+    panels_[0]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 版本: %1")).arg(QLatin1String(ProductVersion)));
     // A search leaves texts that are English in every language on the start
     // button and in the status panel ("Start", " Status: ..."): they stay.
     if (!searched_) panels_[2]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 状态： 等待")));

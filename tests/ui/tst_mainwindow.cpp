@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "WindowTestSupport.h"
 #include "common/MessageBoxes.h"
+#include "engine/ProductVersion.h"
 #include "results/DupListModel.h"
 #include "ui/BrennaMain.h"
 #include "ui/DriveVolumes.h"
@@ -105,7 +106,7 @@ class MainWindowTest : public QObject {
 
     void startStateWithoutSettingsFile() {
         auto w = NewWindow();
-        QCOMPARE(w->windowTitle(), QStringLiteral("Quorvel2.1"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quorvel") + QLatin1String(ProductVersion));
         QCOMPARE(w->minimumSize(), QSize(760, 482));
         QCOMPARE(Get<QLineEdit>(*w, "FileTypesEdit")->text(), QStringLiteral("*.*"));
         QVERIFY(Get<QLineEdit>(*w, "FileTypesEdit")->isReadOnly());
@@ -160,7 +161,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("0 + 0"));
         QCOMPARE(Get<QLineEdit>(*w, "SelectedTextout")->text(), QStringLiteral("0 / 0 MB"));
         QCOMPARE(Get<QLineEdit>(*w, "DiskUsingTextout")->text(), QStringLiteral("0 MB + 0 MB"));
-        QCOMPARE(w->StatusPanel(0)->text(), QStringLiteral(" 版本: 2.1"));
+        QCOMPARE(w->StatusPanel(0)->text(), QStringLiteral(" 版本: ") + QLatin1String(ProductVersion));
         QCOMPARE(w->StatusPanel(1)->text(), QStringLiteral("00:00:00"));
         QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" 状态： 等待"));
 

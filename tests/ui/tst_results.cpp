@@ -456,8 +456,7 @@ void TestResults::aboutBoxTexts() {
     };
     QCOMPARE(label("Label1"), QStringLiteral("Quorvel"));
     QCOMPARE(label("VersionCaptionLabel"), QStringLiteral("Version"));
-    QCOMPARE(label("VersionLabel"), QStringLiteral("2.1"));
-    QCOMPARE(QString::fromLatin1(ProductVersion), QStringLiteral("2.1"));
+    QCOMPARE(label("VersionLabel"), QLatin1String(ProductVersion));
     QCOMPARE(label("SiteLabel"), QString::fromUtf8(WebLinks::HomePage));
     QCOMPARE(label("Label3"), QStringLiteral("mailto:") + QString::fromUtf8(WebLinks::SupportMail));
     QCOMPARE(label("AlsoTryLabel"), QStringLiteral("Also Try:"));
@@ -543,7 +542,7 @@ void TestResults::aboutBoxControlsAreReadable() {
         {"OKButton", QStringLiteral("OK")},
         {"Label1", QStringLiteral("Quorvel")},
         {"VersionCaptionLabel", QStringLiteral("Version")},
-        {"VersionLabel", QStringLiteral("2.1")},
+        {"VersionLabel", QLatin1String(ProductVersion)},
         {"SiteLabel", QString::fromUtf8(WebLinks::HomePage)},
         {"Label3", QString::fromUtf8(WebLinks::SupportMailLink)},
         {"AlsoTryLabel", QStringLiteral("Also Try:")},
