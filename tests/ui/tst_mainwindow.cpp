@@ -267,6 +267,7 @@ class MainWindowTest : public QObject {
         const QString text = QString::fromUtf8(page.readAll());
         QVERIFY(text.contains(QStringLiteral("Quorvel")));
         QVERIFY(text.contains(QStringLiteral("开始")));
+        QVERIFY(text.contains(QStringLiteral("<title>Quorvel %1 – Help</title>").arg(ProductVersion)));
     }
 
     void sizeCheckBoxesEnableTheirInputs() {

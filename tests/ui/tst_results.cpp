@@ -460,6 +460,7 @@ void TestResults::aboutBoxTexts() {
     QCOMPARE(label("SiteLabel"), QString::fromUtf8(WebLinks::HomePage));
     QCOMPARE(label("Label3"), QStringLiteral("mailto:") + QString::fromUtf8(WebLinks::SupportMail));
     QCOMPARE(label("AlsoTryLabel"), QStringLiteral("Also Try:"));
+    QCOMPARE(label("LicenseLabel"), QStringLiteral("© The Quorvel authors\nMIT License"));
     QVERIFY(about.findChild<QLabel*>("AlsoTryLabel")->font().bold());
     QVERIFY(!about.findChild<QLabel*>("Image1")->pixmap().isNull());
 
@@ -546,6 +547,7 @@ void TestResults::aboutBoxControlsAreReadable() {
         {"SiteLabel", QString::fromUtf8(WebLinks::HomePage)},
         {"Label3", QString::fromUtf8(WebLinks::SupportMailLink)},
         {"AlsoTryLabel", QStringLiteral("Also Try:")},
+        {"LicenseLabel", QStringLiteral("© The Quorvel authors\nMIT License")},
         {"Image1", QStringLiteral("Quorvel")},
     };
     for (const auto& [name, text] : expected) {
@@ -555,6 +557,10 @@ void TestResults::aboutBoxControlsAreReadable() {
         QVERIFY2(accessible, name);
         QCOMPARE(accessible->text(QAccessible::Name).trimmed(), text);
     }
+    // The license has room in the box: no line of it is cut off.
+    const auto* license = about.findChild<QLabel*>(QStringLiteral("LicenseLabel"));
+    QVERIFY2(license->width() >= license->sizeHint().width() && license->height() >= license->sizeHint().height(),
+             qPrintable(QStringLiteral("%1x%2").arg(license->width()).arg(license->height())));
     QAccessibleInterface* pelmora =
         QAccessible::queryAccessibleInterface(about.findChild<QWidget*>(QStringLiteral("PelmoraButton")));
     QVERIFY(pelmora->text(QAccessible::Name).startsWith(QStringLiteral("Pelmora:")));
