@@ -190,7 +190,8 @@ void TMainForm::SetCodeCaptions() {
                                                 QT_TRANSLATE_NOOP("TMainForm", "状态 (Status)")};
     for (int i = 0; i < 3; ++i)
         panels_[i]->setAccessibleDescription(Caption(descriptions[i]));
-    panels_[0]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 版本: %1")).arg(QLatin1String(ProductVersion)));
+    panels_[0]->setText(
+        Caption(QT_TRANSLATE_NOOP("TMainForm", " 版本: %1")).arg(QLatin1String(ProductVersion)));
     // A search leaves texts that are English in every language on the start
     // button and in the status panel ("Start", " Status: ..."): they stay.
     if (!searched_) panels_[2]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 状态： 等待")));

@@ -559,7 +559,8 @@ void TestResults::aboutBoxControlsAreReadable() {
     }
     // The license has room in the box: no line of it is cut off.
     const auto* license = about.findChild<QLabel*>(QStringLiteral("LicenseLabel"));
-    QVERIFY2(license->width() >= license->sizeHint().width() && license->height() >= license->sizeHint().height(),
+    QVERIFY2(license->width() >= license->sizeHint().width() &&
+                 license->height() >= license->sizeHint().height(),
              qPrintable(QStringLiteral("%1x%2").arg(license->width()).arg(license->height())));
     QAccessibleInterface* pelmora =
         QAccessible::queryAccessibleInterface(about.findChild<QWidget*>(QStringLiteral("PelmoraButton")));
