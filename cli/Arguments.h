@@ -1,5 +1,5 @@
 // What quorvel-cli makes of its arguments before the search sees them: size
-// texts and folder names. Pure: no OS call, so every case is a plain test.
+// texts and folder names. Pure: no OS call; the current folder is handed in.
 #pragma once
 
 #include "engine/DuplicateTypes.h"
