@@ -20,7 +20,11 @@ check_version_marks() {
         fail "the help page names another version: $(grep -o '<title>.*</title>' "$prefix/share/quorvel/help.html")"
     line=$("$prefix/bin/quorvel-cli" --version) || fail "quorvel-cli --version: exit status"
     [ "$line" = "quorvel-cli $version" ] || fail "quorvel-cli --version: $line"
-    if grep -rIl --exclude='*.png' --exclude='*.svg' '@[A-Z_][A-Z_]*@' "$prefix/share" > /dev/null 2>&1; then
-        fail "a document was left unfilled: $(grep -rIl '@[A-Z_][A-Z_]*@' "$prefix/share" | head -n3)"
-    fi
+    # Every document the build fills in, filled in whole.
+    for page in "$prefix/share/quorvel/help.html" "$prefix/share/metainfo/$id.metainfo.xml" \
+        "$prefix/share/doc/quorvel/copyright" "$prefix/share/doc/quorvel/changelog.gz" \
+        "$prefix/share/man/man1/quorvel.1.gz" "$prefix/share/man/man1/quorvel-cli.1.gz"; do
+        line=$(zcat -f "$page" | grep -m1 '@[A-Z_][A-Z_]*@' || true)
+        [ -z "$line" ] || fail "$page was left unfilled: $line"
+    done
 }
