@@ -2,9 +2,11 @@
 // benchmarks and comparison with other duplicate finders. Its options mirror
 // the window's inputs and it runs the very same search.
 
+#include "cli/Arguments.h"
 #include "cli/GroupOutput.h"
+#include "cli/Summary.h"
+#include "engine/ProductVersion.h"
 #include "engine/SearchDriver.h"
-#include "engine/TextHelpers.h"
 #include "platform/FileReader.h"
 #include "platform/FileSystem.h"
 #include "platform/Interrupt.h"
@@ -32,8 +34,8 @@ constexpr const char* Usage =
     "  --mask TEXT          file masks separated by \"|\" (default \"*.*\")\n"
     "  --min SIZE           skip files smaller than SIZE\n"
     "  --max SIZE           skip files larger than SIZE\n"
-    "                       SIZE is a number with an optional unit B, KB or MB (default KB);\n"
-    "                       empty, it sets no bound\n"
+    "                       SIZE is a number with an optional unit B, KB, MB or GB\n"
+    "                       (default KB, any letter case); empty, it sets no bound\n"
     "  --keep-zero          also list zero-byte files (skipped by default)\n"
     "  --no-protect-folders also search the system folders (/usr, /etc, ...)\n"
     "  --no-protect-files   also list files ending in .dll, .sys, .ocx or .drv\n"
@@ -44,6 +46,7 @@ constexpr const char* Usage =
     "  --summary            print the outcome message after the groups (on stderr with\n"
     "                       --null or --json)\n"
     "  --help               show this text\n"
+    "  --version            show the version\n"
     "\n"
     "A folder that does not exist is named on stderr and the search runs over the\n"
     "others. Counts take the locale's digit grouping, \",\" where it has none.\n"
@@ -57,8 +60,9 @@ constexpr const char* Usage =
 std::atomic<bool> Stopped{true};
 std::atomic<bool> Interrupted{false};
 
+// One line: what was wrong, and where the options are told.
 int UsageError(const std::string& message) {
-    std::fprintf(stderr, "quorvel-cli: %s\n\n%s", message.c_str(), Usage);
+    std::fprintf(stderr, "quorvel-cli: %s (see quorvel-cli --help)\n", message.c_str());
     return 2;
 }
 
@@ -71,42 +75,6 @@ LocaleFormat EnvironmentFormat() {
     if (!separators.Decimal.empty()) format.DecimalSeparator = separators.Decimal;
     if (!separators.Thousands.empty()) format.ThousandSeparator = separators.Thousands;
     return format;
-}
-
-// "10", "1.5MB", "512 b": the number goes to the engine in the locale's format,
-// the unit becomes the index of the window's unit box. An empty text is an
-// empty edit box: no bound, as in the window.
-bool ParseSize(std::string text, const LocaleFormat& format, TSizeBound& bound) {
-    text = Trimmed(text);
-    bound.Checked = true;
-    bound.UnitIndex = 1;
-    if (text.empty()) {
-        bound.Text.clear();
-        return true;
-    }
-    auto endsWith = [&](const char* unit) {
-        const size_t n = std::strlen(unit);
-        if (text.size() < n) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::toupper(static_cast<unsigned char>(text[text.size() - n + i])) != unit[i]) return false;
-        text = Trimmed(text.substr(0, text.size() - n));
-        return true;
-    };
-    if (endsWith("KB"))
-        bound.UnitIndex = 1;
-    else if (endsWith("MB"))
-        bound.UnitIndex = 2;
-    else if (endsWith("B"))
-        bound.UnitIndex = 0;
-    // A point is taken whatever the locale; the engine reads the locale's.
-    double value = 0;
-    if (!TextToNumber(text, format.DecimalSeparator, value) && !TextToNumber(text, ".", value)) return false;
-    if (value < 0) return false;
-    if (format.DecimalSeparator != ".")
-        for (size_t p; (p = text.find('.')) != std::string::npos;)
-            text.replace(p, 1, format.DecimalSeparator);
-    bound.Text = text;
-    return true;
 }
 
 // Shows the status text in place on a terminal, about twice a second.
@@ -128,11 +96,12 @@ class CliObserver : public SearchObserver {
         refused_ = true;
         std::fprintf(stderr, "quorvel-cli: %s\n", message.c_str());
     }
-    void ShowOutcome(const std::string& message) override {
+    // The words are the window's; --summary lays them out anew (cli/Summary).
+    void ShowOutcome(const std::string&) override {
         ClearStatus();
-        outcome_ = message;
+        outcome_ = true;
     }
-    const std::string& Outcome() const { return outcome_; }
+    bool Outcome() const { return outcome_; }
     // Also after a search that ran out of memory, whose groups still count.
     bool Refused() const { return refused_; }
 
@@ -147,16 +116,8 @@ class CliObserver : public SearchObserver {
     int64_t lastShown_ = 0;
     bool shown_ = false;
     bool refused_ = false;
-    std::string outcome_;
+    bool outcome_ = false;
 };
-
-// Messages break lines with a line feed and a carriage return; a terminal
-// wants the line feed alone.
-std::string TerminalText(std::string text) {
-    for (size_t p; (p = text.find("\n\r")) != std::string::npos;)
-        text.replace(p, 2, "\n");
-    return text;
-}
 
 // Writes all of `text` to stdout and closes it, so that a full disk is
 // noticed here and not lost at exit. False after saying why.
@@ -189,12 +150,14 @@ int main(int argc, char** argv) {
         std::string text;
         if (arg == "--help" || arg == "-h") {
             return WriteAndClose(Usage) ? 0 : 1;
+        } else if (arg == "--version") {
+            return WriteAndClose(std::string("quorvel-cli ") + ProductVersion + "\n") ? 0 : 1;
         } else if (arg == "--mask") {
             if (!value(request.MaskText)) return UsageError("--mask needs a value");
         } else if (arg == "--min" || arg == "--max") {
             if (!value(text)) return UsageError(arg + " needs a value");
-            if (!ParseSize(text, state.Format, arg == "--min" ? request.Min : request.Max))
-                return UsageError("not a size: " + text);
+            if (!cli::ParseSize(text, state.Format, arg == "--min" ? request.Min : request.Max))
+                return UsageError(arg + ": not a size: " + text);
         } else if (arg == "--keep-zero") {
             request.Walk.ExcludeZero = false;
         } else if (arg == "--no-protect-folders") {
@@ -223,6 +186,10 @@ int main(int argc, char** argv) {
     // take in every other chosen folder below it.
     for (const std::string& folder : request.Folders)
         if (folder.empty()) return UsageError("an empty folder name");
+    // Every path printed is a full path, as the window shows them.
+    const std::string current = platform::GetDriveFolder(0);
+    for (std::string& folder : request.Folders)
+        folder = cli::FullFolderPath(folder, current);
     // No folder at all is left to the engine, whose refusals have their order.
     // A missing one only narrows the search, as in the window, but a script
     // should not take its silence for "no duplicates there".
@@ -240,8 +207,8 @@ int main(int argc, char** argv) {
 
     std::string out = cli::GroupsText(state, form);
     // Out of memory leaves no outcome to print; its message went to stderr.
-    if (summary && !observer.Outcome().empty()) {
-        const std::string text = TerminalText(observer.Outcome()) + "\n";
+    if (summary && observer.Outcome()) {
+        const std::string text = cli::SummaryText(state, outcome == TSearchOutcome::Interrupted);
         if (form == OutputForm::Plain)
             out += (out.empty() ? "" : "\n") + text;
         else

@@ -181,6 +181,7 @@ int64_t SizeBoundBytes(const TSizeBound& bound, const LocaleFormat& format, int6
         value = parsed;
     if (bound.UnitIndex == 1) value *= 1024;
     if (bound.UnitIndex == 2) value *= 1048576;
+    if (bound.UnitIndex == 3) value *= 1073741824;
     constexpr double Limit = 9.2e18; // within int64, so the truncation is defined
     if (value >= Limit) return std::numeric_limits<int64_t>::max();
     if (value <= -Limit) return std::numeric_limits<int64_t>::min();

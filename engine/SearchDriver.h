@@ -13,7 +13,7 @@
 namespace quorvel {
 
 // A size bound as the window holds it: check box, edit text, unit index
-// (0 = "B", 1 = "KB", 2 = "MB").
+// (0 = "B", 1 = "KB", 2 = "MB"; 3 = "GB", which only the command line offers).
 struct TSizeBound {
     bool Checked = false;
     std::string Text = "0";

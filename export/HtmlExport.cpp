@@ -2,6 +2,7 @@
 
 #include "engine/TextHelpers.h"
 #include "platform/DesktopShell.h"
+#include "platform/TextCompare.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,7 +86,7 @@ constexpr std::string_view kTail[] = {
 std::string HtmlEscaped(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char c : text) {
+    for (const char c : platform::Utf8WithByteEscapes(text)) {
         switch (c) {
         case '&':
             escaped += "&amp;";

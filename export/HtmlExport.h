@@ -1,6 +1,7 @@
 // The HTML export: a header block with the statistics and the folder list,
 // then a table with one row per list row in view order. The page is UTF-8 and
-// says so; every text that comes from a file or folder name is escaped, and
+// says so, also for names that are not; every text that comes from a file or
+// folder name is escaped, and
 // each path links to its folder through a percent-encoded file:// URL, so a
 // name can never add markup or script to the page.
 #pragma once
@@ -15,7 +16,10 @@ namespace quorvel {
 
 std::string HtmlListText(const TSearchState& state, const TExportInput& input, const TExportLocale& locale);
 
-// "&", "<", ">" and '"' as character references; everything else unchanged.
+// "&", "<", ">" and '"' as character references, and each byte that is not
+// part of well-formed UTF-8 as the text "\xHH", so that the page is the UTF-8
+// it declares and a name in another encoding still shows its bytes;
+// everything else unchanged.
 std::string HtmlEscaped(std::string_view text);
 
 // "file://" followed by the absolute path with every byte outside the URL's

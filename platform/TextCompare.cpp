@@ -157,6 +157,29 @@ void CaseFoldUtf8(std::string_view text, std::u32string& out) {
     }
 }
 
+std::string Utf8WithByteEscapes(std::string_view text) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            // One escape a byte, as CaseFoldUtf8 keeps one unit a byte.
+            i = start + 1;
+            out += "\\x";
+            out += Hex[s[start] >> 4];
+            out += Hex[s[start] & 0xF];
+        } else {
+            out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        }
+    }
+    return out;
+}
+
 bool IsValidUtf8(std::string_view text) {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());

@@ -40,4 +40,9 @@ void CaseFoldUtf8(std::string_view text, std::u32string& out);
 // True when `text` is well-formed UTF-8 (no surrogates, no overlong forms).
 bool IsValidUtf8(std::string_view text);
 
+// `text` with every byte of an ill-formed UTF-8 sequence written as "\xHH"
+// (two upper-case hex digits) and all else unchanged: well-formed UTF-8 in
+// which a name in another encoding still shows its bytes.
+std::string Utf8WithByteEscapes(std::string_view text);
+
 } // namespace quorvel::platform

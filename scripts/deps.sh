@@ -17,8 +17,9 @@ if [ "${1:-}" = "--test" ]; then
   # the page, a private message bus for the file manager calls, clang for
   # the fuzz targets (the sanitizer builds use g++'s own runtimes).
   packages+=(jdupes trash-cli libglib2.0-bin gvfs xvfb xauth xdotool imagemagick chromium dbus-daemon thunar clang)
-  # The installed copy and the package are checked by their own validators.
-  packages+=(desktop-file-utils appstream lintian man-db file)
+  # The installed copy, the package and the exported page are checked by
+  # their own validators.
+  packages+=(desktop-file-utils appstream lintian man-db file tidy)
   # A file system that clones files, made on a loop image for the link tests.
   packages+=(btrfs-progs)
 fi

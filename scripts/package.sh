@@ -2,27 +2,36 @@
 # Builds the Debian package of Quorvel, a Release build for /usr in
 # build-deb/, and prints the path of the .deb (build output goes to stderr).
 #
-#   scripts/package.sh           build the package
-#   scripts/package.sh --check   build it, check it with lintian, install it
-#                                with apt-get, check what it installed, and
-#                                purge it again
+#   scripts/package.sh             build the package
+#   scripts/package.sh --install   build it and install it with apt-get
+#   scripts/package.sh --check     build it, check it with lintian, install it
+#                                  with apt-get, check what it installed, and
+#                                  purge it again
 #
-# --check changes the system (root or sudo): it runs in CI (scripts/test.sh
-# --package), never in ctest. A quorvel package installed before is purged
-# at its end too.
+# --install and --check change the system: as root they run apt-get
+# directly, otherwise through sudo. Any failure (also of the build) ends the
+# script with a status other than 0 and installs nothing. --check runs in CI
+# (scripts/test.sh --package), never in ctest; a quorvel package installed
+# before is purged at its end too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-check=""
+mode=""
 case "${1:-}" in
-  --check) check=1 ;;
+  --install | --check) mode=${1#--} ;;
   "") ;;
-  *) echo "usage: scripts/package.sh [--check]" >&2; exit 2 ;;
+  *) echo "usage: scripts/package.sh [--install | --check]" >&2; exit 2 ;;
 esac
+# Said before the build, not after it.
+sudo=""
+if [ -n "$mode" ] && [ "$(id -u)" -ne 0 ]; then
+  command -v sudo > /dev/null || { echo "scripts/package.sh: --$mode installs a package: run it as root or install sudo" >&2; exit 1; }
+  sudo="sudo"
+fi
 build=build-deb
 log=$build/package.log
-# Only the path goes to stdout, for `apt-get install "$(scripts/package.sh)"`.
+# Only the path goes to stdout.
 {
-  scripts/deps.sh ${check:+--test}
+  if [ "$mode" = check ]; then scripts/deps.sh --test; else scripts/deps.sh; fi
   # Debian's build flags (stack protector, fortified libc calls, relocations
   # read-only once bound at start, -O2 where Release would add -O3, at which
   # GCC 12 warns of a false overlap in std::string) and its way of stripping
@@ -39,10 +48,14 @@ rm -f "$build"/quorvel_*.deb
 (cd "$build" && cpack -G DEB) > "$log" 2>&1 || { cat "$log" >&2; exit 1; }
 deb=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$log")
 [ -f "$deb" ] || { cat "$log" >&2; echo "no package was made" >&2; exit 1; }
-[ -n "$check" ] || { echo "$deb"; exit 0; }
+if [ "$mode" = install ]; then
+  # apt-get asks before it adds packages the program needs.
+  $sudo apt-get install "$(realpath "$deb")"
+  echo "installed $deb (apt-get remove quorvel removes it)"
+  exit 0
+fi
+[ "$mode" = check ] || { echo "$deb"; exit 0; }
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 failed=0
 fail() {
   echo "FAILED: $*"
@@ -64,6 +77,9 @@ dpkg-deb --contents "$deb" | awk '
   $1 ~ /^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" { print "program mode: " $0; bad = 1 }
   END { exit bad }' || fail "modes or owners"
 dpkg-deb --field "$deb" Package Version Architecture Section Depends Recommends
+# The version project() sets in CMake, the one place it is written.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "the package's version is not CMake's $version"
 
 echo "--- install"
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$deb")" > "$build/apt.log" 2>&1 ||
@@ -89,6 +105,9 @@ report=$(desktop-file-validate /usr/share/applications/$id.desktop 2>&1) && [ -z
   fail "desktop-file-validate: $report"
 appstreamcli validate --no-net /usr/share/metainfo/$id.metainfo.xml > "$build/appstream.log" 2>&1 ||
   fail "appstreamcli: $(cat "$build/appstream.log")"
+# shellcheck source=../tests/scripts/lib/version_marks.bash
+source tests/scripts/lib/version_marks.bash
+check_version_marks /usr "$version"
 echo "${#paths[@]} paths installed"
 
 echo "--- the applications menu entry"
@@ -105,7 +124,7 @@ if [ -s "$menu/display" ]; then
   XDG_CONFIG_HOME="$menu/config" XDG_CACHE_HOME="$menu/cache" gio launch /usr/share/applications/$id.desktop \
     > "$menu/launch.log" 2>&1 || fail "gio launch: $(cat "$menu/launch.log")"
   for _ in $(seq 100); do
-    shown=$(xdotool search --onlyvisible --name '^Quorvel2\.1$' 2> /dev/null | head -n1 || true)
+    shown=$(xdotool search --onlyvisible --name "^Quorvel${version//./\\.}\$" 2> /dev/null | head -n1 || true)
     [ -n "$shown" ] && break
     sleep 0.1
   done

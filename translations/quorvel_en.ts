@@ -307,8 +307,8 @@
         <translation>Status</translation>
     </message>
     <message>
-        <source> 版本: 2.1</source>
-        <translation> Version: 2.1</translation>
+        <source> 版本: %1</source>
+        <translation> Version: %1</translation>
     </message>
     <message>
         <source> 状态： 等待</source>

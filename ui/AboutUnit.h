@@ -3,6 +3,7 @@
 // start and shown modally by the main window.
 #pragma once
 
+#include "engine/ProductVersion.h"
 #include "ui/WebLinks.h"
 
 #include <QDialog>
@@ -15,9 +16,6 @@ class TAboutForm;
 }
 
 namespace quorvel {
-
-// The version the program shows in its caption, status bar and About box.
-inline constexpr const char* ProductVersion = "2.1";
 
 // A framed panel filled with a vertical gradient (top colour to bottom
 // colour); the frame is drawn over it as QFrame draws it.

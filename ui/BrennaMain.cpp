@@ -2,6 +2,7 @@
 
 #include "common/MessageBoxes.h"
 #include "common/ReadOnlyField.h"
+#include "engine/ProductVersion.h"
 #include "platform/DesktopShell.h"
 #include "platform/FileSystem.h"
 #include "results/DupListModel.h"
@@ -55,6 +56,8 @@ TMainForm::TMainForm(TGlobalState& globals, const TWebLinks& links, QWidget* par
     for (QLineEdit* shown : {ui->FileTypesEdit, ui->TotalFilesTextout, ui->DuplicateTextout,
                              ui->SelectedTextout, ui->DiskUsingTextout})
         MarkReadOnlyForAccessibility(shown);
+    // The designed caption: the product's name and version with no blank between.
+    setWindowTitle(windowTitle() + QLatin1String(ProductVersion));
     observer_ = std::make_unique<WindowSearchObserver>(*this);
     SetupLook();
     SetupStatusBar();
@@ -197,7 +200,8 @@ void TMainForm::SetCodeCaptions() {
                                                 QT_TRANSLATE_NOOP("TMainForm", "状态 (Status)")};
     for (int i = 0; i < 3; ++i)
         panels_[i]->setAccessibleDescription(Caption(descriptions[i]));
-    panels_[0]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 版本: 2.1")));
+    panels_[0]->setText(
+        Caption(QT_TRANSLATE_NOOP("TMainForm", " 版本: %1")).arg(QLatin1String(ProductVersion)));
     // A search leaves a text that is English in every language in the status
     // panel (" Status: ..."): it stays.
     if (!searched_) panels_[2]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 状态： 等待")));

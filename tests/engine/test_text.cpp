@@ -1,4 +1,5 @@
 #include "engine/TextHelpers.h"
+#include "platform/TextCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -68,4 +69,32 @@ TEST(TextHelpers, CountsAreGroupedByThousands) {
 TEST(TextHelpers, TrimmedRemovesControlCharactersAndSpaces) {
     EXPECT_EQ(Trimmed(" \t\r\n x y \x01"), "x y");
     EXPECT_EQ(Trimmed("   "), "");
+}
+
+// Names in another encoding are shown with their bytes escaped, one escape a
+// byte, and the result is always well-formed UTF-8; well-formed text, a
+// backslash included, passes unchanged.
+TEST(TextEscapes, IllFormedUtf8BytesAreEscapedOneByOne) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"\xC3\xBC \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xBC \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"not utf8 \xFF\xFE.bin", "not utf8 \\xFF\\xFE.bin"},
+        {"\xE9t\xE9", "\\xE9t\\xE9"},                                   // Latin-1
+        {"cut \xC3", "cut \\xC3"},                                      // a sequence cut off at the end
+        {"\xE2\x82 then \xE2\x82\xAC", "\\xE2\\x82 then \xE2\x82\xAC"}, // cut off before a whole one
+        {"\xC0\xAF", "\\xC0\\xAF"},                                     // overlong "/"
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                            // a UTF-16 surrogate
+        {"\x80", "\\x80"},                                              // a lone continuation byte
+        {"a\\xFF", "a\\xFF"},                                           // already the text of an escape
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = platform::Utf8WithByteEscapes(c.text);
+        EXPECT_EQ(shown, c.shown) << c.text;
+        EXPECT_TRUE(platform::IsValidUtf8(shown)) << c.text;
+    }
 }

@@ -2,7 +2,9 @@
 # quorvel-cli's contract with scripts: exit statuses, messages, output layout.
 set -uo pipefail
 cli=$1
-work=$(mktemp -d)
+# Without links in its path, so that the full paths printed for relative
+# folders can be compared with it.
+work=$(cd "$(mktemp -d)" && pwd -P)
 trap 'rm -rf "$work"' EXIT
 fail=0
 expect() {  # expect STATUS DESCRIPTION -- COMMAND...
@@ -18,12 +20,33 @@ mkdir "$work/sub"; printf 'twin!' >"$work/sub/d"; printf 'twin!' >"$work/sub/e"
 
 expect 0 "help" -- "$cli" --help
 grep -q "Usage: quorvel-cli" "$work/out" || { echo "FAIL: help text"; fail=1; }
-expect 2 "unknown option" -- "$cli" --frobnicate "$work"
-expect 2 "bad size" -- "$cli" --min 12XB "$work"
-expect 2 "missing value" -- "$cli" "$work" --mask
+# The version is the one the build was configured with.
+build=$(cd "$(dirname "$cli")/.." && pwd)
+expect 0 "version" -- "$cli" --version
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [ -n "$version" ]; then
+    [ "$(cat "$work/out")" = "quorvel-cli $version" ] || { echo "FAIL: --version: $(cat "$work/out"), wanted $version"; fail=1; }
+else
+    grep -qx 'quorvel-cli [0-9][0-9.]*' "$work/out" || { echo "FAIL: --version: $(cat "$work/out")"; fail=1; }
+fi
+
+# A usage error is one line that says what was wrong and where the options
+# are told, not the whole help.
+usage_error() {  # usage_error DESCRIPTION MESSAGE -- ARGUMENTS...
+    local what=$1 message=$2; shift 3
+    expect 2 "$what" -- "$cli" "$@"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || { echo "FAIL: $what: more than one line on stderr"; cat "$work/err"; fail=1; }
+    said "$work/err" "quorvel-cli: $message (see quorvel-cli --help)"
+    [ ! -s "$work/out" ] || { echo "FAIL: $what: output on stdout"; fail=1; }
+}
+usage_error "unknown option" "unknown option --frobnicate" -- --frobnicate "$work"
+usage_error "bad size" "--min: not a size: 12XB" -- --min 12XB "$work"
+usage_error "unit without number" "--max: not a size: GB" -- --max GB "$work"
+usage_error "missing value" "--mask needs a value" -- "$work" --mask
+usage_error "two machine forms" "--null and --json exclude each other" -- --null --json "$work"
 # An empty folder would be the current one, taking in every other as nested.
-expect 2 "empty folder" -- "$cli" "$work" ""
-expect 2 "empty folder after --" -- "$cli" -- ""
+usage_error "empty folder" "an empty folder name" -- "$work" ""
+usage_error "empty folder after --" "an empty folder name" -- -- ""
 # The engine's refusals, in its order: crossed bounds, no folder, no mask.
 toobig="quorvel-cli: Min File Size is bigger than Max File Size. Please, fix this."
 expect 1 "min above max" -- "$cli" --min 2KB --max 1KB "$work"
@@ -41,10 +64,10 @@ expect 0 "search" -- "$cli" --summary "$work"
 python3 - "$work/out" "$work" <<'PY' || fail=1
 import sys
 text, w = open(sys.argv[1]).read(), sys.argv[2]
-groups, summary = text.split("\n\nSearch finished." + " " * 36 + "\n\n")
+groups, summary = text.split("\n\nSearch finished.\n\n")
 got = [sorted(g.split("\n")) for g in groups.split("\n\n")]
 want = [[w + "/sub/d", w + "/sub/e"], [w + "/a", w + "/b"]]
-lines = "Scanned: 5 files\nFound: 4 files\n including: \n    Original files: 2\n    Duplicate files: 2\n"
+lines = "Scanned: 5 files\nFound: 4 files\n    Original files: 2\n    Duplicate files: 2\n"
 if got != want or summary != lines:
     print("FAIL: output", got, repr(summary)); sys.exit(1)
 PY
@@ -68,13 +91,58 @@ else
     echo "SKIP: no /dev/full to stage a write error"
 fi
 
-# Counts are grouped where the locale defines no grouping, as in the window.
+# Every count of the summary is grouped, also where the locale defines no
+# grouping, as in the window: 1,001 pairs.
 mkdir "$work/many"
-(cd "$work/many" && seq 1 1001 | xargs touch)
+(cd "$work/many" && for i in $(seq 1 1001); do printf '%s' "$i" >"a$i"; printf '%s' "$i" >"b$i"; done)
 for locale in C POSIX; do
-    expect 0 "summary in $locale" -- env LC_ALL=$locale "$cli" --keep-zero --summary "$work/many"
-    said "$work/out" "Scanned: 1,001 files"
+    expect 0 "summary in $locale" -- env LC_ALL=$locale "$cli" --min 1B --summary "$work/many"
+    said "$work/out" "Scanned: 2,002 files"
+    said "$work/out" "Found: 2,002 files"
+    said "$work/out" "    Original files: 1,001"
+    said "$work/out" "    Duplicate files: 1,001"
 done
+# On stderr, a file here: the same lines and nothing else, no blank at a line's end.
+expect 0 "summary on stderr" -- "$cli" --min 1B --null --summary "$work/sub"
+printf 'Search finished.\n\nScanned: 2 files\nFound: 2 files\n    Original files: 1\n    Duplicate files: 1\n' >"$work/want"
+cmp -s "$work/err" "$work/want" || { echo "FAIL: summary on stderr:"; cat -A "$work/err"; fail=1; }
+expect 0 "summary without duplicates" -- "$cli" --summary "$work/none" "$work/sub/d"
+said "$work/out" "Duplicates Found: 0"
+! grep -q ' $' "$work/out" || { echo "FAIL: a blank at a line's end:"; cat -A "$work/out"; fail=1; }
+
+# Sizes take GB and any letter case. The files are sparse and differ in
+# their first bytes, so the search reads almost nothing of them; which files
+# the size bounds let in shows in the count of scanned files.
+mkdir "$work/sizes"
+printf 'a' >"$work/sizes/gib"; truncate -s 1073741824 "$work/sizes/gib"
+printf 'b' >"$work/sizes/over"; truncate -s 1073741825 "$work/sizes/over"
+printf 'small' >"$work/sizes/small"
+scanned() {  # scanned COUNT BOUNDS...
+    local count=$1; shift
+    expect 0 "sizes $*" -- "$cli" "$@" --summary "$work/sizes"
+    said "$work/out" "Scanned: $count files"
+}
+scanned 2 --max 1GB
+scanned 2 --max 1gb
+scanned 2 --min 1Gb
+scanned 0 --min 1.5GB
+scanned 1 --max 500kb
+scanned 1 --min "0.5 GB" --max "1 GB"
+
+# Relative folders print as full paths: taken from the current folder, with
+# "." and leading ".." resolved. A ".." after a link stays: it leads back
+# from the link's target, not to the folder holding the link.
+for folder in sub ./sub/ "../$(basename "$work")/sub" .; do
+    (cd "$work" && "$cli" --mask 'd|e' "$folder") >"$work/out" 2>"$work/err"
+    said "$work/out" "$work/sub/d"
+done
+(cd "$work" && "$cli" "none") >"$work/out" 2>"$work/err"
+said "$work/err" "quorvel-cli: no such folder: $work/none"
+mkdir -p "$work/deep/inner" "$work/deep/twins"
+printf 'deep' >"$work/deep/twins/f"; printf 'deep' >"$work/deep/twins/g"
+ln -s deep/inner "$work/in"
+(cd "$work" && "$cli" "in/../twins") >"$work/out" 2>"$work/err"
+said "$work/out" "$work/in/../twins/f"
 
 # The forms for scripts keep names whole: a line break, a quote, a backslash,
 # a control character, and a name that is not UTF-8.

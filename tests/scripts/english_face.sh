@@ -30,6 +30,10 @@ for tool in Xvfb xdotool import; do
     fi
 done
 
+# The window's caption carries the version the build set, as quorvel-cli reports it.
+version=$("$cli" --version)
+title=Quorvel${version##* }
+
 work=$(mktemp -d)
 shots=${QUORVEL_SCREENSHOTS:-$work/shots}
 mkdir -p "$shots" "$work/runtime"
@@ -92,7 +96,7 @@ for case in "en_US.UTF-8||Settings|Remove Duplicate Files" "zh_CN.UTF-8|1|设置
     env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG="$locale" QUORVEL_CONFIG_DIR="$config" \
         XDG_RUNTIME_DIR="$work/runtime" "$window" < /dev/null > "$work/out-$tag" 2>&1 &
     apid=$!
-    if ! main=$(window_named Quorvel2.1); then
+    if ! main=$(window_named "$title"); then
         echo "$tag: the window did not show"; cat "$work/out-$tag"; failed=1; kill "$apid" 2> /dev/null || true; apid=""; continue
     fi
     sleep 1

@@ -36,6 +36,9 @@ services=/usr/share/dbus-1/services
 for service in org.xfce.Thunar.FileManager1 org.xfce.Xfconf; do
     [ -f "$services/$service.service" ] || skip "Thunar is not installed (no $service.service; package thunar)"
 done
+# The window's caption carries the version the build set, as quorvel-cli reports it.
+version=$("$cli" --version)
+title=Quorvel${version##* }
 
 work=$(mktemp -d)
 shots=${QUORVEL_SCREENSHOTS:-$work/shots}
@@ -170,7 +173,7 @@ focus_main() {
 }
 
 failed=0
-if ! wait_until 15 titled "Quorvel2.1"; then
+if ! wait_until 15 titled "$title"; then
     echo "the window did not show"
     cat "$work/out"
     exit 1
@@ -193,7 +196,7 @@ import -window root "$shots/file_manager-results.png" 2> /dev/null || true
 # File properties, its third Open containing folder. The first call starts
 # Thunar on the bus.
 xdotool mousemove $((X + 400)) $((Y + 327)) click 1
-expected=("Quorvel2.1")
+expected=("$title")
 for f in "${files[@]}"; do
     expected+=("$tree/$(dirname -- "$f") - Thunar" "$(basename -- "$f") - Properties")
 done

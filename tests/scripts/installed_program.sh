@@ -2,14 +2,14 @@
 # Quorvel installed as a desktop program. `cmake --install` of this build into
 # a temporary prefix lays out exactly the programs, the desktop entry, the
 # icons, the AppStream metadata, the manual pages, the help page and the
-# package documents, each accepted by its own validator; the installed
-# quorvel-cli runs; and the installed window, in a prefix it cannot write,
+# package documents, each accepted by its own validator and each naming the
+# version CMake's project() sets; the installed quorvel-cli runs; and the installed window, in a prefix it cannot write,
 # keeps its settings in $XDG_CONFIG_HOME/Quorvel/ and leaves nothing beside
 # itself when it is told to close (SIGTERM closes and saves, as a logout does).
 set -euo pipefail
 cli=$1
 build=$(cd "$(dirname "$cli")/.." && pwd)
-source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 id=io.github.quorvel.Quorvel
 if [ ! -x "$build/ui/quorvel" ]; then
     echo "skipped: the window is not built ($build/ui/quorvel)"
@@ -70,6 +70,16 @@ appstreamcli validate --no-net --pedantic "$metainfo" > "$work/appstream.log" 2>
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $id.desktop"
 
+# The MIT license, as LICENSE grants it, in the metadata and the package's
+# copyright file (where Debian names it Expat).
+grep -qx '  <project_license>MIT</project_license>' "$metainfo" || fail "the metainfo names no MIT license"
+copyright=$prefix/share/doc/quorvel/copyright
+grep -qx 'License: Expat' "$copyright" && grep -qx 'Copyright: [0-9]* The Quorvel authors' "$copyright" ||
+    fail "the copyright file does not grant the MIT license of The Quorvel authors"
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+diff <(sed -n '/^Permission/,$p' "$source_dir/LICENSE") <(sed -n '/^ Permission/,$p' "$copyright" | sed 's/^ //; s/^\.$//') > /dev/null ||
+    fail "the copyright file's license text is not LICENSE's"
+
 for size in 16 32 48 64 128 256; do
     kind=$(file -b "$prefix/share/icons/hicolor/${size}x$size/apps/$id.png")
     [[ $kind == "PNG image data, $size x $size, 8-bit/color RGBA,"* ]] || fail "${size}x$size icon: $kind"
@@ -86,7 +96,9 @@ for page in quorvel quorvel-cli; do
     grep -q "^NAME" <<< "$text" && grep -q "^ *$page - " <<< "$text" || fail "man $page: no NAME section"
 done
 
-cmp -s "$prefix/share/quorvel/help.html" "$source_dir/docs/help.html" || fail "the installed help page is not docs/help.html"
+# shellcheck source=lib/version_marks.bash
+source "$(dirname "$0")/lib/version_marks.bash"
+check_version_marks "$prefix" "$version"
 
 # The installed command line, with its libraries found as a user's shell finds them.
 usage=$("$prefix/bin/quorvel-cli" --help) || fail "quorvel-cli --help: exit status"

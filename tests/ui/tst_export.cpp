@@ -1,12 +1,14 @@
 // The export: the two writers against hand-written expectations, the choice
 // of format and the folder check, the dialog, and the page as a real browser
-// reads it.
+// reads it. Every page written here is checked to be the UTF-8 it declares
+// and, with tidy, to parse.
 #include "UiTestSupport.h"
 #include "export/ExportList.h"
 #include "export/ExportLocale.h"
 #include "export/ExportUnit.h"
 #include "export/HtmlExport.h"
 #include "export/TextExport.h"
+#include "platform/TextCompare.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
 
@@ -82,6 +84,43 @@ std::shared_ptr<QString> AnswerBox() {
     return text;
 }
 
+// What tidy says of every page of the designed layout, which puts the folder
+// list inside a paragraph and gives the table a pixel width and no summary.
+// Any other warning or error is a fault of the page.
+const QStringList LayoutWarnings{
+    QStringLiteral("Warning: missing <li>"),
+    QStringLiteral("Warning: inserting implicit <p>"),
+    QStringLiteral("Warning: trimming empty <p>"),
+    QStringLiteral("Warning: <table> lacks \"summary\" attribute"),
+    QStringLiteral("Warning: <td> attribute \"width\" has invalid value \"30px\""),
+};
+
+// The page is well-formed UTF-8, and tidy, where installed, finds nothing in
+// it beyond the layout's own warnings.
+void CheckPage(const QByteArray& page) {
+    QVERIFY2(platform::IsValidUtf8(std::string_view(page.constData(), size_t(page.size()))),
+             "the page is not valid UTF-8");
+    QVERIFY(page.contains("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"));
+    const QString tidy = QStandardPaths::findExecutable(QStringLiteral("tidy"));
+    if (tidy.isEmpty()) {
+        qWarning("tidy is not installed (scripts/deps.sh --test installs it): the page was not parsed");
+        return;
+    }
+    QProcess process;
+    process.start(tidy, {"-quiet", "-errors", "-utf8", "--show-info", "no"});
+    QVERIFY(process.waitForStarted());
+    process.write(page);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    const QString report = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitCode() < 2, qPrintable(report)); // 2: errors
+    static const QRegularExpression place(QStringLiteral("^line \\d+ column \\d+ - "));
+    for (QString line : report.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        line.remove(place);
+        QVERIFY2(LayoutWarnings.contains(line), qPrintable(line));
+    }
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -96,6 +135,7 @@ class TestExport : public QObject {
   private slots:
     void htmlPageMatchesHandWrittenFile();
     void folderListIsEscaped();
+    void namesThatAreNotUtf8AreEscaped();
     void headerDatesShiftByThreeHours_data();
     void headerDatesShiftByThreeHours();
     void textListIsOnePathPerRow();
@@ -116,6 +156,7 @@ void TestExport::htmlPageMatchesHandWrittenFile() {
     const QByteArray expected = ReadAll(expectedPath);
     const std::string page = HtmlListText(SampleState(), SampleInput(), CLocale());
     const QByteArray actual = QByteArray::fromStdString(page);
+    CheckPage(actual);
     if (actual != expected) {
         const QList<QByteArray> a = actual.split('\n');
         const QList<QByteArray> e = expected.split('\n');
@@ -129,10 +170,27 @@ void TestExport::folderListIsEscaped() {
     TExportInput in = SampleInput();
     in.Folders = {"/data/", "/data/a&b <c>/"};
     const QByteArray page = QByteArray::fromStdString(HtmlListText(SampleState(), in, CLocale()));
+    CheckPage(page);
     QVERIFY(page.contains("<b>Search duplicates in:</b>\r\n"
                           "<li>/data/</li>\r\n"
                           "<li>/data/a&amp;b &lt;c&gt;/</li>\r\n"
                           "</ul>\r\n"));
+}
+
+// A name or folder in another encoding (here Latin-1 and stray bytes) is
+// shown with its bytes escaped, as "\xE9", so the page stays the UTF-8 it
+// declares; the link still leads to the folder's real bytes.
+void TestExport::namesThatAreNotUtf8AreEscaped() {
+    TSearchState s = SampleState();
+    s.PathList[0] = "/data/\xE9t\xE9 <1>/";
+    s.DupList[3].Name = "not utf8 \xFF\xFE.bin";
+    TExportInput in = SampleInput();
+    in.Folders = {"/data/\xE9t\xE9 <1>/"};
+    const QByteArray page = QByteArray::fromStdString(HtmlListText(s, in, CLocale()));
+    CheckPage(page);
+    QVERIFY(page.contains("<li>/data/\\xE9t\\xE9 &lt;1&gt;/</li>\r\n"));
+    QVERIFY(page.contains("      <TD>not utf8 \\xFF\\xFE.bin</TD>\r\n"
+                          "      <TD><a href=\"file:///data/%E9t%E9%20%3C1%3E/\">/data/\\xE9t\\xE9 &lt;1&gt;/</a></TD>\r\n"));
 }
 
 void TestExport::headerDatesShiftByThreeHours_data() {
@@ -211,6 +269,7 @@ void TestExport::formatFollowsExtension() {
         QCOMPARE(written, QByteArray::fromStdString(TextListText(state)));
     else
         QVERIFY(written.startsWith("<!DOCTYPE HTML PUBLIC"));
+    if (!text) CheckPage(written);
 
     // A second export replaces the file rather than adding to it.
     QCOMPARE(int(ExportListToFile(path, state, SampleInput(), CLocale()).Outcome),
@@ -329,6 +388,7 @@ void TestExport::pageInBrowser() {
     const QString page = dir.filePath("page.html");
     QCOMPARE(int(ExportListToFile(QFile::encodeName(page).toStdString(), state, in, CLocale()).Outcome),
              int(TExportOutcome::Written));
+    CheckPage(ReadAll(page));
 
     QProcess browser;
     browser.setProgram(chromium);
@@ -419,6 +479,7 @@ void TestExport::exportFromTheWindow() {
     QCOMPARE(exportTo(files.filePath("out/list.html")), QStringLiteral("Export complete."));
     const QByteArray page = ReadAll(files.filePath("out/list.html"));
     QVERIFY(page.startsWith("<!DOCTYPE HTML PUBLIC"));
+    CheckPage(page);
     QCOMPARE(page.count("    <TR bgcolor=\"#"), 1 + 5);
     QVERIFY(page.contains("<TD>b &lt;i&gt;&amp;amp;.bin</TD>"));
     QVERIFY(page.contains("<b>Number of original files and duplicates:</b> 2 + 3<br>"));

@@ -12,6 +12,7 @@
 #include "actions/DeleteUnit.h"
 #include "actions/MoveUnit.h"
 #include "actions/RenameUnit.h"
+#include "engine/ProductVersion.h"
 #include "export/ExportUnit.h"
 #include "results/DupListModel.h"
 #include "results/FilePropertiesDialog.h"
@@ -90,8 +91,13 @@ struct Caption {
     const char* english;
 };
 
+// The captions that carry the version the build sets.
+const std::string Title = std::string("Quorvel") + ProductVersion;
+const std::string DesignedVersion = std::string(" 版本: ") + ProductVersion;
+const std::string EnglishVersion = std::string(" Version: ") + ProductVersion;
+
 const Caption Captions[] = {
-    {"main", "", "Quorvel2.1", "Quorvel2.1"},
+    {"main", "", Title.c_str(), Title.c_str()},
     {"main", "HelpButton", "帮助", "Help"},
     {"main", "SettingsButton", "设置", "Settings"},
     {"main", "AddDirButton", "添加", "Add"},
@@ -108,7 +114,7 @@ const Caption Captions[] = {
     {"main", "RenameSelectedButton", "重命名选定", "Rename selected..."},
     {"main", "MoveSelectedButton", "移动到文件夹", "Move selected..."},
     {"main", "DeleteSelectedButton", "删除选定", "Delete selected"},
-    {"main", "StatusPanel0", " 版本: 2.1", " Version: 2.1"},
+    {"main", "StatusPanel0", DesignedVersion.c_str(), EnglishVersion.c_str()},
     {"main", "StatusPanel2", " 状态： 等待", " Status: Waiting"},
     {"main", "FileProperties1", "文件属性", "File properties"},
     {"main", "SelectAllinSubdirectories", "选择在补充的分支全部重复文件",
@@ -443,7 +449,7 @@ class LanguageTest : public QObject {
                      english ? QStringLiteral("Start") : QStringLiteral("开始"));
             QCOMPARE(main->StatusPanel(2)->text(), QStringLiteral(" Status: Search finished."));
             QCOMPARE(main->StatusPanel(0)->text(),
-                     english ? QStringLiteral(" Version: 2.1") : QStringLiteral(" 版本: 2.1"));
+                     QString::fromStdString(english ? EnglishVersion : DesignedVersion));
             QCOMPARE(CaptionOf({"main", "DeleteSelectedButton", "", ""}),
                      english ? QStringLiteral("Delete selected") : QStringLiteral("删除选定"));
             QCOMPARE(CaptionOf({"main", "@1", "", ""}),

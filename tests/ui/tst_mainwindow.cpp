@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "WindowTestSupport.h"
 #include "common/MessageBoxes.h"
+#include "engine/ProductVersion.h"
 #include "results/DupListModel.h"
 #include "ui/BrennaMain.h"
 #include "ui/DriveVolumes.h"
@@ -133,7 +134,7 @@ class MainWindowTest : public QObject {
 
     void startStateWithoutSettingsFile() {
         auto w = NewWindow();
-        QCOMPARE(w->windowTitle(), QStringLiteral("Quorvel2.1"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quorvel") + QLatin1String(ProductVersion));
         QCOMPARE(w->minimumSize(), QSize(760, 482));
         QCOMPARE(Get<QLineEdit>(*w, "FileTypesEdit")->text(), QStringLiteral("*.*"));
         QVERIFY(Get<QLineEdit>(*w, "FileTypesEdit")->isReadOnly());
@@ -188,7 +189,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(Get<QLineEdit>(*w, "DuplicateTextout")->text(), QStringLiteral("0 + 0"));
         QCOMPARE(Get<QLineEdit>(*w, "SelectedTextout")->text(), QStringLiteral("0 / 0 MB"));
         QCOMPARE(Get<QLineEdit>(*w, "DiskUsingTextout")->text(), QStringLiteral("0 MB + 0 MB"));
-        QCOMPARE(w->StatusPanel(0)->text(), QStringLiteral(" 版本: 2.1"));
+        QCOMPARE(w->StatusPanel(0)->text(), QStringLiteral(" 版本: ") + QLatin1String(ProductVersion));
         QCOMPARE(w->StatusPanel(1)->text(), QStringLiteral("00:00:00"));
         QCOMPARE(w->StatusPanel(2)->text(), QStringLiteral(" 状态： 等待"));
 
@@ -302,6 +303,7 @@ class MainWindowTest : public QObject {
         const QString text = QString::fromUtf8(page.readAll());
         QVERIFY(text.contains(QStringLiteral("Quorvel")));
         QVERIFY(text.contains(QStringLiteral("开始")));
+        QVERIFY(text.contains(QStringLiteral("<title>Quorvel %1 – Help</title>").arg(ProductVersion)));
     }
 
     void sizeCheckBoxesEnableTheirInputs() {

@@ -510,11 +510,11 @@ void TestResults::aboutBoxTexts() {
     };
     QCOMPARE(label("Label1"), QStringLiteral("Quorvel"));
     QCOMPARE(label("VersionCaptionLabel"), QStringLiteral("Version"));
-    QCOMPARE(label("VersionLabel"), QStringLiteral("2.1"));
-    QCOMPARE(QString::fromLatin1(ProductVersion), QStringLiteral("2.1"));
+    QCOMPARE(label("VersionLabel"), QLatin1String(ProductVersion));
     QCOMPARE(label("SiteLabel"), QStringLiteral("https://home.example.org/"));
     QCOMPARE(label("Label3"), QStringLiteral("mailto:help@example.org"));
     QCOMPARE(label("AlsoTryLabel"), QStringLiteral("Also Try:"));
+    QCOMPARE(label("LicenseLabel"), QStringLiteral("© The Quorvel authors\nMIT License"));
     QVERIFY(about.findChild<QLabel*>("AlsoTryLabel")->font().bold());
     QVERIFY(!about.findChild<QLabel*>("Image1")->pixmap().isNull());
 
@@ -569,10 +569,11 @@ void TestResults::aboutBoxControlsAreReadable() {
         {"OKButton", QStringLiteral("OK")},
         {"Label1", QStringLiteral("Quorvel")},
         {"VersionCaptionLabel", QStringLiteral("Version")},
-        {"VersionLabel", QStringLiteral("2.1")},
+        {"VersionLabel", QLatin1String(ProductVersion)},
         {"SiteLabel", QStringLiteral("https://home.example.org/")},
         {"Label3", QStringLiteral("mailto:help@example.org")},
         {"AlsoTryLabel", QStringLiteral("Also Try:")},
+        {"LicenseLabel", QStringLiteral("© The Quorvel authors\nMIT License")},
         {"Image1", QStringLiteral("Quorvel")},
     };
     for (const auto& [name, text] : expected) {
@@ -582,6 +583,11 @@ void TestResults::aboutBoxControlsAreReadable() {
         QVERIFY2(accessible, name);
         QCOMPARE(accessible->text(QAccessible::Name).trimmed(), text);
     }
+    // The license has room in the box: no line of it is cut off.
+    const auto* license = about.findChild<QLabel*>(QStringLiteral("LicenseLabel"));
+    QVERIFY2(license->width() >= license->sizeHint().width() &&
+                 license->height() >= license->sizeHint().height(),
+             qPrintable(QStringLiteral("%1x%2").arg(license->width()).arg(license->height())));
     QAccessibleInterface* pelmora =
         QAccessible::queryAccessibleInterface(about.findChild<QWidget*>(QStringLiteral("PelmoraButton")));
     // One line to read, without the caption's line breaks.
