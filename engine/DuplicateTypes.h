@@ -31,6 +31,7 @@ struct TFileInfoType {
     bool Deleted = false;
     bool Candidate = false;
     bool Unreadable = false; // working flag of the comparison: could not be read whole, never listed
+    bool Linked = false;     // replaced by a link to its group's kept copy (and so Deleted too: done)
 };
 
 // One file of a set compared byte by byte.
@@ -79,6 +80,9 @@ struct TGlobalState {
     bool SaveProgramState = true;
     uint8_t MaskEditMode = 0;   // 0 = add, 1 = edit
     uint8_t DialogAccepted = 0; // 0 = cancelled, otherwise the dialog's choice
+    // The delete dialog's third choice (DialogAccepted 3): the kind of link,
+    // 0 clone, 1 hard link, 2 symbolic link (platform::TLinkKind).
+    uint8_t LinkKind = 1;
     std::string DialogPath;
     std::string RenameAffix;
     int32_t ActionFileCount = 0;

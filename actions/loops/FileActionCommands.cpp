@@ -2,6 +2,7 @@
 
 #include "actions/loops/ShellFileOperation.h"
 #include "platform/FileActions.h"
+#include "platform/FileLinks.h"
 #include "platform/FileStamp.h"
 #include "platform/FileSystem.h"
 
@@ -206,6 +207,66 @@ bool AllowedToGo(const TSearchState& state, const TFileInfoType& file, FileActio
            observer.AskLastCopies(LastCopiesQuestion(lastCopies), false) == TLastCopyAnswer::DeleteAnyway;
 }
 
+// The kept copy of `file`'s group: the first file in list order that is not
+// marked, not done and still exactly as the search saw it, looked at now.
+const TFileInfoType* KeptCopyOf(const TSearchState& state, const TFileInfoType& file) {
+    for (const TFileInfoType& other : state.DupList)
+        if (other.Group == file.Group && &other != &file && !other.Checked && !other.Deleted &&
+            UnchangedSinceSearch(state.FullPath(other), other))
+            return &other;
+    return nullptr;
+}
+
+// The text of a symbolic link from `file` to `kept`: relative to the file's
+// folder when both lie under one chosen folder (the tree can move as one),
+// else the kept copy's full path.
+std::string SymbolicText(const TSearchState& state, const TFileInfoType& file, const TFileInfoType& kept) {
+    const std::string& from = state.PathList[static_cast<size_t>(file.DirIndex)];
+    const std::string& to = state.PathList[static_cast<size_t>(kept.DirIndex)];
+    const size_t root = state.RootLength(file.DirIndex);
+    if (root != state.RootLength(kept.DirIndex) || from.compare(0, root, to, 0, root) != 0)
+        return state.FullPath(kept);
+    // Past the common folders: one ".." for each of the file's own.
+    size_t common = root;
+    for (size_t i = root; i < from.size() && i < to.size() && from[i] == to[i]; ++i)
+        if (from[i] == '/') common = i + 1;
+    std::string text;
+    for (size_t i = common; i < from.size(); ++i)
+        if (from[i] == '/') text += "../";
+    return text + to.substr(common) + kept.Name;
+}
+
+std::string LinkReason(int code, platform::TLinkKind kind) {
+    if (kind == platform::TLinkKind::Clone && (code == EOPNOTSUPP || code == EXDEV || code == EINVAL || code == ENOTTY))
+        return std::string(kCannotClone);
+    if (kind == platform::TLinkKind::Hard && code == EXDEV) return std::string(kCannotHardLink);
+    return ReasonLine(code);
+}
+
+int32_t ReplaceWithLinks(TSearchState& state, TGlobalState& globals, FileActionObserver& observer) {
+    const auto kind = static_cast<platform::TLinkKind>(std::min<uint8_t>(globals.LinkKind, 2));
+    int64_t freed = 0;
+    const int32_t done = ForEachMarkedFile(
+        state, observer, "replace",
+        [&](TFileInfoType& file, const platform::TListedFile& listed, bool& gone) -> std::optional<std::string> {
+            const TFileInfoType* kept = KeptCopyOf(state, file);
+            if (!kept) return FailureMessage("replace", state, file, kNoCopyToLinkTo);
+            const platform::TFileStamp keptStamp = SearchedStamp(*kept);
+            const int code = platform::ReplaceWithLink(listed, Listed(state, *kept, keptStamp), kind,
+                                                       SymbolicText(state, file, *kept));
+            if (code != 0) return FailureMessage("replace", state, file, LinkReason(code, kind));
+            // Done, though not gone: a link is at its place.
+            gone = true;
+            file.Linked = true;
+            freed += file.Size;
+            return std::nullopt;
+        });
+    observer.ShowInformation(Report(done, globals.ActionFileCount, " files were replaced by links (") +
+                             SizeToStr(freed, state.Format) + " freed).");
+    observer.RefreshList();
+    return done;
+}
+
 } // namespace
 
 std::string RenamedName(std::string_view name, std::string_view affix, bool postfix) {
@@ -224,6 +285,8 @@ std::string RenamedName(std::string_view name, std::string_view affix, bool post
 
 int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer) {
     if (!AskDialog(state, globals, observer, TActionDialog::Delete)) return 0;
+    // The content stays: no last copy is at stake.
+    if (globals.DialogAccepted == 3) return ReplaceWithLinks(state, globals, observer);
     const bool permanent = globals.DialogAccepted == 2;
     TLastCopies lastCopies = FindLastCopies(state, [](const TFileInfoType& f) { return f.Checked; });
     if (!lastCopies.Groups.empty()) {

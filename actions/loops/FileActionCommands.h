@@ -31,8 +31,12 @@
 namespace quorvel {
 
 // Delete selected: DialogAccepted 1 sends the files to the trash, 2 deletes
-// them for good (a read-only file too, its mode untouched). Returns the
-// number of files deleted.
+// them for good (a read-only file too, its mode untouched), 3 replaces each
+// by a link of LinkKind to the first file of its group, in list order, that
+// is neither marked nor done and still exactly as the search saw it (a group
+// without one keeps its marked files). A replaced record is unmarked and
+// both Deleted and Linked: done, though a link is at its place. Returns the
+// number of files deleted or replaced.
 int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer);
 
 // Move selected into the folder DialogPath; a folder that does not exist is
@@ -67,6 +71,12 @@ inline std::string ActionCountQuestion(std::string_view verb, int32_t count) {
 // The refusal of a rename affix that is no part of a file name.
 inline constexpr std::string_view kNotAcceptableInNames =
     "The following symbols are not acceptable in file names:\n\r  \\ / : * ? \" < > | ";
+
+// Why a file was not replaced by a link.
+inline constexpr std::string_view kNoCopyToLinkTo = "No unmarked copy of this file is left to link to.";
+inline constexpr std::string_view kCannotClone = "This file system cannot clone files.";
+inline constexpr std::string_view kCannotHardLink =
+    "These files lie on different file systems: a hard link cannot join them.";
 
 // What takes the place of the error code line when a file has changed since
 // the search.
