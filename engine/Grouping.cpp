@@ -116,7 +116,8 @@ bool Grouper::HandleRun(int32_t first, int32_t last) {
         for (int32_t k = first; k <= last; ++k)
             list_[k].Candidate = true;
     }
-    if (!(compareMode_ ? TakeClasses(first, last, *values) : TakeChecksums(first, last, *values))) return false;
+    const bool taken = compareMode_ ? TakeClasses(first, last, *values) : TakeChecksums(first, last, *values);
+    if (!taken) return false;
 
     const int32_t runFirst = first;
     int32_t dropped = 0;

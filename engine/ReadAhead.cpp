@@ -118,8 +118,8 @@ class OwnOpener : public RunOpener {
 struct ReadAhead::Impl {
     Impl(TSearchState& s, bool mode, int wanted, const std::atomic<bool>& st, SearchObserver& obs)
         : state(s), byteByByte(mode), stopped(st), observer(obs),
-          shares(HandleShares::FromSpare(platform::SpareFileHandles(),
-                                         std::clamp(wanted, 0, MostReadWorkers))),
+          shares(
+              HandleShares::FromSpare(platform::SpareFileHandles(), std::clamp(wanted, 0, MostReadWorkers))),
           folders(s.PathList, static_cast<size_t>(shares.folders)) {
         if (shares.workers == 0) return;
         platform::ShareOneHeapAcrossThreads();

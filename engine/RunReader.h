@@ -86,8 +86,8 @@ class RunReader {
     TRunOutcome ReadLarge(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener);
     TRunOutcome CompareCandidates(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener);
     TOpened ReadWhole(TFileOpener& opener, size_t i, int64_t size, unsigned char* to);
-    void ReadRest(platform::FileReader& file, TFileValues& values, uint32_t running,
-                  const TStrongHash& first, int64_t size);
+    void ReadRest(platform::FileReader& file, TFileValues& values, uint32_t running, const TStrongHash& first,
+                  int64_t size);
 
     const bool byteByByte_;
     const TCompareLimits limits_;

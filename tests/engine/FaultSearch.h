@@ -1,7 +1,8 @@
-// What the fault tests share: one whole search over a chosen folder with its
-// groups as names (with as many read workers as the test's reading asks), and a forked child with an alarm (and, when asked, a
-// lowered open-file limit or the identity of "nobody"), so that a hang or a
-// crash fails the one test instead of the whole run.
+// What the fault tests share: one whole search over a chosen folder, with as
+// many read workers as the test's reading asks, and its groups as names; and
+// a forked child with an alarm (and, when asked, a lowered open-file limit or
+// the identity of "nobody"), so that a hang or a crash fails the one test
+// instead of the whole run.
 #pragma once
 
 #include "ReadWorkers.h"

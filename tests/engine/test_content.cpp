@@ -85,8 +85,9 @@ std::vector<int32_t> Compare(const std::vector<std::string>& paths, int64_t size
 
 // The values of a run of `paths`, read on this thread as the search's own
 // thread reads a run (opened by path, waiting for handles).
-std::vector<TFileValues> ReadRun(const std::vector<std::string>& paths, int64_t size, SearchObserver& observer,
-                                 const std::atomic<bool>& stopped, TRunOutcome* outcome = nullptr) {
+std::vector<TFileValues> ReadRun(const std::vector<std::string>& paths, int64_t size,
+                                 SearchObserver& observer, const std::atomic<bool>& stopped,
+                                 TRunOutcome* outcome = nullptr) {
     const TFileCompareArr set = SetOf(paths);
     SetOpener opener(set, size, stopped, observer);
     RunReader reader(false, TCompareLimits{}, stopped, observer);
@@ -389,8 +390,10 @@ TEST(ContentComparison, HeldClassesAreThoseOfThePairwiseRule) {
     const auto renumbered = [](const std::vector<int32_t>& classes) {
         std::map<int32_t, int32_t> number;
         std::vector<int32_t> out;
-        for (int32_t c : classes)
-            out.push_back(c == 0 ? 0 : number.emplace(c, static_cast<int32_t>(number.size()) + 1).first->second);
+        for (int32_t c : classes) {
+            const auto next = static_cast<int32_t>(number.size()) + 1;
+            out.push_back(c == 0 ? 0 : number.emplace(c, next).first->second);
+        }
         return out;
     };
     for (size_t size : {size_t{0}, size_t{1}, size_t{24}, Block}) {

@@ -178,7 +178,8 @@ TEST_P(WalkFaults, SymlinkLoopsAndABindMountLoop) {
     ASSERT_TRUE(platform::FolderExists(t / "a/mnt/a/b"));
     ExpectGroups(Workers(), t.path(), expected);
     // Chosen through the mount as well: still one copy of each file.
-    ExpectGroups(Workers(), t.path(), expected, {}, [&](FaultSearch& s) { s.request.Folders.push_back(t / "a/mnt/"); });
+    ExpectGroups(Workers(), t.path(), expected, {},
+                 [&](FaultSearch& s) { s.request.Folders.push_back(t / "a/mnt/"); });
 }
 
 // A FIFO, a socket, character devices that never end (/dev/zero,

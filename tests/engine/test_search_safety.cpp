@@ -175,8 +175,10 @@ TEST_P(CrcCollision, FilesOfOneChecksumGroupByContent) {
             StrongOf(a) > StrongOf(b) ? Groups{{"a", "a2"}, {"b", "b2"}} : Groups{{"b", "b2"}, {"a", "a2"}};
         EXPECT_EQ(Search(dir.path(), false, Workers()).Run().Found(), expected);
         EXPECT_EQ(Search(dir.path(), true, Workers()).Run().Found().size(), 2u);
-        EXPECT_EQ(InChild(12, [&] { return Search(dir.path(), false, Workers()).Run().Found() == expected ? 0 : 1; }), 0)
-            << "read by the search itself";
+        const auto sameUnderTwelve = [&] {
+            return Search(dir.path(), false, Workers()).Run().Found() == expected ? 0 : 1;
+        };
+        EXPECT_EQ(InChild(12, sameUnderTwelve), 0) << "too few handles to share with workers";
     }
 }
 
@@ -201,7 +203,8 @@ TEST_P(CrcCollision, ManyTinyFilesOfOneSize) {
     WriteFile(dir / "twin1", "8 bytes!");
     WriteFile(dir / "twin2", "8 bytes!");
     for (bool byteByByte : {false, true})
-        EXPECT_EQ(Search(dir.path(), byteByByte, Workers()).Run().Found(), (Groups{{"twin1", "twin2"}})) << byteByByte;
+        EXPECT_EQ(Search(dir.path(), byteByByte, Workers()).Run().Found(), (Groups{{"twin1", "twin2"}}))
+            << byteByByte;
 }
 
 // Between the walk and the reading, a walked file is replaced (renamed over)
@@ -349,9 +352,11 @@ TEST_P(SearchSafety, FilesDeeperThanPathMaxAreCompared) {
         EXPECT_EQ(Search(chain.path(), byteByByte, Workers()).Run().Found(),
                   (Groups{{"x70000", "y70000"}, {"x1000", "y1000"}}))
             << "the deep folder chosen itself, byte by byte " << byteByByte;
-        EXPECT_EQ(
-            InChild(12, [&] { return Search(dir.path(), byteByByte, Workers()).Run().Found() == expected ? 0 : 1; }), 0)
-            << "read by the search itself, byte by byte " << byteByByte;
+        const auto sameUnderTwelve = [&] {
+            return Search(dir.path(), byteByByte, Workers()).Run().Found() == expected ? 0 : 1;
+        };
+        EXPECT_EQ(InChild(12, sameUnderTwelve), 0)
+            << "too few handles to share with workers, byte by byte " << byteByByte;
     }
 }
 
