@@ -1,7 +1,7 @@
-// Workers take jobs in list order from one queue: a job is a whole run or,
-// for runs the RunReader reads in slices, a slice of a run. The search's
-// thread keeps a bounded number of files queued ahead of the run it is
-// consuming, so memory stays small however long the list.
+// Workers take jobs in list order from one queue (ReadQueue.h): a job is a
+// whole run or, for runs the RunReader reads in slices, a slice of a run.
+// The search's thread keeps a bounded number of files queued ahead of the
+// run it is consuming, so memory stays small however long the list.
 //
 // No worker ever waits for a handle or for memory: each has its share of
 // both, fixed at the start; a worker that runs out of handles all the same
@@ -10,16 +10,13 @@
 #include "engine/ReadAhead.h"
 
 #include "engine/Grouping.h"
+#include "engine/ReadQueue.h"
 #include "platform/FileReader.h"
 #include "platform/Memory.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <new>
-#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -36,24 +33,6 @@ constexpr int64_t ReservedHandles = 16;
 constexpr int64_t MostHandlesPerWorker = 4096;
 // Blocks a byte-by-byte comparison keeps to compare later files with.
 constexpr size_t CompareMemory = size_t{1} << 20;
-
-struct Run {
-    int32_t first = 0;
-    int32_t last = 0;
-    int64_t size = 0;
-    std::vector<int32_t> folders; // DirIndex of each file
-    std::vector<std::string> names;
-    std::vector<platform::FileIdentity> identities;
-    std::vector<TFileValues> files;
-    int pending = 0;                     // jobs not finished; guarded by the queue's mutex
-    std::atomic<bool> handedBack{false}; // out of handles: the search's thread reads it
-};
-
-struct Job {
-    Run* run = nullptr;
-    int32_t begin = 0; // files [begin, end) of the run
-    int32_t end = 0;
-};
 
 // The handles each party may hold, from what the process has spare now.
 struct HandleShares {
@@ -78,7 +57,7 @@ struct HandleShares {
 // Opens a run's files relative to their folders.
 class RunOpener : public TFileOpener {
   public:
-    RunOpener(platform::FolderHandles& folders, const Run& run) : folders_(folders), run_(run) {}
+    RunOpener(platform::FolderHandles& folders, const ReadRun& run) : folders_(folders), run_(run) {}
     bool Open(platform::FileReader& file, size_t index) override {
         return folders_.Open(file, static_cast<size_t>(run_.folders[index]), run_.names[index],
                              run_.identities[index], run_.size);
@@ -86,7 +65,7 @@ class RunOpener : public TFileOpener {
 
   protected:
     platform::FolderHandles& folders_;
-    const Run& run_;
+    const ReadRun& run_;
 };
 
 // A worker never waits for a handle: the run goes back to the search's thread.
@@ -99,7 +78,7 @@ class WorkerOpener : public RunOpener {
 // The search's thread waits for handles, and names the file it reads.
 class OwnOpener : public RunOpener {
   public:
-    OwnOpener(platform::FolderHandles& folders, const Run& run, TSearchState& state,
+    OwnOpener(platform::FolderHandles& folders, const ReadRun& run, TSearchState& state,
               const std::atomic<bool>& stopped, SearchObserver& observer)
         : RunOpener(folders, run), state_(state), stopped_(stopped), observer_(observer) {}
     TNoHandle NoHandle(int tries) override { return WaitForHandle(tries, stopped_, observer_); }
@@ -134,11 +113,7 @@ struct ReadAhead::Impl {
 
     ~Impl() {
         halt.store(true);
-        {
-            std::lock_guard lock(mutex);
-            quit = true;
-        }
-        wake.notify_all();
+        queue.Close();
         for (std::thread& t : workers)
             t.join();
     }
@@ -147,9 +122,9 @@ struct ReadAhead::Impl {
         return stopped.load(std::memory_order_relaxed) || halt.load(std::memory_order_relaxed);
     }
 
-    std::unique_ptr<Run> MakeRun(int32_t first, int32_t last) const {
+    std::unique_ptr<ReadRun> MakeRun(int32_t first, int32_t last) const {
         const TFileList& list = state.ScanList;
-        auto run = std::make_unique<Run>();
+        auto run = std::make_unique<ReadRun>();
         run->first = first;
         run->last = last;
         run->size = list[first].Size;
@@ -166,11 +141,11 @@ struct ReadAhead::Impl {
         return run;
     }
 
-    // Search's thread: queues runs until enough files are ahead.
+    // Queues runs until enough files are ahead.
     void Feed() {
         const TFileList& list = state.ScanList;
         const auto high = static_cast<int32_t>(list.size()) - 1;
-        std::vector<Job> fresh;
+        std::vector<ReadJob> fresh;
         while (queuedFiles < FilesAhead && scanned <= high) {
             const int32_t first = scanned;
             int32_t last = first;
@@ -178,24 +153,17 @@ struct ReadAhead::Impl {
                 ++last;
             scanned = last + 1;
             if (last == first || list[first].Size == 0) continue;
-            std::unique_ptr<Run> run = MakeRun(first, last);
+            std::unique_ptr<ReadRun> run = MakeRun(first, last);
             const int32_t count = last - first + 1;
             const int32_t step = RunReader::ReadsInSlices(byteByByte, run->size) ? SliceFiles : count;
             for (int32_t b = 0; b < count; b += step) {
-                fresh.push_back(Job{run.get(), b, std::min(count, b + step)});
+                fresh.push_back(ReadJob{run.get(), b, std::min(count, b + step)});
                 ++run->pending;
             }
             queuedFiles += count;
             runs.push_back(std::move(run));
         }
-        if (fresh.empty()) return;
-        {
-            std::lock_guard lock(mutex);
-            for (const Job& j : fresh)
-                jobs.push_back(j);
-        }
-        for (size_t i = 0; i < fresh.size() && i < workers.size(); ++i)
-            wake.notify_one();
+        if (!fresh.empty()) queue.Put(fresh, workers.size());
     }
 
     const std::vector<TFileValues>* Await(int32_t first, int32_t last) {
@@ -203,8 +171,10 @@ struct ReadAhead::Impl {
         if (!workers.empty()) {
             Feed();
             if (!runs.empty() && runs.front()->first == first && runs.front()->last == last) {
-                WaitForFront();
+                queue.AwaitRun(*runs.front(), observer, [this] { return Stopped(); });
                 if (outOfMemory.load()) throw std::bad_alloc();
+                // The workers stop reading too, as soon as they see it.
+                if (stopped.load()) halt.store(true);
                 if (Stopped()) return nullptr;
                 current = std::move(runs.front());
                 runs.pop_front();
@@ -218,25 +188,8 @@ struct ReadAhead::Impl {
         return ReadHere(*current);
     }
 
-    void WaitForFront() {
-        Run* run = runs.front().get();
-        std::unique_lock lock(mutex);
-        awaited = run;
-        while (run->pending > 0) {
-            if (finished.wait_for(lock, std::chrono::milliseconds(10)) == std::cv_status::timeout) {
-                lock.unlock();
-                observer.Yield();
-                lock.lock();
-            }
-            if (Stopped()) break;
-        }
-        awaited = nullptr;
-        // The workers stop reading too, as soon as they see it.
-        if (stopped.load()) halt.store(true);
-    }
-
     // A run no worker read, read on the search's thread.
-    const std::vector<TFileValues>* ReadHere(Run& run) {
+    const std::vector<TFileValues>* ReadHere(ReadRun& run) {
         if (!own) {
             TCompareLimits limits;
             limits.Handles = static_cast<size_t>(
@@ -260,19 +213,11 @@ struct ReadAhead::Impl {
             reader = std::make_unique<RunReader>(byteByByte, limits, halt, quiet);
         } catch (const std::bad_alloc&) {
         }
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return quit || !jobs.empty(); });
-                if (quit) return;
-                job = jobs.front();
-                jobs.pop_front();
-            }
+        for (ReadJob job; queue.Take(job);) {
             if (!Stopped()) {
                 try {
                     if (!reader) throw std::bad_alloc();
-                    Run& run = *job.run;
+                    ReadRun& run = *job.run;
                     WorkerOpener opener(folders, run);
                     if (reader->Read(run.size, run.files, static_cast<size_t>(job.begin),
                                      static_cast<size_t>(job.end), opener) == TRunOutcome::HandedBack)
@@ -284,12 +229,7 @@ struct ReadAhead::Impl {
                     halt.store(true);
                 }
             }
-            bool wanted = false;
-            {
-                std::lock_guard lock(mutex);
-                wanted = --job.run->pending == 0 && job.run == awaited;
-            }
-            if (wanted || halt.load()) finished.notify_one();
+            queue.Finish(job, halt.load());
         }
     }
 
@@ -303,21 +243,15 @@ struct ReadAhead::Impl {
     std::atomic<bool> outOfMemory{false};
     const HandleShares shares;
     platform::FolderHandles folders; // a copy of PathList, shared by every reader
+    ReadQueue queue;
+    std::vector<std::thread> workers;
 
     // Search's thread only.
     int32_t scanned = 0;
     int64_t queuedFiles = 0;
-    std::deque<std::unique_ptr<Run>> runs;
-    std::unique_ptr<Run> current;
+    std::deque<std::unique_ptr<ReadRun>> runs;
+    std::unique_ptr<ReadRun> current;
     std::unique_ptr<RunReader> own;
-
-    std::mutex mutex;
-    std::condition_variable wake;     // workers: a job or quit
-    std::condition_variable finished; // search's thread: a job is done
-    std::deque<Job> jobs;
-    Run* awaited = nullptr; // the run the search's thread waits for
-    bool quit = false;
-    std::vector<std::thread> workers;
 };
 
 ReadAhead::ReadAhead(TSearchState& state, bool byteByByte, int workers, const std::atomic<bool>& stopped,
