@@ -17,8 +17,7 @@
 //
 // The checksums, candidates and content classes of a run come from
 // ReadAhead (read by a worker, or by this thread when none did); this thread
-// only takes them, in run order, with a yield and a stop check per file, and
-// decides. While a run is handled, each record's Group holds its position in
+// only takes them, with a yield and a stop check per file, and decides. While a run is handled, each record's Group holds its position in
 // the run as it was reached (1-based), which is where its values are found
 // after the sorts have moved it.
 
