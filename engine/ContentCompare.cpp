@@ -1,11 +1,3 @@
-// Reading file contents for the comparison phase.
-//
-// The checksums read a file front to back in blocks of ReadBlockSize and
-// yield after every block. A file counts as read only when every read
-// succeeded and exactly `expectedSize` bytes came back: a file that grew or
-// shrank since the walk is not the file that was sized, so it is reported
-// unreadable rather than given a checksum of something else.
-//
 // The byte-by-byte comparison reads all files of an equal-size set in step,
 // one block per file per pass. After each pass a file's class is the set of
 // files that agreed with it in every block so far; classes narrow pass by
@@ -24,12 +16,8 @@
 // budget are reopened for every block, checked again against the walk.
 #include "engine/ContentCompare.h"
 
-#include "engine/Crc32.h"
-
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -42,114 +30,6 @@ namespace {
 size_t ReadSizeFor(int64_t expectedSize) {
     return static_cast<size_t>(std::clamp<int64_t>(expectedSize, 1, ReadBlockSize));
 }
-
-// Out of handles with nothing of our own to give back: what is held belongs
-// to other parts of the process, which give it back soon.
-constexpr int HandleWaitMs = 1;
-constexpr int HandleWaitTries = 10000;
-
-bool OpenWhenHandlesAllow(platform::FileReader& file, const std::string& path,
-                          const platform::FileIdentity& identity, int64_t expectedSize,
-                          const std::atomic<bool>& stopped, SearchObserver& observer) {
-    if (expectedSize < 0) return false;
-    for (int tries = 0; !file.Open(path, identity, expectedSize); ++tries) {
-        if (!file.OutOfHandles() || tries == HandleWaitTries) return false;
-        observer.Yield();
-        if (stopped.load()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(HandleWaitMs));
-    }
-    return true;
-}
-
-} // namespace
-
-bool FoldToEnd(platform::FileReader& file, int64_t total, int64_t expectedSize, unsigned char* buffer,
-               size_t count, uint32_t& running, StrongHasher& hasher, const std::atomic<bool>& stopped,
-               SearchObserver* observer) {
-    for (;;) {
-        const int64_t n = file.Read(buffer, count);
-        if (n < 0) return false;
-        running = UpdateCrc32(buffer, static_cast<size_t>(n), running);
-        hasher.Update(buffer, static_cast<size_t>(n));
-        total += n;
-        if (observer) observer->Yield();
-        if (stopped.load(std::memory_order_relaxed) || total > expectedSize) return false;
-        // A short count means the end of the file was reached.
-        if (static_cast<size_t>(n) < count) return total == expectedSize;
-    }
-}
-
-std::vector<bool> FirstBlockCandidates(const std::vector<uint32_t>& crcs, const std::vector<bool>& readable) {
-    std::vector<std::pair<uint32_t, size_t>> keys;
-    for (size_t i = 0; i < crcs.size(); ++i)
-        if (readable[i]) keys.emplace_back(crcs[i], i);
-    std::sort(keys.begin(), keys.end());
-    std::vector<bool> candidate(crcs.size(), false);
-    for (size_t a = 0; a < keys.size();) {
-        size_t b = a;
-        while (b + 1 < keys.size() && keys[b + 1].first == keys[a].first)
-            ++b;
-        for (size_t k = a; b > a && k <= b; ++k)
-            candidate[keys[k].second] = true;
-        a = b + 1;
-    }
-    return candidate;
-}
-
-bool FileCrc32(const std::string& path, const platform::FileIdentity& identity, int64_t expectedSize,
-               uint32_t& crc, TStrongHash& strong, const std::atomic<bool>& stopped,
-               SearchObserver& observer) {
-    crc = 0;
-    strong = {};
-    platform::FileReader file;
-    if (!OpenWhenHandlesAllow(file, path, identity, expectedSize, stopped, observer)) return false;
-    file.AdviseSequential();
-    std::vector<unsigned char> buffer(ReadSizeFor(expectedSize));
-    if (expectedSize <= ReadBlockSize) {
-        // One read of the whole file, and one more that must find its end.
-        const int64_t n = file.Read(buffer.data(), buffer.size());
-        observer.Yield();
-        if (n != expectedSize || stopped.load()) return false;
-        unsigned char probe = 0;
-        if (file.Read(&probe, 1) != 0) return false;
-        crc = Crc32Of(buffer.data(), static_cast<size_t>(n));
-        strong = StrongHashOf(buffer.data(), static_cast<size_t>(n));
-        return true;
-    }
-    // The first block, then the rest as the workers continue it.
-    const int64_t n = file.Read(buffer.data(), buffer.size());
-    observer.Yield();
-    if (n != ReadBlockSize || stopped.load()) return false;
-    uint32_t running = UpdateCrc32(buffer.data(), buffer.size(), 0xFFFFFFFFu);
-    StrongHasher hasher;
-    hasher.Start(StrongHashOf(buffer.data(), buffer.size()));
-    if (!FoldToEnd(file, n, expectedSize, buffer.data(), buffer.size(), running, hasher, stopped, &observer))
-        return false;
-    crc = ~running;
-    strong = hasher.Digest();
-    return true;
-}
-
-bool FirstBlockCrc32(const std::string& path, const platform::FileIdentity& identity, int64_t expectedSize,
-                     uint32_t& crc, const std::atomic<bool>& stopped, SearchObserver& observer) {
-    crc = 0;
-    platform::FileReader file;
-    if (!OpenWhenHandlesAllow(file, path, identity, expectedSize, stopped, observer)) return false;
-    const size_t want = static_cast<size_t>(std::min<int64_t>(expectedSize, ReadBlockSize));
-    std::vector<unsigned char> buffer(ReadSizeFor(expectedSize));
-    const int64_t n = file.Read(buffer.data(), want);
-    file.Close();
-    if (n != static_cast<int64_t>(want)) return false;
-    crc = ~UpdateCrc32(buffer.data(), want, 0xFFFFFFFFu);
-    observer.Yield();
-    return !stopped.load();
-}
-
-bool TFileOpener::Open(platform::FileReader& file, const TFileCompare& entry, int64_t size) {
-    return file.Open(entry.Path, platform::FileIdentity{entry.Device, entry.Inode}, size);
-}
-
-namespace {
 
 // Working record of one file of a byte-by-byte set.
 struct Member {
@@ -180,7 +60,7 @@ class ContentComparison {
                 m.reopen = true;
                 continue;
             }
-            if (opener_.Open(m.file, set_[i], expectedSize_)) {
+            if (opener_.Open(m.file, i)) {
                 m.file.AdviseSequential();
                 kept_.push_back(i);
             } else if (m.file.OutOfHandles()) {
@@ -313,15 +193,14 @@ class ContentComparison {
             n = m.file.ReadAt(to, readSize_, offset_);
             return TCompareOutcome::Done;
         }
-        for (int tries = 0; !opener_.Open(m.file, set_[i], expectedSize_);) {
-            n = -1;
-            if (!m.file.OutOfHandles()) return TCompareOutcome::Done;
-            if (ReleaseKept()) continue;
-            if (!limits_.WaitForHandles) return TCompareOutcome::OutOfHandles;
-            if (++tries == HandleWaitTries) return TCompareOutcome::Done;
-            observer_.Yield();
-            if (stopped_.load()) return TCompareOutcome::Stopped;
-            std::this_thread::sleep_for(std::chrono::milliseconds(HandleWaitMs));
+        n = -1;
+        switch (OpenFile(opener_, m.file, i, [this] { return ReleaseKept(); })) {
+        case TOpened::Yes:
+            break;
+        case TOpened::No:
+            return stopped_.load() ? TCompareOutcome::Stopped : TCompareOutcome::Done;
+        case TOpened::HandedBack:
+            return TCompareOutcome::OutOfHandles;
         }
         n = m.file.ReadAt(to, readSize_, offset_);
         m.file.Close();
@@ -401,7 +280,7 @@ class ContentComparison {
 TCompareOutcome CompareFilesByContent(TFileCompareArr& set, int64_t expectedSize,
                                       const std::atomic<bool>& stopped, SearchObserver& observer,
                                       const TCompareLimits& limits, TFileOpener* opener) {
-    TFileOpener byPath;
+    SetOpener byPath(set, expectedSize, stopped, observer);
     ContentComparison comparison(set, expectedSize, stopped, observer, limits, opener ? *opener : byPath);
     TCompareOutcome outcome = comparison.Prepare();
     while (outcome == TCompareOutcome::Done) {

@@ -15,16 +15,15 @@
 // CRC-32 whose strong hashes differ are not duplicates, and form one group
 // per strong hash (ordered by it, falling) instead of one group.
 //
-// The checksums and content classes are computed ahead on worker threads
-// (ReadAhead); this thread takes them in the order it would have computed
-// them, with the same yields and stop checks, so the outcome is the same.
-// While a run is handled, each record's Group holds its position in the run
-// as it was reached (1-based), which is where its values read ahead are found
+// The checksums, candidates and content classes of a run come from
+// ReadAhead (read by a worker, or by this thread when none did); this thread
+// only takes them, with a yield and a stop check per file, and decides. While a run is handled, each record's Group holds its position in
+// the run as it was reached (1-based), which is where its values are found
 // after the sorts have moved it.
 
 #include "engine/Grouping.h"
 
-#include "engine/ContentCompare.h"
+#include "engine/FileSums.h"
 #include "engine/ReadAhead.h"
 #include "engine/SortProcedures.h"
 #include "engine/TextHelpers.h"
@@ -40,18 +39,19 @@ constexpr int32_t DupListGrowth = 10000;
 
 class Grouper {
   public:
-    Grouper(TSearchState& state, bool compareMode, const std::atomic<bool>& stopped, SearchObserver& observer)
+    Grouper(TSearchState& state, bool compareMode, int readWorkers, const std::atomic<bool>& stopped,
+            SearchObserver& observer)
         : s_(state), list_(state.ScanList), compareMode_(compareMode), stopped_(stopped), observer_(observer),
-          ahead_(state, compareMode, stopped) {}
+          values_(state, compareMode, readWorkers, stopped, observer) {}
 
     void Run();
 
   private:
     bool HandleRun(int32_t first, int32_t last);
     void ZeroSizeRun(int32_t first, int32_t last);
-    bool NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<TReadAheadFile>* ahead);
-    bool CompareCandidates(int32_t first, int32_t last, const std::vector<TReadAheadFile>* ahead);
-    bool TakeClassesReadAhead(TFileCompareArr& set, const std::vector<TReadAheadFile>* ahead);
+    bool NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<TFileValues>& values);
+    bool TakeChecksums(int32_t first, int32_t last, const std::vector<TFileValues>& values);
+    bool TakeClasses(int32_t first, int32_t last, const std::vector<TFileValues>& values);
     void SplitByStrongHash(int32_t first, int32_t last);
     bool SameContent(const TFileInfoType& a, const TFileInfoType& b) const;
     const TStrongHash& StrongOf(const TFileInfoType& f) const {
@@ -66,7 +66,7 @@ class Grouper {
     const bool compareMode_;
     const std::atomic<bool>& stopped_;
     SearchObserver& observer_;
-    ReadAhead ahead_;
+    ReadAhead values_;
     int32_t groups_ = 0;
     // CRC mode: the strong hash of each file of the run being handled, by its
     // position in the run as reached (Group - 1 while the run is handled).
@@ -104,20 +104,19 @@ bool Grouper::HandleRun(int32_t first, int32_t last) {
         ZeroSizeRun(first, last);
         return true;
     }
-    // nullptr after a stop, or when the run was not read ahead (no workers, or
-    // handed back for want of handles): then it is read here.
-    const std::vector<TReadAheadFile>* ahead = ahead_.Await(first, last, observer_);
-    if (stopped_) return false;
+    const std::vector<TFileValues>* values = values_.Await(first, last);
+    if (stopped_ || !values) return false;
     for (int32_t k = first; k <= last; ++k)
         list_[k].Group = k - first + 1;
     strong_.assign(static_cast<size_t>(last - first + 1), TStrongHash{});
     if (size > ReadBlockSize) {
-        if (!NarrowByFirstBlock(first, last, ahead)) return false;
+        if (!NarrowByFirstBlock(first, last, *values)) return false;
     } else {
         for (int32_t k = first; k <= last; ++k)
             list_[k].Candidate = true;
     }
-    if (!CompareCandidates(first, last, ahead)) return false;
+    const bool taken = compareMode_ ? TakeClasses(first, last, *values) : TakeChecksums(first, last, *values);
+    if (!taken) return false;
 
     const int32_t runFirst = first;
     int32_t dropped = 0;
@@ -181,106 +180,64 @@ void Grouper::ZeroSizeRun(int32_t first, int32_t last) {
     }
 }
 
-bool Grouper::NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<TReadAheadFile>* ahead) {
-    const int64_t size = list_[first].Size;
+bool Grouper::NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<TFileValues>& values) {
     for (int32_t k = first; k <= last; ++k) {
         TFileInfoType& f = list_[k];
+        const TFileValues& v = values[static_cast<size_t>(k - first)];
         f.Candidate = false;
         s_.CompareFile = s_.FullPath(f);
-        uint32_t crc = 0;
-        if (ahead) {
-            const TReadAheadFile& a = (*ahead)[static_cast<size_t>(k - first)];
-            f.Unreadable = !a.FirstRead;
-            crc = a.FirstRead ? a.FirstCrc : 0;
-            observer_.Yield();
-        } else {
-            f.Unreadable =
-                !FirstBlockCrc32(s_.CompareFile, {f.Device, f.Inode}, size, crc, stopped_, observer_);
-        }
-        f.Crc = crc;
+        f.Unreadable = !v.FirstRead;
+        f.Crc = v.FirstRead ? v.FirstCrc : 0;
+        observer_.Yield();
         if (stopped_) return false;
     }
     SortFileList(list_, first, last, CompareByCrc, true, stopped_, observer_);
     if (stopped_) return false;
-    std::vector<uint32_t> crcs;
-    std::vector<bool> readable;
-    for (int32_t k = first; k <= last; ++k) {
-        crcs.push_back(list_[k].Crc);
-        readable.push_back(!list_[k].Unreadable);
-    }
-    const std::vector<bool> candidate = FirstBlockCandidates(crcs, readable);
     for (int32_t k = first; k <= last; ++k)
-        list_[k].Candidate = candidate[static_cast<size_t>(k - first)];
+        list_[k].Candidate = values[static_cast<size_t>(list_[k].Group - 1)].Candidate;
     return true;
 }
 
-bool Grouper::CompareCandidates(int32_t first, int32_t last, const std::vector<TReadAheadFile>* ahead) {
-    const int64_t size = list_[first].Size;
-    if (!compareMode_) {
-        for (int32_t k = first; k <= last; ++k) {
-            TFileInfoType& f = list_[k];
-            if (!f.Candidate) continue;
-            s_.CompareFile = s_.FullPath(f);
-            uint32_t crc = 0;
-            TStrongHash& strong = strong_[static_cast<size_t>(f.Group - 1)];
-            const TReadAheadFile* a = ahead ? &(*ahead)[static_cast<size_t>(f.Group - 1)] : nullptr;
-            bool read = false;
-            if (a && a->Candidate) {
-                read = a->Read;
-                crc = a->Read ? a->Crc : 0;
-                strong = a->Strong;
-                observer_.Yield();
-            } else {
-                read = FileCrc32(s_.CompareFile, {f.Device, f.Inode}, size, crc, strong, stopped_, observer_);
-            }
-            if (!read) {
-                f.Unreadable = true;
-                f.Candidate = false;
-            }
-            f.Crc = crc;
-            if (stopped_) return false;
-        }
-        return true;
-    }
-
-    TFileCompareArr set;
+// CRC mode: a candidate not read whole drops out.
+bool Grouper::TakeChecksums(int32_t first, int32_t last, const std::vector<TFileValues>& values) {
     for (int32_t k = first; k <= last; ++k) {
-        if (!list_[k].Candidate) continue;
-        set.push_back(TFileCompare{k, 0, s_.FullPath(list_[k]), list_[k].Device, list_[k].Inode});
+        TFileInfoType& f = list_[k];
+        if (!f.Candidate) continue;
+        const TFileValues& v = values[static_cast<size_t>(f.Group - 1)];
+        s_.CompareFile = s_.FullPath(f);
+        strong_[static_cast<size_t>(f.Group - 1)] = v.Strong;
+        f.Crc = v.Read ? v.Crc : 0;
+        if (!v.Read) {
+            f.Unreadable = true;
+            f.Candidate = false;
+        }
+        observer_.Yield();
         if (stopped_) return false;
     }
-    if (set.empty()) return true;
-    if (!TakeClassesReadAhead(set, ahead))
-        CompareFilesByContent(set, size, stopped_, observer_, ahead_.OwnLimits());
-    if (stopped_) return false;
-    for (const TFileCompare& entry : set) {
-        TFileInfoType& f = list_[entry.Index];
-        f.Crc = static_cast<uint32_t>(entry.Group);
-        if (entry.Group == 0) f.Candidate = false;
-    }
     return true;
 }
 
-// The classes found ahead, numbered as the comparison numbers them: in the
-// order of each class's first file in the set. False when they are not there.
-bool Grouper::TakeClassesReadAhead(TFileCompareArr& set, const std::vector<TReadAheadFile>* ahead) {
-    if (!ahead) return false;
-    const auto candidates =
-        std::count_if(ahead->begin(), ahead->end(), [](const TReadAheadFile& a) { return a.Candidate; });
-    if (static_cast<size_t>(candidates) != set.size()) return false;
-    for (const TFileCompare& e : set)
-        if (!(*ahead)[static_cast<size_t>(list_[e.Index].Group - 1)].Candidate) return false;
-    std::vector<int32_t> number(ahead->size() + 1, 0);
+// Byte by byte: the classes, renumbered as the comparison numbers them over
+// the candidates in this order (by each class's first file), which orders
+// the groups; a candidate without a class drops out.
+bool Grouper::TakeClasses(int32_t first, int32_t last, const std::vector<TFileValues>& values) {
+    std::vector<int32_t> number(values.size() + 1, 0);
     int32_t next = 0;
-    for (TFileCompare& e : set) {
-        const int32_t cls = (*ahead)[static_cast<size_t>(list_[e.Index].Group - 1)].Class;
-        if (cls <= 0) continue;
+    for (int32_t k = first; k <= last; ++k) {
+        TFileInfoType& f = list_[k];
+        if (!f.Candidate) continue;
+        const int32_t cls = values[static_cast<size_t>(f.Group - 1)].Class;
+        if (cls <= 0) {
+            f.Crc = 0;
+            f.Candidate = false;
+            continue;
+        }
         int32_t& n = number[static_cast<size_t>(cls)];
         if (n == 0) n = ++next;
-        e.Group = n;
+        f.Crc = static_cast<uint32_t>(n);
     }
     observer_.Yield();
-    return true;
+    return !stopped_;
 }
 
 void Grouper::ListGroups(int32_t first, int32_t last) {
@@ -321,9 +278,9 @@ void Grouper::ReportProgress(int32_t reached) {
 
 } // namespace
 
-void FindDuplicates(TSearchState& state, bool compareMode, const std::atomic<bool>& stopped,
+void FindDuplicates(TSearchState& state, bool compareMode, int readWorkers, const std::atomic<bool>& stopped,
                     SearchObserver& observer) {
-    Grouper(state, compareMode, stopped, observer).Run();
+    Grouper(state, compareMode, readWorkers, stopped, observer).Run();
 }
 
 } // namespace quorvel

@@ -9,11 +9,17 @@
 
 namespace quorvel {
 
+// Threads that read file contents ahead of the grouping, at most; the search
+// asks for this many unless a test asks for fewer.
+inline constexpr int MostReadWorkers = 4;
+
 // ScanList must be sorted by size, largest first. Appends to DupList, adds to
 // OriginalsSize and DuplicatesSize, and keeps the statistics and progress of
 // `observer` up to date. Returns early when `stopped` is found true; the run
-// under examination then adds nothing.
-void FindDuplicates(TSearchState& state, bool compareMode, const std::atomic<bool>& stopped,
+// under examination then adds nothing. `readWorkers` (0 to MostReadWorkers)
+// threads read ahead; with 0 the search's thread reads every run itself. The
+// outcome is the same either way.
+void FindDuplicates(TSearchState& state, bool compareMode, int readWorkers, const std::atomic<bool>& stopped,
                     SearchObserver& observer);
 
 } // namespace quorvel

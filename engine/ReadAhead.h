@@ -1,33 +1,31 @@
-// Reading and checksumming ahead of the grouping, on worker threads.
+// The values of the runs of ScanList, run by run in list order, for the
+// grouping (RunReader.h says what they are).
 //
-// The grouping walks the size-sorted ScanList run by run and needs, for each
-// run, the first-block checksums, then the whole-file checksums of the files
-// that survived (CRC mode) or the content classes of the survivors (byte-by-
-// byte mode). Those are pure functions of the files' bytes, so workers may
-// compute them for the upcoming runs while the grouping consumes the earlier
-// ones, in order, on its own thread. Everything the grouping decides (which
-// file is a candidate, the sorts, the group numbers, the statistics, when to
-// stop) is still decided there, from these values, exactly as without
-// workers.
+// Worker threads read the upcoming runs while the grouping consumes the
+// earlier ones on the search's thread, so the disk always has several reads
+// in flight, which is what makes a cold search fast. A run no worker read
+// (none was asked for or could be started, or it was handed back for want of
+// handles) is read on the search's thread when the grouping reaches it, by
+// the same RunReader. Everything the grouping decides (the sorts, the group
+// numbers, the statistics, when to stop) is decided there, from these
+// values, whichever thread read them.
 //
 // Limits: the workers share the open-file limit as it stands at the start
-// (what is left after a reserve for the calling thread and the rest of the
+// (what is left after a reserve for the search's thread and the rest of the
 // process), so they never run the process out of handles and never wait for
-// each other's. Should it happen all the same (something else took them), the
-// run is left to the calling thread, which reads one file at a time. Memory
-// for the byte-by-byte comparisons is bounded per worker.
+// each other's. Should it happen all the same (something else took them), a
+// worker hands its run back. Memory for the byte-by-byte comparisons is
+// bounded per reader.
 //
-// Threading: the object is created, fed and read on the calling thread only.
-// It copies what a worker needs (paths, sizes) out of the search state on that
-// thread; workers touch nothing but their own jobs. `stopped` is honoured by
-// the workers too: after a stop their values are meaningless, and the caller,
-// which checks `stopped` after every value it takes, never uses them.
+// Threading: the object is created, fed and read on the search's thread
+// only. It copies what a worker needs (paths, sizes) out of the search state
+// on that thread; workers touch nothing but their own jobs. After a stop the
+// workers' values are meaningless, and Await gives none.
 #pragma once
 
-#include "engine/ContentCompare.h"
 #include "engine/DuplicateTypes.h"
+#include "engine/RunReader.h"
 #include "engine/SearchObserver.h"
-#include "engine/StrongHash.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,38 +34,26 @@
 
 namespace quorvel {
 
-// What the workers found for one file of a run.
-struct TReadAheadFile {
-    uint32_t FirstCrc = 0;  // first-block checksum (files above one block)
-    bool FirstRead = false; // the first block was read whole
-    bool Candidate = false; // shares its first-block checksum with another readable file
-    uint32_t Crc = 0;       // CRC mode: whole-file checksum of a candidate
-    TStrongHash Strong;     // CRC mode: whole-file strong hash of a candidate
-    bool Read = false;      // CRC mode: the whole file was read and had the expected length
-    int32_t Class = 0;      // byte-by-byte mode: content class (arbitrary numbering), 0 = none
-};
-
 class ReadAhead {
   public:
-    // Reads ScanList (sorted by size, largest first) on the calling thread as
-    // it goes; ScanList must not change order except inside runs already
-    // taken with Await.
-    ReadAhead(const TSearchState& state, bool compareMode, const std::atomic<bool>& stopped);
+    // Reads ScanList (sorted by size, largest first) as it goes; ScanList
+    // must not change order except inside runs already taken with Await.
+    // `workers` (0 to MostReadWorkers) is how many threads to start; fewer
+    // start when handles are short. While it reads a run itself it writes
+    // state.CompareFile and yields to `observer`.
+    ReadAhead(TSearchState& state, bool byteByByte, int workers, const std::atomic<bool>& stopped,
+              SearchObserver& observer);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The results for the run ScanList[first..last], one per file in the
-    // order the run had when the grouping reached it. Runs must be asked for
-    // in list order; zero-byte runs are not read and must not be asked for.
-    // Yields to `observer` while waiting. nullptr when `stopped` was set, or
-    // when this run was not read ahead (no worker could be started, or the
-    // process ran out of file handles): the caller then reads for itself.
-    // Throws std::bad_alloc when a worker ran out of memory.
-    const std::vector<TReadAheadFile>* Await(int32_t first, int32_t last, SearchObserver& observer);
-
-    // What the caller's own comparisons may hold, next to the workers'.
-    TCompareLimits OwnLimits() const;
+    // The values of the run ScanList[first..last], one per file in the
+    // order the run had when the grouping reached it, valid until the next
+    // call. Runs must be asked for in list order; zero-byte runs must not be
+    // asked for. Yields to the observer while it waits or reads. nullptr
+    // only when `stopped` was set. Throws std::bad_alloc when memory ran out,
+    // here or in a worker.
+    const std::vector<TFileValues>* Await(int32_t first, int32_t last);
 
   private:
     struct Impl;

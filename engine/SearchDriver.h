@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/DuplicateTypes.h"
+#include "engine/Grouping.h"
 #include "engine/SearchObserver.h"
 
 #include <string>
@@ -43,6 +44,9 @@ struct TSearchRequest {
     std::vector<std::string> Folders; // the folder list, top to bottom
     TWalkOptions Walk;
     bool CompareMode = false; // true = byte by byte
+    // Threads reading ahead of the comparison, 0 to MostReadWorkers; tests
+    // ask for 0 to check the search's thread reading every run itself.
+    int ReadWorkers = MostReadWorkers;
 };
 
 enum class TSearchOutcome { Refused, Finished, Interrupted };

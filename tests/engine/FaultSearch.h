@@ -1,9 +1,11 @@
-// What the fault tests share: one whole search over a chosen folder with its
-// groups as names, and a forked child with an alarm (and, when asked, a
-// lowered open-file limit or the identity of "nobody"), so that a hang or a
-// crash fails the one test instead of the whole run.
+// What the fault tests share: one whole search over a chosen folder, with as
+// many read workers as the test's reading asks, and its groups as names; and
+// a forked child with an alarm (and, when asked, a lowered open-file limit or
+// the identity of "nobody"), so that a hang or a crash fails the one test
+// instead of the whole run.
 #pragma once
 
+#include "ReadWorkers.h"
 #include "RecordingObserver.h"
 #include "engine/SearchDriver.h"
 
@@ -30,10 +32,11 @@ struct FaultSearch {
     TSearchRequest request;
     TSearchOutcome outcome{};
 
-    FaultSearch(const std::string& folder, bool byteByByte) {
+    FaultSearch(const std::string& folder, bool byteByByte, int workers) {
         observer.stopped = &stopped;
         request.Folders = {folder};
         request.CompareMode = byteByByte;
+        request.ReadWorkers = workers;
         request.Walk = {false, false, false};
     }
     FaultSearch& Run() {

@@ -1,6 +1,8 @@
 #include "TestTree.h"
 #include "engine/ContentCompare.h"
 #include "engine/Crc32.h"
+#include "engine/HeldCompare.h"
+#include "engine/RunReader.h"
 
 #include <dirent.h>
 #include <functional>
@@ -21,7 +23,6 @@ using quorvel::test::WriteFile;
 namespace {
 
 constexpr size_t Block = static_cast<size_t>(ReadBlockSize);
-TStrongHash strong; // what the checksum tests do not look at
 
 // Runs an action at every yield (the Stop button, a file changing under us).
 class YieldHook : public SearchObserver {
@@ -82,6 +83,20 @@ std::vector<int32_t> Compare(const std::vector<std::string>& paths, int64_t size
     return Groups(set);
 }
 
+// The values of a run of `paths`, read on this thread as the search's own
+// thread reads a run (opened by path, waiting for handles).
+std::vector<TFileValues> ReadRun(const std::vector<std::string>& paths, int64_t size,
+                                 SearchObserver& observer, const std::atomic<bool>& stopped,
+                                 TRunOutcome* outcome = nullptr) {
+    const TFileCompareArr set = SetOf(paths);
+    SetOpener opener(set, size, stopped, observer);
+    RunReader reader(false, TCompareLimits{}, stopped, observer);
+    std::vector<TFileValues> values(paths.size());
+    const TRunOutcome got = reader.Read(size, values, 0, values.size(), opener);
+    if (outcome) *outcome = got;
+    return values;
+}
+
 // The pass-by-pass rule written out plainly over contents held in memory:
 // compare each file with every later file of its previous class. A null
 // content stands for an unreadable file.
@@ -122,26 +137,26 @@ std::vector<int32_t> ReferenceClasses(const std::vector<const std::string*>& con
 
 } // namespace
 
+// Each file of a run has a twin, so both are read to their ends.
 TEST(FileChecksums, MatchTheBufferChecksumAroundTheBlockSize) {
     TempDir dir;
     std::atomic<bool> stopped{false};
-    for (size_t size : {size_t{0}, size_t{1}, Block - 1, Block, Block + 1, 3 * Block, 3 * Block + 5}) {
+    for (size_t size :
+         {size_t{0}, size_t{1}, Block - 1, Block, Block + 1, 3 * Block, 3 * Block + 5, 10 * Block + 3}) {
         const std::string content = Pattern(size, static_cast<unsigned>(size));
         const std::string path = dir / ("f" + std::to_string(size));
         WriteFile(path, content);
+        WriteFile(path + "twin", content);
         YieldHook observer;
-        uint32_t whole = 1;
-        ASSERT_TRUE(FileCrc32(path, {}, static_cast<int64_t>(size), whole, strong, stopped, observer))
-            << size;
-        EXPECT_EQ(whole, Crc32Of(content.data(), content.size())) << size;
-        EXPECT_GE(observer.yields, static_cast<int>((size + Block - 1) / Block))
-            << "one yield per block at least";
-
-        uint32_t first = 1;
-        ASSERT_TRUE(FirstBlockCrc32(path, {}, static_cast<int64_t>(size), first, stopped, observer)) << size;
-        EXPECT_EQ(first, Crc32Of(content.data(), std::min(size, Block))) << size;
-        if (size <= Block) {
-            EXPECT_EQ(first, whole) << size;
+        const std::vector<TFileValues> values =
+            ReadRun({path, path + "twin"}, static_cast<int64_t>(size), observer, stopped);
+        ASSERT_TRUE(values[0].Candidate && values[0].Read) << size;
+        EXPECT_EQ(values[0].Crc, Crc32Of(content.data(), content.size())) << size;
+        EXPECT_EQ(values[0].Strong, values[1].Strong) << size;
+        EXPECT_GE(observer.yields, 2 * std::max(1, static_cast<int>(size / (2 * Block))))
+            << "a yield per file, and one every two blocks at least";
+        if (size > Block) {
+            EXPECT_EQ(values[0].FirstCrc, Crc32Of(content.data(), Block)) << size;
         }
     }
 }
@@ -152,11 +167,12 @@ TEST(FileChecksums, UnreadableOrResizedFilesHaveNoChecksum) {
     WriteFile(dir / "big", std::string(2 * Block + 3, 'b'));
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
     test::MakeDir(dir / "folder");
-    const struct {
+    struct Case {
         std::string path;
         int64_t expectedSize;
-        bool firstBlockReadable;
-    } cases[] = {
+        bool readable;
+    };
+    std::vector<Case> cases = {
         {dir / "missing", 10, false},
         {dir / "folder", 0, false},
         {dir / "fifo", 0, false},            // must not hang either
@@ -165,22 +181,19 @@ TEST(FileChecksums, UnreadableOrResizedFilesHaveNoChecksum) {
         {dir / "big", 2 * Block + 2, false}, // grew in its last block
         {dir / "big", 2 * Block + 4, false},
         {dir / "ten", 10, true},
+        {dir / "big", 2 * Block + 3, true},
     };
-    std::atomic<bool> stopped{false};
-    YieldHook observer;
-    for (const auto& c : cases) {
-        uint32_t crc = 0;
-        EXPECT_EQ(FileCrc32(c.path, {}, c.expectedSize, crc, strong, stopped, observer), c.firstBlockReadable)
-            << c.path << " " << c.expectedSize;
-        EXPECT_EQ(FirstBlockCrc32(c.path, {}, c.expectedSize, crc, stopped, observer), c.firstBlockReadable)
-            << c.path << " " << c.expectedSize;
-    }
     if (::geteuid() != 0) {
         WriteFile(dir / "locked", "x");
         ::chmod((dir / "locked").c_str(), 0);
-        uint32_t crc = 0;
-        EXPECT_FALSE(FileCrc32(dir / "locked", {}, 1, crc, strong, stopped, observer));
-        EXPECT_FALSE(FirstBlockCrc32(dir / "locked", {}, 1, crc, stopped, observer));
+        cases.push_back({dir / "locked", 1, false});
+    }
+    std::atomic<bool> stopped{false};
+    YieldHook observer;
+    for (const Case& c : cases) {
+        const TFileValues v = ReadRun({c.path}, c.expectedSize, observer, stopped)[0];
+        EXPECT_EQ(c.expectedSize > ReadBlockSize ? v.FirstRead : v.Read, c.readable)
+            << c.path << " " << c.expectedSize;
     }
 }
 
@@ -188,22 +201,28 @@ TEST(FileChecksums, FileChangingWhileReadIsUnreadable) {
     TempDir dir;
     const std::string path = dir / "growing";
     WriteFile(path, std::string(3 * Block, 'g'));
+    WriteFile(dir / "twin", std::string(3 * Block, 'g'));
     std::atomic<bool> stopped{false};
     YieldHook grower([&](int yield) {
         if (yield == 1) WriteFile(path, std::string(4 * Block, 'g')); // same inode, truncated and rewritten
     });
-    uint32_t crc = 0;
-    EXPECT_FALSE(FileCrc32(path, {}, 3 * static_cast<int64_t>(Block), crc, strong, stopped, grower));
+    const std::vector<TFileValues> values =
+        ReadRun({path, dir / "twin"}, 3 * static_cast<int64_t>(Block), grower, stopped);
+    EXPECT_TRUE(values[0].Candidate);
+    EXPECT_FALSE(values[0].Read);
+    EXPECT_TRUE(values[1].Read);
 }
 
 TEST(FileChecksums, StopEndsTheReading) {
     TempDir dir;
     WriteFile(dir / "f", std::string(5 * Block, 's'));
+    WriteFile(dir / "g", std::string(5 * Block, 's'));
     std::atomic<bool> stopped{false};
     YieldHook stopper([&](int) { stopped = true; });
     const int before = OpenDescriptors();
-    uint32_t crc = 0;
-    EXPECT_FALSE(FileCrc32(dir / "f", {}, 5 * static_cast<int64_t>(Block), crc, strong, stopped, stopper));
+    TRunOutcome outcome = TRunOutcome::Done;
+    ReadRun({dir / "f", dir / "g"}, 5 * static_cast<int64_t>(Block), stopper, stopped, &outcome);
+    EXPECT_EQ(outcome, TRunOutcome::Stopped);
     EXPECT_EQ(stopper.yields, 1);
     EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -360,6 +379,39 @@ TEST(ContentComparison, NumbersClassesLikeThePairwiseRule) {
         }
         EXPECT_EQ(Compare(paths, static_cast<int64_t>(size)), ReferenceClasses(readable, size))
             << "round " << round;
+    }
+}
+
+// Byte by byte, a run small enough to hold is compared in memory: its
+// classes are those of the block-by-block rule, numbering aside; files that
+// differ only in their last byte, unreadable files and empty files included.
+TEST(ContentComparison, HeldClassesAreThoseOfThePairwiseRule) {
+    std::mt19937 rng(4242);
+    const auto renumbered = [](const std::vector<int32_t>& classes) {
+        std::map<int32_t, int32_t> number;
+        std::vector<int32_t> out;
+        for (int32_t c : classes) {
+            const auto next = static_cast<int32_t>(number.size()) + 1;
+            out.push_back(c == 0 ? 0 : number.emplace(c, next).first->second);
+        }
+        return out;
+    };
+    for (size_t size : {size_t{0}, size_t{1}, size_t{24}, Block}) {
+        const size_t n = 40;
+        std::vector<std::string> contents(n);
+        std::vector<const std::string*> readable(n);
+        std::vector<bool> read(n);
+        std::string held;
+        for (size_t i = 0; i < n; ++i) {
+            contents[i] = Pattern(size, static_cast<unsigned>(rng() % 5));
+            if (size > 0 && rng() % 4 == 0) contents[i].back() = static_cast<char>(contents[i].back() ^ 1);
+            read[i] = rng() % 10 != 0;
+            readable[i] = read[i] ? &contents[i] : nullptr;
+            held += contents[i];
+        }
+        const std::vector<int32_t> classes =
+            HeldClasses(reinterpret_cast<const unsigned char*>(held.data()), size, read);
+        EXPECT_EQ(renumbered(classes), ReferenceClasses(readable, size)) << size;
     }
 }
 

@@ -1,6 +1,7 @@
 // The whole search through SearchStart, on real trees: refusals, outcome
 // texts, statistics, group order, stops, and the chosen-folder rule.
 
+#include "ReadWorkers.h"
 #include "RecordingObserver.h"
 #include "ScopedEnv.h"
 #include "TestTree.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
+#include <tuple>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -30,7 +33,10 @@ struct Search {
     TSearchRequest request;
     TSearchOutcome outcome{};
 
-    Search() { observer.stopped = &stopped; }
+    explicit Search(int workers) {
+        observer.stopped = &stopped;
+        request.ReadWorkers = workers;
+    }
     Search& Run() {
         stopped = false;
         outcome = SearchStart(state, stopped, request, observer);
@@ -47,9 +53,11 @@ struct Search {
     }
 };
 
+class SearchDriver : public test::BothReadings {};
+
 } // namespace
 
-TEST(SearchDriver, RefusalsComeInOrderAndLeaveAnEmptyList) {
+TEST_P(SearchDriver, RefusalsComeInOrderAndLeaveAnEmptyList) {
     TempDir dir;
     struct Case {
         bool minChecked;
@@ -66,7 +74,7 @@ TEST(SearchDriver, RefusalsComeInOrderAndLeaveAnEmptyList) {
         {false, "0", false, "0", true, " \t ", "Please, add one or more file masks."},
     };
     for (const Case& c : cases) {
-        Search s;
+        Search s(Workers());
         s.state.DupList.resize(3); // a previous result
         s.request.Min = {c.minChecked, c.min, 1};
         s.request.Max = {c.maxChecked, c.max, 1};
@@ -86,7 +94,7 @@ TEST(SearchDriver, RefusalsComeInOrderAndLeaveAnEmptyList) {
     }
 }
 
-TEST(SearchDriver, SizeBoundsFromTheControls) {
+TEST(SearchDriverTexts, SizeBoundsFromTheControls) {
     LocaleFormat dot;
     LocaleFormat comma;
     comma.DecimalSeparator = ",";
@@ -106,14 +114,14 @@ TEST(SearchDriver, SizeBoundsFromTheControls) {
         EXPECT_EQ(SizeBoundBytes(c.bound, *c.format, c.fallback), c.bytes) << c.bound.Text;
 }
 
-TEST(SearchDriver, FindsTwinsAndReportsExactTexts) {
+TEST_P(SearchDriver, FindsTwinsAndReportsExactTexts) {
     TempDir dir;
     MakeDir(dir / "a");
     MakeDir(dir / "b");
     WriteFileSize(dir / "a/x.bin", 1000, 'a');
     WriteFileSize(dir / "b/y.bin", 1000, 'a');
     WriteFileSize(dir / "b/z.bin", 1000, 'b');
-    Search s;
+    Search s(Workers());
     s.request.Folders = {dir.path()};
     s.Run();
     EXPECT_EQ(s.outcome, TSearchOutcome::Finished);
@@ -135,10 +143,10 @@ TEST(SearchDriver, FindsTwinsAndReportsExactTexts) {
     EXPECT_TRUE(s.stopped);
 }
 
-TEST(SearchDriver, NothingFound) {
+TEST_P(SearchDriver, NothingFound) {
     TempDir dir;
     WriteFileSize(dir / "one", 10, 'a');
-    Search s;
+    Search s(Workers());
     s.request.Folders = {dir.path()};
     s.Run();
     EXPECT_TRUE(s.state.DupList.empty());
@@ -150,7 +158,12 @@ TEST(SearchDriver, NothingFound) {
                                       Br + "Duplicates Found: 0 ");
 }
 
-class GroupingModes : public ::testing::TestWithParam<bool> {};
+// Both modes, both ways of reading.
+class GroupingModes : public ::testing::TestWithParam<std::tuple<bool, int>> {
+  protected:
+    bool ByteByByte() const { return std::get<0>(GetParam()); }
+    int Workers() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(GroupingModes, GroupsByFallingSizeZeroBytesLast) {
     TempDir dir;
@@ -175,10 +188,10 @@ TEST_P(GroupingModes, GroupsByFallingSizeZeroBytesLast) {
     WriteFile(dir / "empty2", "");
     WriteFile(dir / "empty3", "");
 
-    Search s;
+    Search s(Workers());
     s.request.Folders = {dir.path()};
     s.request.Walk.ExcludeZero = false;
-    s.request.CompareMode = GetParam();
+    s.request.CompareMode = ByteByByte();
     s.Run();
     const auto groups = s.Groups();
     ASSERT_EQ(groups.size(), 4u);
@@ -220,15 +233,25 @@ TEST_P(GroupingModes, UnreadableOrChangedFilesAreNeverListed) {
     state.DupCount = 100;
     std::atomic<bool> stopped{false};
     RecordingObserver observer;
-    FindDuplicates(state, GetParam(), stopped, observer);
+    FindDuplicates(state, ByteByByte(), Workers(), stopped, observer);
     ASSERT_EQ(state.DupList.size(), 2u);
     EXPECT_EQ(state.DupList[0].Name.substr(0, 4), "same");
     EXPECT_EQ(state.DupList[1].Name.substr(0, 4), "same");
 }
 
-INSTANTIATE_TEST_SUITE_P(CrcAndByteByByte, GroupingModes, ::testing::Values(false, true));
+namespace {
 
-TEST(SearchDriver, ChosenFoldersSkippedOnlyWhenNestedOrRepeated) {
+std::string ModeAndReading(const ::testing::TestParamInfo<std::tuple<bool, int>>& param) {
+    return std::string(std::get<0>(param.param) ? "ByteByByte" : "Crc") + "_" +
+           test::ReadingName({std::get<1>(param.param), param.index});
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(, GroupingModes, ::testing::Combine(::testing::Bool(), test::BothReadingCounts()),
+                         ModeAndReading);
+
+TEST_P(SearchDriver, ChosenFoldersSkippedOnlyWhenNestedOrRepeated) {
     TempDir dir;
     MakeDir(dir / "a");
     MakeDir(dir / "a/sub");
@@ -238,7 +261,7 @@ TEST(SearchDriver, ChosenFoldersSkippedOnlyWhenNestedOrRepeated) {
     WriteFileSize(dir / "a/sub/f", 100, 'q');
     WriteFileSize(dir / "ab/g", 100, 'q');
     WriteFileSize(dir / "x/a/h", 100, 'q');
-    Search s;
+    Search s(Workers());
     // "ab" merely extends "a"; "x/a" merely contains "a"; "a/sub" lies inside "a"; "a/" repeats "a".
     s.request.Folders = {dir / "a/sub", dir / "a", dir / "ab", dir / "x/a", dir / "a/"};
     s.Run();
@@ -248,14 +271,14 @@ TEST(SearchDriver, ChosenFoldersSkippedOnlyWhenNestedOrRepeated) {
     EXPECT_EQ(s.state.DupList.size(), 3u);
 }
 
-TEST(SearchDriver, TwinBehindALinkToAnOutsideFolderIsNotListed) {
+TEST_P(SearchDriver, TwinBehindALinkToAnOutsideFolderIsNotListed) {
     TempDir dir;
     TempDir outside;
     MakeDir(dir / "in");
     WriteFileSize(dir / "in/original", 100, 'q');
     WriteFileSize(outside / "twin", 100, 'q');
     ASSERT_EQ(::symlink(outside.path().c_str(), (dir / "in/outside").c_str()), 0);
-    Search s;
+    Search s(Workers());
     s.request.Folders = {dir.path()};
     s.Run();
     EXPECT_EQ(s.observer.total, "1");
@@ -264,7 +287,7 @@ TEST(SearchDriver, TwinBehindALinkToAnOutsideFolderIsNotListed) {
 
 // A chosen folder inside another is searched on its own where the other's
 // walk does not reach it: behind a link, or inside a trash.
-TEST(SearchDriver, ANestedChosenFolderTheWalkCannotReachIsSearched) {
+TEST_P(SearchDriver, ANestedChosenFolderTheWalkCannotReachIsSearched) {
     TempDir dir;
     TempDir outside;
     const std::string data = dir / "home/.local/share";
@@ -279,7 +302,7 @@ TEST(SearchDriver, ANestedChosenFolderTheWalkCannotReachIsSearched) {
     WriteFileSize(dir / "home/photo", 100, 'p');
     WriteFileSize(outside / "photo", 100, 'p');
     ASSERT_EQ(::symlink(outside.path().c_str(), (dir / "home/linked").c_str()), 0);
-    Search s;
+    Search s(Workers());
     s.request.Folders = {dir / "home", dir / "home/linked", data + "/Trash"};
     s.Run();
     const auto groups = s.Groups();
@@ -288,24 +311,24 @@ TEST(SearchDriver, ANestedChosenFolderTheWalkCannotReachIsSearched) {
                                                {data + "/Trash/files/report", dir / "home/report"}}));
 }
 
-TEST(SearchDriver, MissingChosenFolderIsPassedOver) {
+TEST_P(SearchDriver, MissingChosenFolderIsPassedOver) {
     TempDir dir;
     WriteFileSize(dir / "f1", 10, 'a');
     WriteFileSize(dir / "f2", 10, 'a');
-    Search s;
+    Search s(Workers());
     s.request.Folders = {dir / "nothing-here", dir.path()};
     s.Run();
     EXPECT_EQ(s.outcome, TSearchOutcome::Finished);
     EXPECT_EQ(s.state.DupList.size(), 2u);
 }
 
-TEST(SearchDriver, StopDuringTheWalkListsNothing) {
+TEST_P(SearchDriver, StopDuringTheWalkListsNothing) {
     TempDir dir;
     for (int i = 0; i < 5; ++i) {
         MakeDir(dir / ("d" + std::to_string(i)));
         WriteFileSize(dir / ("d" + std::to_string(i) + "/f"), 10, 'a');
     }
-    Search s;
+    Search s(Workers());
     s.request.Folders = {dir.path()};
     s.observer.stopAtYield = 2;
     s.Run();
@@ -316,13 +339,13 @@ TEST(SearchDriver, StopDuringTheWalkListsNothing) {
     EXPECT_TRUE(s.stopped);
 }
 
-TEST(SearchDriver, StopDuringTheComparisonKeepsEarlierGroups) {
+TEST_P(SearchDriver, StopDuringTheComparisonKeepsEarlierGroups) {
     TempDir dir;
     for (int size = 1; size <= 6; ++size) {
         WriteFileSize(dir / ("a" + std::to_string(size)), size * 100, 'z');
         WriteFileSize(dir / ("b" + std::to_string(size)), size * 100, 'z');
     }
-    Search s;
+    Search s(Workers());
     s.request.Folders = {dir.path()};
     s.observer.onYield = [&](int) {
         if (s.state.ComparePhase && s.state.DupList.size() >= 4) s.stopped = true;
@@ -346,7 +369,7 @@ TEST(SearchDriver, StopDuringTheComparisonKeepsEarlierGroups) {
     EXPECT_EQ(s.Groups().size(), 6u);
 }
 
-TEST(SearchDriver, StatusTexts) {
+TEST(SearchDriverTexts, StatusTexts) {
     EXPECT_EQ(FormatElapsed(0), "00:00:00");
     EXPECT_EQ(FormatElapsed((3600 + 2 * 60 + 3) * 1000 + 999), "01:02:03");
     EXPECT_EQ(FormatElapsed((100 * 3600 + 5) * 1000), "00:00:05");
@@ -358,3 +381,5 @@ TEST(SearchDriver, StatusTexts) {
     state.CompareFile = "/home/u/Pictures/a.jpg";
     EXPECT_EQ(StatusTimerText(state), " Status: Comparing \"/home/u/Pictures/a.jpg\"");
 }
+
+INSTANTIATE_TEST_SUITE_P(, SearchDriver, test::BothReadingCounts(), test::ReadingName);

@@ -81,13 +81,15 @@ void Apply(Change change, const std::string& path, const std::string& bytes, con
     }
 }
 
+class CompareFaults : public BothReadings {};
+
 } // namespace
 
 // Three files of one content and a pair of another; between the walk and
 // the reading one of the three changes. The other two are still a group,
 // the changed one is never listed: not even where its bytes are still those
 // of its twins (a copy under the same name is another file).
-TEST(CompareFaults, FilesChangedBetweenWalkAndRead) {
+TEST_P(CompareFaults, FilesChangedBetweenWalkAndRead) {
     for (int64_t size : {int64_t{1000}, 3 * Block + 7})
         for (Change change : {Change::Truncated, Change::Grown, Change::RewrittenInPlace,
                               Change::ReplacedByCopy, Change::ReplacedByLink, Change::Deleted})
@@ -100,7 +102,7 @@ TEST(CompareFaults, FilesChangedBetweenWalkAndRead) {
                     WriteFile(t / name, bytes);
                 WriteFile(t / "b1", PseudoRandomBytes(static_cast<size_t>(size), 2));
                 WriteFile(t / "b2", PseudoRandomBytes(static_cast<size_t>(size), 2));
-                FaultSearch search(t.path(), byteByByte);
+                FaultSearch search(t.path(), byteByByte, Workers());
                 bool changed = false;
                 search.observer.onYield = [&](int) {
                     // The walk is over (the size sort yields), nothing is read yet.
@@ -117,8 +119,9 @@ TEST(CompareFaults, FilesChangedBetweenWalkAndRead) {
 
 // Read errors through the fault seam: the first read of a file fails, or
 // every read after its first block, or every read, or its opening. The file
-// is dropped; two files that both fail are never one group.
-TEST(CompareFaults, ReadErrorsAtTheFirstBlockAndHalfway) {
+// is dropped; two files that both fail are never one group. Running out of
+// handles is no error of the file: it is read all the same.
+TEST_P(CompareFaults, ReadErrorsAtTheFirstBlockAndHalfway) {
     struct Case {
         const char* what;
         Fault fault;
@@ -141,6 +144,11 @@ TEST(CompareFaults, ReadErrorsAtTheFirstBlockAndHalfway) {
         {"status fails",
          {SystemCall::Status, EIO, 1, 0, PathContains("/victim")},
          {{"a1", "a2"}, {"b1", "b2"}}},
+        // A worker hands its run back, and the search's thread reads it whole;
+        // without workers, the search's thread waits for a handle.
+        {"out of handles at the first opens",
+         {SystemCall::Open, EMFILE, 1, 4, PathContains("/victim")},
+         {{"a1", "a2", "victim"}, {"b1", "b2"}}},
     };
     TempDir t;
     const size_t size = static_cast<size_t>(4 * Block + 11);
@@ -153,7 +161,7 @@ TEST(CompareFaults, ReadErrorsAtTheFirstBlockAndHalfway) {
         for (bool byteByByte : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + ", byte by byte " + std::to_string(byteByByte));
             FaultySystemCalls calls({c.fault});
-            FaultSearch search(t.path(), byteByByte);
+            FaultSearch search(t.path(), byteByByte, Workers());
             {
                 ScopedSystemCalls scope(calls);
                 search.Run();
@@ -169,7 +177,7 @@ TEST(CompareFaults, ReadErrorsAtTheFirstBlockAndHalfway) {
 // than 64 files open: the 9,500 pairs are found, each whole, and no file is
 // lost for want of a handle. The peak memory of the search is printed (it is
 // measured in bench/ too); the only bound here is a sanity one.
-TEST(CompareFaults, TwentyThousandFilesOfOneSizeUnderSixtyFourHandles) {
+TEST_P(CompareFaults, TwentyThousandFilesOfOneSizeUnderSixtyFourHandles) {
     constexpr int Files = 20000, Paired = 19000;
     constexpr int64_t Size = 2 * Block + 10;
     TempDir t;
@@ -190,7 +198,7 @@ TEST(CompareFaults, TwentyThousandFilesOfOneSizeUnderSixtyFourHandles) {
         [&] {
             struct rusage before {};
             ::getrusage(RUSAGE_SELF, &before);
-            FaultSearch search(t.path(), true);
+            FaultSearch search(t.path(), true, Workers());
             search.Run();
             struct rusage after {};
             ::getrusage(RUSAGE_SELF, &after);
@@ -218,3 +226,5 @@ TEST(CompareFaults, TwentyThousandFilesOfOneSizeUnderSixtyFourHandles) {
     RecordProperty("PeakKiB", static_cast<int>(after));
     EXPECT_LT(after, 1024L * 1024) << "more than a GiB for 20,000 small files";
 }
+
+INSTANTIATE_TEST_SUITE_P(, CompareFaults, BothReadingCounts(), ReadingName);

@@ -29,11 +29,11 @@ const std::string B = PseudoRandomBytes(900, 2);
 
 // Runs the search over `folder` in a child, in both modes, and compares the
 // groups (in any order) with `expected`.
-void ExpectGroups(const std::string& folder, const std::set<Group>& expected, ChildLimits limits = {},
-                  const std::function<void(FaultSearch&)>& prepare = {}) {
+void ExpectGroups(int workers, const std::string& folder, const std::set<Group>& expected,
+                  ChildLimits limits = {}, const std::function<void(FaultSearch&)>& prepare = {}) {
     for (bool byteByByte : {false, true}) {
         const int code = InChild(limits, [&] {
-            FaultSearch search(folder, byteByByte);
+            FaultSearch search(folder, byteByByte, workers);
             if (prepare) prepare(search);
             search.Run();
             if (search.outcome != TSearchOutcome::Finished) return 2;
@@ -88,12 +88,14 @@ class ScratchFolder {
     std::string path_;
 };
 
+class WalkFaults : public BothReadings {};
+
 } // namespace
 
 // A folder and a file the user may not read: their copies are not listed,
 // their twins elsewhere still are. Root reads everything, so the search runs
 // as "nobody" then.
-TEST(WalkFaults, UnreadableFolderAndFile) {
+TEST_P(WalkFaults, UnreadableFolderAndFile) {
     TempDir t;
     ASSERT_EQ(::chmod(t.path().c_str(), 0755), 0);
     MakeDir(t / "locked");
@@ -106,14 +108,14 @@ TEST(WalkFaults, UnreadableFolderAndFile) {
     WriteFile(t / "b3", B);
     ASSERT_EQ(::chmod((t / "locked").c_str(), 0), 0);
     ASSERT_EQ(::chmod((t / "b2").c_str(), 0), 0);
-    ExpectGroups(t.path(), {{"open/a1", "open/a2"}, {"b1", "b3"}}, {.AsNobody = true});
+    ExpectGroups(Workers(), t.path(), {{"open/a1", "open/a2"}, {"b1", "b3"}}, {.AsNobody = true});
 }
 
 // Folders the root listed change before the walk enters them: one is gone,
 // one became a link to a folder outside (with twins in it), one a link to
 // "/", one a plain file. The walk enters none of them and lists only what
 // was really inside the chosen folder.
-TEST(WalkFaults, FoldersRemovedOrReplacedByLinksMidWalk) {
+TEST_P(WalkFaults, FoldersRemovedOrReplacedByLinksMidWalk) {
     for (bool byteByByte : {false, true}) {
         TempDir t, outside;
         WriteFile(t / "r", A);
@@ -124,7 +126,7 @@ TEST(WalkFaults, FoldersRemovedOrReplacedByLinksMidWalk) {
         WriteFile(outside / "o1", A);
         WriteFile(outside / "o2", A);
         const int code = InChild({}, [&] {
-            FaultSearch search(t.path(), byteByByte);
+            FaultSearch search(t.path(), byteByByte, Workers());
             bool changed = false;
             search.observer.onYield = [&](int) {
                 // The root's listing is read and its first file kept; its
@@ -153,7 +155,7 @@ TEST(WalkFaults, FoldersRemovedOrReplacedByLinksMidWalk) {
 // Links that loop (to a parent, to itself, to each other, to the chosen
 // folder) and, as root, the chosen folder bind-mounted (recursively) inside
 // itself: every file is reached once, by its first name.
-TEST(WalkFaults, SymlinkLoopsAndABindMountLoop) {
+TEST_P(WalkFaults, SymlinkLoopsAndABindMountLoop) {
     TempDir t;
     MakeDir(t / "a");
     MakeDir(t / "a/b");
@@ -168,22 +170,23 @@ TEST(WalkFaults, SymlinkLoopsAndABindMountLoop) {
     ASSERT_EQ(::symlink("loop1", (t / "loop2").c_str()), 0);
     ASSERT_EQ(::symlink(t.path().c_str(), (t / "a/b/root").c_str()), 0);
     const std::set<Group> expected = {{"a/b/f", "g"}, {"h1", "a/h2"}};
-    ExpectGroups(t.path(), expected);
+    ExpectGroups(Workers(), t.path(), expected);
 
     if (::geteuid() != 0) GTEST_SKIP() << "the bind-mount loop needs root";
     const BindMount loop(t.path(), t / "a/mnt", true);
     if (!loop.Mounted()) GTEST_SKIP() << "cannot bind-mount here: " << loop.Error();
     ASSERT_TRUE(platform::FolderExists(t / "a/mnt/a/b"));
-    ExpectGroups(t.path(), expected);
+    ExpectGroups(Workers(), t.path(), expected);
     // Chosen through the mount as well: still one copy of each file.
-    ExpectGroups(t.path(), expected, {}, [&](FaultSearch& s) { s.request.Folders.push_back(t / "a/mnt/"); });
+    ExpectGroups(Workers(), t.path(), expected, {},
+                 [&](FaultSearch& s) { s.request.Folders.push_back(t / "a/mnt/"); });
 }
 
 // A FIFO, a socket, character devices that never end (/dev/zero,
 // /dev/urandom) or are always empty (/dev/null), and a link to one of them,
 // all matching the mask: the search ends promptly and lists only the
 // regular files.
-TEST(WalkFaults, FifoSocketAndDeviceNodes) {
+TEST_P(WalkFaults, FifoSocketAndDeviceNodes) {
     TempDir t;
     WriteFile(t / "a1.bin", A);
     WriteFile(t / "a2.bin", A);
@@ -201,7 +204,7 @@ TEST(WalkFaults, FifoSocketAndDeviceNodes) {
     for (const auto& [name, minor] : {std::pair{"zero.bin", 5}, {"urandom.bin", 9}, {"null.bin", 3}})
         devices = devices && ::mknod((t / name).c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
     for (const char* mask : {"*.bin", "*"})
-        ExpectGroups(t.path(), {{"a1.bin", "a2.bin"}}, {.Seconds = 30},
+        ExpectGroups(Workers(), t.path(), {{"a1.bin", "a2.bin"}}, {.Seconds = 30},
                      [&](FaultSearch& s) { s.request.MaskText = mask; });
     ::close(sock);
     if (!devices) GTEST_SKIP() << "device nodes could not be made here (" << std::strerror(errno) << ")";
@@ -209,10 +212,10 @@ TEST(WalkFaults, FifoSocketAndDeviceNodes) {
 
 // /proc (and /sys) chosen as folders, system folders not protected: the
 // kernel's files are not entered, the search ends at once with nothing.
-TEST(WalkFaults, ProcChosenAsAFolder) {
+TEST_P(WalkFaults, ProcChosenAsAFolder) {
     for (const char* folder : {"/proc", "/proc/", "/proc/self/", "/sys"}) {
         const int code = InChild({.Seconds = 20}, [&] {
-            FaultSearch search(folder, true);
+            FaultSearch search(folder, true, Workers());
             search.request.MaskText = "*";
             search.Run();
             return search.outcome == TSearchOutcome::Finished && search.state.TotalFilesText == "0" &&
@@ -227,7 +230,7 @@ TEST(WalkFaults, ProcChosenAsAFolder) {
 // A chain of 4,096 folders, so that the deepest paths run to more than 8,000
 // bytes, twice PATH_MAX: twins at the top, the middle and the bottom are one
 // group, chosen from the top or from the bottom.
-TEST(WalkFaults, FolderChain4096DeepWithPathsBeyondPathMax) {
+TEST_P(WalkFaults, FolderChain4096DeepWithPathsBeyondPathMax) {
     constexpr int Depth = 4096;
     ScratchFolder t;
     std::string middle, bottom;
@@ -252,11 +255,11 @@ TEST(WalkFaults, FolderChain4096DeepWithPathsBeyondPathMax) {
     const std::string below = bottom.substr(t.path().size());
     const std::set<Group> expected = {{"top", middle, below + "bottom"}, {"b", below + "other"}};
     const int code = InChild({}, [&] {
-        FaultSearch whole(t.path(), true);
+        FaultSearch whole(t.path(), true, Workers());
         if (whole.Run().FoundSet() != expected) return 1;
         // Chosen at the bottom, the folder can only be reached in pieces;
         // its file has no twin below it.
-        FaultSearch chosen(bottom, true);
+        FaultSearch chosen(bottom, true, Workers());
         return chosen.Run().Found().empty() && chosen.state.TotalFilesText == "2" ? 0 : 2;
     });
     EXPECT_EQ(code, 0) << "1: other groups from the top, 2: wrong files from the bottom, -1: hung or crashed";
@@ -268,7 +271,7 @@ TEST(WalkFaults, FolderChain4096DeepWithPathsBeyondPathMax) {
 // chain's next folder (tmpfs lists in the order made or its reverse, so one
 // of them comes after it): the walk goes on past the limit and, back up,
 // enters the folders it had to let go again. Every pair is found.
-TEST(WalkFaults, ChainDeeperThanTheOpenFileLimit) {
+TEST_P(WalkFaults, ChainDeeperThanTheOpenFileLimit) {
     constexpr int Depth = 300;
     ScratchFolder t;
     std::set<Group> expected;
@@ -297,7 +300,7 @@ TEST(WalkFaults, ChainDeeperThanTheOpenFileLimit) {
         ::close(fd);
     }
     const int code = InChild({.Seconds = 60, .OpenFiles = 32}, [&] {
-        FaultSearch search(t.path(), false);
+        FaultSearch search(t.path(), false, Workers());
         return search.Run().FoundSet() == expected ? 0 : 1;
     });
     EXPECT_EQ(code, 0) << "1: other groups, 90: no child limits, -1: hung or crashed";
@@ -307,7 +310,7 @@ TEST(WalkFaults, ChainDeeperThanTheOpenFileLimit) {
 // dashes, bytes that are not UTF-8, a lone UTF-8 lead byte, 255 bytes, and
 // glob characters, in folders named as awkwardly: found, grouped, and kept
 // byte for byte.
-TEST(WalkFaults, AwkwardNames) {
+TEST_P(WalkFaults, AwkwardNames) {
     TempDir t;
     const std::vector<std::string> folders = {"", "sub\nfolder/", "-d/", "bad\xff\xfe/",
                                               std::string(255, 'F') + "/"};
@@ -322,10 +325,12 @@ TEST(WalkFaults, AwkwardNames) {
             all.insert(folder + name);
         }
     }
-    ExpectGroups(t.path(), {all});
+    ExpectGroups(Workers(), t.path(), {all});
     // The listed paths name the very files, byte for byte.
-    FaultSearch search(t.path(), false);
+    FaultSearch search(t.path(), false, Workers());
     search.Run();
     for (const TFileInfoType& f : search.state.DupList)
         EXPECT_TRUE(platform::FilePresent(search.state.FullPath(f))) << search.state.FullPath(f);
 }
+
+INSTANTIATE_TEST_SUITE_P(, WalkFaults, BothReadingCounts(), ReadingName);

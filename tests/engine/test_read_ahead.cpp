@@ -1,8 +1,10 @@
-// The grouping takes its checksums and content classes from worker threads
-// that read ahead. These cases aim at what that road could get wrong: equal
-// CRC-32 of different contents (neither mode may trust it), runs too large to keep every handle open or to
-// hold in memory, and several classes in one run.
+// The grouping takes its checksums and content classes from the run reader,
+// on worker threads or its own. These cases aim at what that road could get
+// wrong: equal CRC-32 of different contents (neither mode may trust it), runs
+// too large to keep every handle open or to hold in memory, and several
+// classes in one run.
 #include "CrcForge.h"
+#include "ReadWorkers.h"
 #include "RecordingObserver.h"
 #include "TestTree.h"
 #include "engine/Crc32.h"
@@ -24,7 +26,7 @@ namespace {
 
 using Groups = std::set<std::set<std::string>>;
 
-Groups Search(const std::string& folder, bool byteByByte) {
+Groups Search(const std::string& folder, bool byteByByte, int workers) {
     TSearchState state;
     std::atomic<bool> stopped{false};
     RecordingObserver observer;
@@ -32,6 +34,7 @@ Groups Search(const std::string& folder, bool byteByByte) {
     TSearchRequest request;
     request.Folders = {folder};
     request.CompareMode = byteByByte;
+    request.ReadWorkers = workers;
     SearchStart(state, stopped, request, observer);
     std::vector<std::set<std::string>> groups;
     for (const TFileInfoType& f : state.DupList) {
@@ -41,9 +44,11 @@ Groups Search(const std::string& folder, bool byteByByte) {
     return Groups(groups.begin(), groups.end());
 }
 
+class ReadAhead : public test::BothReadings {};
+
 } // namespace
 
-TEST(ReadAhead, EqualChecksumsOfDifferentContents) {
+TEST_P(ReadAhead, EqualChecksumsOfDifferentContents) {
     for (size_t size : {size_t{1000}, size_t{70000}}) {
         SCOPED_TRACE(size);
         TempDir dir;
@@ -54,8 +59,8 @@ TEST(ReadAhead, EqualChecksumsOfDifferentContents) {
         WriteFile(dir / "a", a);
         WriteFile(dir / "b", b);
         WriteFile(dir / "c", a);
-        EXPECT_EQ(Search(dir.path(), false), (Groups{{"a", "c"}}));
-        EXPECT_EQ(Search(dir.path(), true), (Groups{{"a", "c"}}));
+        EXPECT_EQ(Search(dir.path(), false, Workers()), (Groups{{"a", "c"}}));
+        EXPECT_EQ(Search(dir.path(), true, Workers()), (Groups{{"a", "c"}}));
     }
 }
 
@@ -63,7 +68,7 @@ TEST(ReadAhead, EqualChecksumsOfDifferentContents) {
 // handles between the first block and the rest (70 x 70000 bytes), more bytes
 // than are held for an in-memory comparison (24 x 60000), and many tiny
 // files with a few contents and one without a twin.
-TEST(ReadAhead, LargeRunsAndManyClasses) {
+TEST_P(ReadAhead, LargeRunsAndManyClasses) {
     struct Case {
         size_t files;
         size_t size;
@@ -82,7 +87,9 @@ TEST(ReadAhead, LargeRunsAndManyClasses) {
             if (!lonely) byContent[i % c.contents].insert(name);
         }
         want.insert(byContent.begin(), byContent.end());
-        EXPECT_EQ(Search(dir.path(), false), want);
-        EXPECT_EQ(Search(dir.path(), true), want);
+        EXPECT_EQ(Search(dir.path(), false, Workers()), want);
+        EXPECT_EQ(Search(dir.path(), true, Workers()), want);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, ReadAhead, test::BothReadingCounts(), test::ReadingName);

@@ -5,6 +5,7 @@
 // fault; limits are lowered in forked children, so the test process keeps
 // its own.
 #include "CrcForge.h"
+#include "ReadWorkers.h"
 #include "RecordingObserver.h"
 #include "TestTree.h"
 #include "engine/ContentCompare.h"
@@ -55,10 +56,11 @@ struct Search {
     RecordingObserver observer;
     TSearchRequest request;
 
-    Search(const std::string& folder, bool byteByByte) {
+    Search(const std::string& folder, bool byteByByte, int workers) {
         observer.stopped = &stopped;
         request.Folders = {folder};
         request.CompareMode = byteByByte;
+        request.ReadWorkers = workers;
     }
     Search& Run() {
         stopped = false;
@@ -117,6 +119,9 @@ int64_t BytesRead() {
     return -1;
 }
 
+class CrcCollision : public test::BothReadings {};
+class SearchSafety : public test::BothReadings {};
+
 } // namespace
 
 // The sanitizers bring allocators of their own, which must not be replaced.
@@ -155,7 +160,7 @@ void operator delete(void* p, size_t) noexcept {
 // content, ordered by falling strong hash; never one group of four. The same
 // with the workers reading ahead and with the search reading for itself (no
 // handles to spare for workers).
-TEST(CrcCollision, FilesOfOneChecksumGroupByContent) {
+TEST_P(CrcCollision, FilesOfOneChecksumGroupByContent) {
     for (size_t size : {size_t{1000}, size_t{70000}}) {
         SCOPED_TRACE(size);
         TempDir dir;
@@ -168,17 +173,19 @@ TEST(CrcCollision, FilesOfOneChecksumGroupByContent) {
         WriteFile(dir / "b2", b);
         const Groups expected =
             StrongOf(a) > StrongOf(b) ? Groups{{"a", "a2"}, {"b", "b2"}} : Groups{{"b", "b2"}, {"a", "a2"}};
-        EXPECT_EQ(Search(dir.path(), false).Run().Found(), expected);
-        EXPECT_EQ(Search(dir.path(), true).Run().Found().size(), 2u);
-        EXPECT_EQ(InChild(12, [&] { return Search(dir.path(), false).Run().Found() == expected ? 0 : 1; }), 0)
-            << "read by the search itself";
+        EXPECT_EQ(Search(dir.path(), false, Workers()).Run().Found(), expected);
+        EXPECT_EQ(Search(dir.path(), true, Workers()).Run().Found().size(), 2u);
+        const auto sameUnderTwelve = [&] {
+            return Search(dir.path(), false, Workers()).Run().Found() == expected ? 0 : 1;
+        };
+        EXPECT_EQ(InChild(12, sameUnderTwelve), 0) << "too few handles to share with workers";
     }
 }
 
 // Different 8-byte files whose CRC-32 collide by chance (found by a birthday
 // search, as they occur among a few hundred thousand files), among many tiny
 // files of that size: only the true twins are listed.
-TEST(CrcCollision, ManyTinyFilesOfOneSize) {
+TEST_P(CrcCollision, ManyTinyFilesOfOneSize) {
     std::unordered_map<uint32_t, std::string> seen;
     std::vector<std::pair<std::string, std::string>> collisions;
     for (uint32_t i = 0; collisions.size() < 3; ++i) {
@@ -196,13 +203,14 @@ TEST(CrcCollision, ManyTinyFilesOfOneSize) {
     WriteFile(dir / "twin1", "8 bytes!");
     WriteFile(dir / "twin2", "8 bytes!");
     for (bool byteByByte : {false, true})
-        EXPECT_EQ(Search(dir.path(), byteByByte).Run().Found(), (Groups{{"twin1", "twin2"}})) << byteByByte;
+        EXPECT_EQ(Search(dir.path(), byteByByte, Workers()).Run().Found(), (Groups{{"twin1", "twin2"}}))
+            << byteByByte;
 }
 
 // Between the walk and the reading, a walked file is replaced (renamed over)
 // by a link to its would-be twin, or by another file with the twin's bytes.
 // Either way it is no longer the file the walk saw, and nothing is listed.
-TEST(SearchSafety, FileSwappedAfterTheWalkIsNotRead) {
+TEST_P(SearchSafety, FileSwappedAfterTheWalkIsNotRead) {
     for (bool byLink : {true, false})
         for (size_t size : {size_t{1000}, size_t{70000}})
             for (bool byteByByte : {false, true}) {
@@ -211,7 +219,7 @@ TEST(SearchSafety, FileSwappedAfterTheWalkIsNotRead) {
                 TempDir dir;
                 WriteFile(dir / "a", PseudoRandomBytes(size, 1));
                 WriteFile(dir / "b", PseudoRandomBytes(size, 2));
-                Search search(dir.path(), byteByByte);
+                Search search(dir.path(), byteByByte, Workers());
                 bool swapped = false;
                 search.observer.onYield = [&](int) {
                     if (swapped || search.state.ScanList.size() != 2) return;
@@ -232,7 +240,7 @@ TEST(SearchSafety, FileSwappedAfterTheWalkIsNotRead) {
 // small enough to keep their handles between steps, several read at once);
 // below it, one size for all. Every group is found whole, in both modes, as
 // without the limit, and nothing waits for a handle.
-TEST(SearchSafety, LowOpenFileLimitDropsNoFile) {
+TEST_P(SearchSafety, LowOpenFileLimitDropsNoFile) {
     TempDir dir;
     for (int folder = 0; folder < 20; ++folder) {
         const std::string sub = dir / ("d" + std::to_string(folder));
@@ -245,11 +253,11 @@ TEST(SearchSafety, LowOpenFileLimitDropsNoFile) {
         }
     }
     for (bool byteByByte : {false, true}) {
-        const Groups expected = Search(dir.path(), byteByByte).Run().Found();
+        const Groups expected = Search(dir.path(), byteByByte, Workers()).Run().Found();
         ASSERT_GT(expected.size(), 400u);
         for (rlim_t limit : {rlim_t{16}, rlim_t{64}}) {
             const int code = InChild(limit, [&] {
-                Search search(dir.path(), byteByByte);
+                Search search(dir.path(), byteByByte, Workers());
                 return search.Run().Found() == expected ? 0 : 1;
             });
             EXPECT_EQ(code, 0) << "limit " << limit << ", byte by byte " << byteByByte
@@ -263,7 +271,7 @@ TEST(SearchSafety, LowOpenFileLimitDropsNoFile) {
 // or the search thread's k-th once the walk is over): the search ends with
 // "Out of memory." and keeps only whole groups found before, or finishes as
 // usual when what failed had a way round it; the process lives on.
-TEST(SearchSafety, OutOfMemoryEndsTheSearchWithAMessage) {
+TEST_P(SearchSafety, OutOfMemoryEndsTheSearchWithAMessage) {
     if (!QUORVEL_ALLOCATION_FAULTS) GTEST_SKIP() << "allocation failures cannot be staged under a sanitizer";
     TempDir dir;
     for (int run = 0; run < 16; ++run)
@@ -271,12 +279,13 @@ TEST(SearchSafety, OutOfMemoryEndsTheSearchWithAMessage) {
             WriteFile(dir / ("r" + std::to_string(run) + "_" + std::to_string(i)),
                       PseudoRandomBytes(70000 + run, static_cast<uint32_t>(run * 100 + i / 2)));
     for (bool byteByByte : {false, true}) {
-        const Groups all = Search(dir.path(), byteByByte).Run().Found();
+        const Groups all = Search(dir.path(), byteByByte, Workers()).Run().Found();
         for (const bool inWalk : {true, false})
             for (int failAt : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1597}) {
-                if (inWalk && failAt == 0) continue;
+                // Without workers there are none to fail.
+                if ((inWalk || Workers() == 0) && failAt == 0) continue;
                 const int code = InChild(0, [&] {
-                    Search search(dir.path(), byteByByte);
+                    Search search(dir.path(), byteByByte, Workers());
                     search.observer.onYield = [&](int yield) {
                         // 0 fails every worker's allocations, k > 0 the search
                         // thread's k-th.
@@ -302,12 +311,12 @@ TEST(SearchSafety, OutOfMemoryEndsTheSearchWithAMessage) {
 
 // A stop during the comparison of a large set of one size takes effect at
 // once: hardly anything is read after it (a pass over this set reads 39 MB).
-TEST(SearchSafety, StopInsideALargeSetEndsTheReadingAtOnce) {
+TEST_P(SearchSafety, StopInsideALargeSetEndsTheReadingAtOnce) {
     TempDir dir;
     for (int i = 0; i < 600; ++i)
         WriteFile(dir / ("f" + std::to_string(i)), PseudoRandomBytes(140000, static_cast<uint32_t>(i % 300)));
     for (bool byteByByte : {false, true}) {
-        Search search(dir.path(), byteByByte);
+        Search search(dir.path(), byteByByte, Workers());
         int64_t atStop = -1;
         search.observer.onYield = [&](int) {
             if (atStop < 0 && search.state.ComparePhase) {
@@ -325,7 +334,7 @@ TEST(SearchSafety, StopInsideALargeSetEndsTheReadingAtOnce) {
 // Twins at the bottom of folders deeper than PATH_MAX are read and listed
 // like any others, by the workers and by the search's own thread, and the
 // deep folder may be chosen itself.
-TEST(SearchSafety, FilesDeeperThanPathMaxAreCompared) {
+TEST_P(SearchSafety, FilesDeeperThanPathMaxAreCompared) {
     TempDir dir;
     test::FolderChain chain(dir.path());
     for (int level = 0; level < 24; ++level)
@@ -339,12 +348,17 @@ TEST(SearchSafety, FilesDeeperThanPathMaxAreCompared) {
     const std::string deep = chain.path().substr(dir.path().size());
     const Groups expected{{deep + "x70000", deep + "y70000"}, {deep + "x1000", deep + "y1000"}};
     for (bool byteByByte : {false, true}) {
-        EXPECT_EQ(Search(dir.path(), byteByByte).Run().Found(), expected) << byteByByte;
-        EXPECT_EQ(Search(chain.path(), byteByByte).Run().Found(),
+        EXPECT_EQ(Search(dir.path(), byteByByte, Workers()).Run().Found(), expected) << byteByByte;
+        EXPECT_EQ(Search(chain.path(), byteByByte, Workers()).Run().Found(),
                   (Groups{{"x70000", "y70000"}, {"x1000", "y1000"}}))
             << "the deep folder chosen itself, byte by byte " << byteByByte;
-        EXPECT_EQ(
-            InChild(12, [&] { return Search(dir.path(), byteByByte).Run().Found() == expected ? 0 : 1; }), 0)
-            << "read by the search itself, byte by byte " << byteByByte;
+        const auto sameUnderTwelve = [&] {
+            return Search(dir.path(), byteByByte, Workers()).Run().Found() == expected ? 0 : 1;
+        };
+        EXPECT_EQ(InChild(12, sameUnderTwelve), 0)
+            << "too few handles to share with workers, byte by byte " << byteByByte;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, CrcCollision, test::BothReadingCounts(), test::ReadingName);
+INSTANTIATE_TEST_SUITE_P(, SearchSafety, test::BothReadingCounts(), test::ReadingName);

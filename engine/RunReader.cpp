@@ -1,0 +1,228 @@
+#include "engine/RunReader.h"
+
+#include "engine/Crc32.h"
+#include "engine/FileSums.h"
+#include "engine/HeldCompare.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+constexpr size_t OpenRunLimit = 64; // runs up to this many files keep their handles between steps
+constexpr size_t LargeRead = 128 * 1024;
+constexpr int64_t HeldRunBytes = 512 * 1024; // byte by byte: small runs up to this are compared in memory
+
+// Candidates after the first block: the files whose first-block checksum
+// another readable file of the run shares. A file whose first block could
+// not be read is never a candidate nor anyone's partner.
+void MarkCandidates(std::vector<TFileValues>& values) {
+    std::vector<std::pair<uint32_t, size_t>> keys;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].FirstRead) keys.emplace_back(values[i].FirstCrc, i);
+    std::sort(keys.begin(), keys.end());
+    for (size_t a = 0; a < keys.size();) {
+        size_t b = a;
+        while (b + 1 < keys.size() && keys[b + 1].first == keys[a].first)
+            ++b;
+        for (size_t k = a; b > a && k <= b; ++k)
+            values[keys[k].second].Candidate = true;
+        a = b + 1;
+    }
+}
+
+// Opens the candidates of a run, numbered in the comparison's set, as the
+// run's files.
+class CandidateOpener : public TFileOpener {
+  public:
+    CandidateOpener(TFileOpener& run, const TFileCompareArr& set) : run_(run), set_(set) {}
+    bool Open(platform::FileReader& file, size_t index) override {
+        return run_.Open(file, static_cast<size_t>(set_[index].Index));
+    }
+    TNoHandle NoHandle(int tries) override { return run_.NoHandle(tries); }
+
+  private:
+    TFileOpener& run_;
+    const TFileCompareArr& set_;
+};
+
+} // namespace
+
+struct RunReader::Buffers {
+    explicit Buffers(bool byteByByte) : large(byteByByte ? 0 : LargeRead) {}
+    std::vector<unsigned char> block = std::vector<unsigned char>(static_cast<size_t>(ReadBlockSize) + 1);
+    std::vector<unsigned char> large; // CRC mode: the rest of a file, in large reads
+    std::vector<unsigned char> held;  // a small run's contents, one after the other
+    StrongHasher hasher;
+};
+
+RunReader::RunReader(bool byteByByte, const TCompareLimits& limits, const std::atomic<bool>& stopped,
+                     SearchObserver& observer)
+    : byteByByte_(byteByByte), limits_(limits), stopped_(stopped), observer_(observer),
+      buffers_(std::make_unique<Buffers>(byteByByte)) {}
+
+RunReader::~RunReader() = default;
+
+bool RunReader::ReadsInSlices(bool byteByByte, int64_t size) {
+    return !byteByByte && size <= ReadBlockSize;
+}
+
+TRunOutcome RunReader::Read(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
+                            TFileOpener& opener) {
+    if (size > ReadBlockSize) return ReadLarge(size, values, opener);
+    for (size_t i = begin; i < end; ++i)
+        values[i].Candidate = true;
+    if (!byteByByte_) return ReadSmall(size, values, begin, end, opener);
+    if (size * static_cast<int64_t>(values.size()) <= HeldRunBytes) return CompareHeld(size, values, opener);
+    return CompareCandidates(size, values, opener);
+}
+
+// A file of one block or less, opened and read whole into `to`; No when it
+// cannot be read or its length changed.
+TOpened RunReader::ReadWhole(TFileOpener& opener, size_t i, int64_t size, unsigned char* to) {
+    platform::FileReader file;
+    const TOpened opened = OpenFile(opener, file, i);
+    if (opened != TOpened::Yes) return opened;
+    return ReadSmallFile(file, size, to) ? TOpened::Yes : TOpened::No;
+}
+
+TRunOutcome RunReader::ReadSmall(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
+                                 TFileOpener& opener) {
+    unsigned char* bytes = buffers_->block.data();
+    for (size_t i = begin; i < end; ++i) {
+        if (Stopped()) return TRunOutcome::Stopped;
+        opener.Reading(i);
+        const TOpened read = ReadWhole(opener, i, size, bytes);
+        if (read == TOpened::HandedBack) return TRunOutcome::HandedBack;
+        if (read == TOpened::Yes) {
+            TFileValues& v = values[i];
+            v.Crc = Crc32Of(bytes, static_cast<size_t>(size));
+            v.Strong = StrongHashOf(bytes, static_cast<size_t>(size));
+            v.Read = true;
+        }
+        observer_.Yield();
+    }
+    return Stopped() ? TRunOutcome::Stopped : TRunOutcome::Done;
+}
+
+TRunOutcome RunReader::CompareHeld(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener) {
+    const auto length = static_cast<size_t>(size);
+    const size_t count = values.size();
+    std::vector<unsigned char>& held = buffers_->held;
+    // Only a file that grew writes its spare byte into the next slot, and it
+    // does not count as read.
+    held.resize(length * count + 1);
+    std::vector<bool> read(count, false);
+    for (size_t i = 0; i < count; ++i) {
+        if (Stopped()) return TRunOutcome::Stopped;
+        const TOpened got = ReadWhole(opener, i, size, held.data() + i * length);
+        if (got == TOpened::HandedBack) return TRunOutcome::HandedBack;
+        read[i] = got == TOpened::Yes;
+        observer_.Yield();
+    }
+    const std::vector<int32_t> classes = HeldClasses(held.data(), length, read);
+    for (size_t i = 0; i < count; ++i)
+        values[i].Class = classes[i];
+    if (held.capacity() > LargeRead) std::vector<unsigned char>().swap(held);
+    return Stopped() ? TRunOutcome::Stopped : TRunOutcome::Done;
+}
+
+// Files above one block: the first blocks of all, then the candidates to
+// their ends (CRC mode) or compared with each other (byte by byte).
+TRunOutcome RunReader::ReadLarge(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener) {
+    const size_t count = values.size();
+    bool keepOpen = !byteByByte_ && count <= std::min(OpenRunLimit, limits_.Handles);
+    std::vector<platform::FileReader> open(keepOpen ? count : 0);
+    std::vector<uint32_t> running(count, 0xFFFFFFFFu);
+    std::vector<TStrongHash> firstStrong(byteByByte_ ? 0 : count);
+    // Out of handles, the run gives back what it holds and goes on one file
+    // at a time.
+    const auto giveBack = [&] {
+        if (!keepOpen) return false;
+        keepOpen = false;
+        open.clear();
+        return true;
+    };
+    unsigned char* block = buffers_->block.data();
+    for (size_t i = 0; i < count; ++i) {
+        if (Stopped()) return TRunOutcome::Stopped;
+        opener.Reading(i);
+        platform::FileReader file;
+        const TOpened opened = OpenFile(opener, file, i, giveBack);
+        if (opened == TOpened::HandedBack) return TRunOutcome::HandedBack;
+        if (opened == TOpened::No) continue;
+        file.AdviseRandom();
+        const int64_t n = file.Read(block, static_cast<size_t>(ReadBlockSize));
+        observer_.Yield();
+        if (n != ReadBlockSize) continue;
+        TFileValues& v = values[i];
+        running[i] = UpdateCrc32(block, static_cast<size_t>(n), 0xFFFFFFFFu);
+        v.FirstCrc = ~running[i];
+        if (!byteByByte_) firstStrong[i] = StrongHashOf(block, static_cast<size_t>(n));
+        v.FirstRead = true;
+        if (keepOpen) open[i] = std::move(file);
+    }
+    if (Stopped()) return TRunOutcome::Stopped;
+    MarkCandidates(values);
+    if (byteByByte_) return CompareCandidates(size, values, opener);
+    for (size_t i = 0; i < count; ++i) {
+        if (Stopped()) return TRunOutcome::Stopped;
+        TFileValues& v = values[i];
+        if (!v.Candidate) {
+            if (keepOpen) open[i].Close();
+            continue;
+        }
+        opener.Reading(i);
+        platform::FileReader local;
+        platform::FileReader& file = keepOpen ? open[i] : local;
+        if (!keepOpen) {
+            const TOpened opened = OpenFile(opener, file, i);
+            if (opened == TOpened::HandedBack) return TRunOutcome::HandedBack;
+            if (opened == TOpened::No || !file.Seek(ReadBlockSize)) continue;
+        }
+        ReadRest(file, v, running[i], firstStrong[i], size);
+        file.Close();
+    }
+    return Stopped() ? TRunOutcome::Stopped : TRunOutcome::Done;
+}
+
+// Continues both checksums after the first block, to the end of the file.
+void RunReader::ReadRest(platform::FileReader& file, TFileValues& values, uint32_t running,
+                         const TStrongHash& first, int64_t size) {
+    file.AdviseSequential();
+    file.AdviseWillNeed(ReadBlockSize, size - ReadBlockSize);
+    Buffers& b = *buffers_;
+    b.hasher.Start(first);
+    if (!FoldToEnd(file, ReadBlockSize, size, b.large.data(), b.large.size(), running, b.hasher, stopped_,
+                   observer_))
+        return;
+    values.Crc = ~running;
+    values.Strong = b.hasher.Digest();
+    values.Read = true;
+}
+
+// Byte by byte: the candidates' content classes, numbered as the comparison
+// numbers them in run order (the grouping renumbers them in its own).
+TRunOutcome RunReader::CompareCandidates(int64_t size, std::vector<TFileValues>& values,
+                                         TFileOpener& opener) {
+    TFileCompareArr set;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].Candidate) set.push_back(TFileCompare{static_cast<int32_t>(i), 0, {}});
+    if (set.empty()) return TRunOutcome::Done;
+    CandidateOpener candidates(opener, set);
+    switch (CompareFilesByContent(set, size, stopped_, observer_, limits_, &candidates)) {
+    case TCompareOutcome::Done:
+        break;
+    case TCompareOutcome::Stopped:
+        return TRunOutcome::Stopped;
+    case TCompareOutcome::OutOfHandles:
+        return TRunOutcome::HandedBack;
+    }
+    for (const TFileCompare& e : set)
+        values[static_cast<size_t>(e.Index)].Class = e.Group;
+    return TRunOutcome::Done;
+}
+
+} // namespace quorvel
