@@ -4,6 +4,7 @@
 #include "actions/loops/FileActionCommands.h"
 #include "ui_DeleteUnit.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -16,6 +17,9 @@ TDeleteForm::TDeleteForm(TGlobalState& globals, QWidget* parent)
     connect(ui->CancelButton, &QPushButton::clicked, this, &TDeleteForm::CancelButtonClick);
     ui->Image1->installEventFilter(this);
     ui->Image2->installEventFilter(this);
+    ui->Image3->installEventFilter(this);
+    // The kinds of link matter only when links are chosen.
+    connect(ui->LinkRadio, &QRadioButton::toggled, ui->LinkKindsPanel, &QWidget::setEnabled);
     FormCreate();
 }
 
@@ -30,6 +34,11 @@ void TDeleteForm::FormCreate() {
     const int side = 32;
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_TrashIcon).pixmap(side, side));
     ui->Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
+    ui->Image3->setPixmap(style()->standardIcon(QStyle::SP_FileLinkIcon).pixmap(side, side));
+    ui->HardLinkRadio->setChecked(true);
+    ui->LinkKindsPanel->setEnabled(false);
+    for (QLabel* note : {ui->CloneLabel, ui->HardLinkLabel, ui->SymlinkLabel})
+        note->setForegroundRole(QPalette::PlaceholderText);
 }
 
 void TDeleteForm::changeEvent(QEvent* event) {
@@ -61,6 +70,10 @@ bool TDeleteForm::eventFilter(QObject* watched, QEvent* event) {
             Image2Click();
             return true;
         }
+        if (watched == ui->Image3) {
+            ui->LinkRadio->setChecked(true);
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -74,7 +87,8 @@ void TDeleteForm::Image2Click() {
 }
 
 void TDeleteForm::OKButtonClick() {
-    globals_.DialogAccepted = ui->DeleteRadio->isChecked() ? 2 : 1;
+    globals_.DialogAccepted = ui->LinkRadio->isChecked() ? 3 : ui->DeleteRadio->isChecked() ? 2 : 1;
+    globals_.LinkKind = ui->CloneRadio->isChecked() ? 0 : ui->SymlinkRadio->isChecked() ? 2 : 1;
     accept();
 }
 

@@ -2,7 +2,9 @@
 
 #include "results/rules/ListMarks.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QStyle>
 #include <QFile>
 #include <QFont>
 #include <algorithm>
@@ -116,10 +118,15 @@ QVariant DupListModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
         return QColor((state_.ViewList[static_cast<size_t>(row)].Band & 1) ? OddBandRgb : EvenBandRgb);
     case Qt::ForegroundRole:
+        if (record->Linked) return QColor(LinkedTextRgb);
         if (record->Deleted) return QColor(DeletedTextRgb);
         return {};
+    case Qt::DecorationRole:
+        if (record->Linked && column == ColName)
+            return QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon);
+        return {};
     case Qt::FontRole:
-        if (record->Deleted) {
+        if (record->Deleted && !record->Linked) {
             // Only the strike-out is set, so the view's own font supplies the rest.
             QFont font;
             font.setStrikeOut(true);

@@ -49,6 +49,8 @@ class DupListModel final : public QAbstractTableModel {
     static constexpr QRgb OddBandRgb = qRgb(192, 220, 192);
     static constexpr QRgb EvenBandRgb = qRgb(255, 255, 255);
     static constexpr QRgb DeletedTextRgb = qRgb(255, 0, 0);
+    // A file replaced by a link: done, but its path still works.
+    static constexpr QRgb LinkedTextRgb = qRgb(128, 128, 128);
 
     // `state` must outlive the model. Dates use the system locale until
     // SetLocale says otherwise.

@@ -42,6 +42,34 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>替换为指向保留文件的链接</source>
+        <translation>Replace with links to the kept copy</translation>
+    </message>
+    <message>
+        <source>克隆</source>
+        <translation>Clone</translation>
+    </message>
+    <message>
+        <source>共享磁盘空间, 仍是两个独立的文件</source>
+        <translation>Shares the disk blocks; still two separate files</translation>
+    </message>
+    <message>
+        <source>硬链接</source>
+        <translation>Hard link</translation>
+    </message>
+    <message>
+        <source>同一文件的两个名称: 改动任一处, 两处同变</source>
+        <translation>One file under two names: a change through either changes both</translation>
+    </message>
+    <message>
+        <source>符号链接</source>
+        <translation>Symbolic link</translation>
+    </message>
+    <message>
+        <source>指向保留文件路径的快捷名称</source>
+        <translation>A name that points to the kept copy's path</translation>
+    </message>
 </context>
 <context>
     <name>TEditMaskForm</name>

@@ -209,8 +209,8 @@ bool AllowedToGo(const TSearchState& state, const TFileInfoType& file, FileActio
 
 // The kept copy of `file`'s group: the first file in list order that is not
 // marked, not done and still exactly as the search saw it, looked at now.
-const TFileInfoType* KeptCopyOf(const TSearchState& state, const TFileInfoType& file) {
-    for (const TFileInfoType& other : state.DupList)
+TFileInfoType* KeptCopyOf(TSearchState& state, const TFileInfoType& file) {
+    for (TFileInfoType& other : state.DupList)
         if (other.Group == file.Group && &other != &file && !other.Checked && !other.Deleted &&
             UnchangedSinceSearch(state.FullPath(other), other))
             return &other;
@@ -249,12 +249,18 @@ int32_t ReplaceWithLinks(TSearchState& state, TGlobalState& globals, FileActionO
     const int32_t done = ForEachMarkedFile(
         state, observer, "replace",
         [&](TFileInfoType& file, const platform::TListedFile& listed, bool& gone) -> std::optional<std::string> {
-            const TFileInfoType* kept = KeptCopyOf(state, file);
+            TFileInfoType* kept = KeptCopyOf(state, file);
             if (!kept) return FailureMessage("replace", state, file, kNoCopyToLinkTo);
             const platform::TFileStamp keptStamp = SearchedStamp(*kept);
             const int code = platform::ReplaceWithLink(listed, Listed(state, *kept, keptStamp), kind,
                                                        SymbolicText(state, file, *kept));
             if (code != 0) return FailureMessage("replace", state, file, LinkReason(code, kind));
+            // A hard link moved the kept copy's change time, not its content:
+            // it stays the kept copy for the rest of its group.
+            platform::TFileStamp now;
+            if (kind == platform::TLinkKind::Hard && platform::ReadFileStamp(state.FullPath(*kept), now) &&
+                now.Identity == keptStamp.Identity && now.Size == keptStamp.Size && now.ModifyNs == keptStamp.ModifyNs)
+                kept->ChangeNs = now.ChangeNs;
             // Done, though not gone: a link is at its place.
             gone = true;
             file.Linked = true;

@@ -5,6 +5,7 @@
 #include "actions/DeleteUnit.h"
 #include "actions/MoveUnit.h"
 #include "actions/RenameUnit.h"
+#include "results/DupListModel.h"
 #include "results/rules/ListMarks.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
@@ -132,6 +133,7 @@ class TestFileActions : public QObject {
     void renameDialogRefusesBadAffixes();
     void commandsOnASearchResult();
     void lastCopiesAndChangedFiles();
+    void replaceWithLinks();
 };
 
 void TestFileActions::deleteDialog() {
@@ -595,6 +597,69 @@ void TestFileActions::lastCopiesAndChangedFiles() {
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", oldDataHome);
+}
+
+// The delete dialog's third way: the kinds are chosen under it, the report
+// tells the space freed, and the replaced rows are drawn as done, not deleted.
+void TestFileActions::replaceWithLinks() {
+    QTemporaryDir config, files;
+    QVERIFY(config.isValid() && files.isValid());
+    qputenv("QUORVEL_CONFIG_DIR", QFile::encodeName(config.path()));
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        WriteFile(files.filePath(QStringLiteral("in/") + name), QByteArray(1000, 'l'));
+    auto seen = std::make_shared<std::vector<Seen>>();
+    TMainForm* w = SearchInWindow(files.filePath("in"), seen);
+    TSearchState& state = w->SearchState();
+    QCOMPARE(state.DupList.size(), size_t(3));
+    const TFileInfoType& kept = state.DupList[0];
+    state.DupList[1].Checked = true;
+    state.DupList[2].Checked = true;
+
+    seen->clear();
+    bool kindsFollow = false;
+    WhenModal<TDeleteForm>([&](TDeleteForm* f) {
+        auto* kinds = Child<QWidget>(f, "LinkKindsPanel");
+        kindsFollow = !kinds->isEnabled();
+        QTest::mouseClick(Child<QLabel>(f, "Image3"), Qt::LeftButton);
+        kindsFollow = kindsFollow && kinds->isEnabled();
+        Child<QRadioButton>(f, "SymlinkRadio")->click();
+        AnswerBox(seen, QMessageBox::Ok);
+        Child<QPushButton>(f, "OKButton")->click();
+    });
+    Child<QPushButton>(w, "DeleteSelectedButton")->click();
+    QVERIFY(kindsFollow);
+    QCOMPARE(seen->size(), size_t(1));
+    QVERIFY2(seen->back().text.startsWith(QStringLiteral("2 of 2 files were replaced by links (")),
+             qPrintable(seen->back().text));
+    const QString keptPath = QFile::decodeName(QByteArray::fromStdString(state.FullPath(kept)));
+    auto* view = Child<QTableView>(w, "AdvListView1");
+    for (int row = 0; row < 3; ++row) {
+        const int record = view->model()->index(row, 0).data(DupListModel::RecordIndexRole).toInt();
+        const TFileInfoType& file = state.DupList[static_cast<size_t>(record)];
+        const QModelIndex name = view->model()->index(row, 0);
+        if (&file == &kept) {
+            QVERIFY(name.data(Qt::DecorationRole).isNull());
+            continue;
+        }
+        QVERIFY(file.Linked && !file.Checked);
+        QCOMPARE(QFileInfo(QFile::decodeName(QByteArray::fromStdString(state.FullPath(file)))).symLinkTarget(),
+                 keptPath);
+        QCOMPARE(name.data(Qt::ForegroundRole).value<QColor>(), QColor(DupListModel::LinkedTextRgb));
+        QVERIFY(!name.data(Qt::DecorationRole).isNull());
+        QVERIFY(!name.data(Qt::FontRole).value<QFont>().strikeOut());
+    }
+    // The dialog keeps the choice, as it keeps the others.
+    WhenModal<TDeleteForm>([&](TDeleteForm* f) {
+        kindsFollow = Child<QRadioButton>(f, "LinkRadio")->isChecked() &&
+                      Child<QRadioButton>(f, "SymlinkRadio")->isChecked();
+        Child<QPushButton>(f, "CancelButton")->click();
+    });
+    state.DupList[0].Checked = true;
+    Child<QPushButton>(w, "DeleteSelectedButton")->click();
+    QVERIFY(kindsFollow);
+
+    ReleaseAppForms();
+    qunsetenv("QUORVEL_CONFIG_DIR");
 }
 
 QTEST_MAIN(TestFileActions)
