@@ -210,10 +210,15 @@ bool AllowedToGo(const TSearchState& state, const TFileInfoType& file, FileActio
 // The kept copy of `file`'s group: the first file in list order that is not
 // marked, not done and still exactly as the search saw it, looked at now.
 TFileInfoType* KeptCopyOf(TSearchState& state, const TFileInfoType& file) {
-    for (TFileInfoType& other : state.DupList)
-        if (other.Group == file.Group && &other != &file && !other.Checked && !other.Deleted &&
-            UnchangedSinceSearch(state.FullPath(other), other))
+    // A group's records are adjacent: only its own are looked at.
+    TFileList& list = state.DupList;
+    size_t first = static_cast<size_t>(&file - list.data());
+    while (first > 0 && list[first - 1].Group == file.Group) --first;
+    for (size_t i = first; i < list.size() && list[i].Group == file.Group; ++i) {
+        TFileInfoType& other = list[i];
+        if (&other != &file && !other.Checked && !other.Deleted && UnchangedSinceSearch(state.FullPath(other), other))
             return &other;
+    }
     return nullptr;
 }
 
