@@ -57,6 +57,16 @@ void AppendJsonPath(std::string& out, const std::string& path) {
 std::string GroupsText(const TSearchState& state, OutputForm form) {
     std::string out;
     if (form == OutputForm::Json) out += '[';
+    // Which paths of the group lie in a reference folder, only where any
+    // folder is one: the other groups' form stays as it always was.
+    const bool references = !state.PathReference.empty();
+    std::string referenceFlags;
+    const auto closeGroup = [&] {
+        out += ']';
+        if (references) out += ", \"reference\": [" + referenceFlags + ']';
+        out += '}';
+        referenceFlags.clear();
+    };
     int32_t group = 0;
     for (const TSortEntry& row : state.ViewList) {
         const TFileInfoType& f = state.DupList[row.Index];
@@ -64,7 +74,10 @@ std::string GroupsText(const TSearchState& state, OutputForm form) {
         if (first && group != 0) {
             if (form == OutputForm::Plain) out += '\n';
             if (form == OutputForm::Null) out += '\0';
-            if (form == OutputForm::Json) out += "]},";
+            if (form == OutputForm::Json) {
+                closeGroup();
+                out += ',';
+            }
         }
         group = f.Group;
         const std::string path = state.FullPath(f);
@@ -84,12 +97,17 @@ std::string GroupsText(const TSearchState& state, OutputForm form) {
                 out += ", ";
             }
             AppendJsonPath(out, path);
+            if (!referenceFlags.empty()) referenceFlags += ", ";
+            referenceFlags += state.IsReference(f) ? "true" : "false";
             break;
         }
     }
     if (group != 0) {
         if (form == OutputForm::Null) out += '\0';
-        if (form == OutputForm::Json) out += "]}\n";
+        if (form == OutputForm::Json) {
+            closeGroup();
+            out += '\n';
+        }
     }
     if (form == OutputForm::Json) out += "]\n";
     return out;

@@ -4,7 +4,9 @@
 
 namespace quorvel::cli {
 
-std::string SummaryText(const TSearchState& state, bool interrupted) {
+namespace {
+
+std::string Body(const TSearchState& state, bool interrupted) {
     std::string text = interrupted ? "Search interrupted.\n" : "Search finished.\n";
     if (state.DupHigh() < 1) {
         if (!interrupted) text += "\nScanned: " + state.TotalFilesText + " files\nDuplicates Found: 0\n";
@@ -16,6 +18,16 @@ std::string SummaryText(const TSearchState& state, bool interrupted) {
     text += (interrupted ? "Selected: " : "Found: ") + FormatCount(listed, state.Format) + " files\n";
     text += "    Original files: " + FormatCount(groups, state.Format) + "\n";
     text += "    Duplicate files: " + FormatCount(listed - groups, state.Format) + "\n";
+    return text;
+}
+
+} // namespace
+
+std::string SummaryText(const TSearchState& state, bool interrupted) {
+    std::string text = Body(state, interrupted);
+    if (state.ReferenceGroupsLeftOut > 0)
+        text += "Groups of reference files only, not listed: " + FormatCount(state.ReferenceGroupsLeftOut, state.Format) +
+                "\n";
     return text;
 }
 

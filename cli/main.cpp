@@ -40,9 +40,16 @@ constexpr const char* Usage =
     "  --no-protect-folders also search the system folders (/usr, /etc, ...)\n"
     "  --no-protect-files   also list files ending in .dll, .sys, .ocx or .drv\n"
     "  --byte-by-byte       prove equality byte by byte instead of by checksums and size\n"
+    "  --reference DIR      search DIR as well and take its files as the originals:\n"
+    "                       a group of nothing else is not listed (repeatable)\n"
+    "  --exclude PATTERN    never enter a folder whose name matches PATTERN (the\n"
+    "                       masks' wildcards), or, with a \"/\" in it, the folder\n"
+    "                       PATTERN itself (repeatable)\n"
     "  --null               end each path with a NUL byte and each group with one more\n"
     "  --json               print a JSON array of groups: {\"size\": bytes, \"paths\": [...]};\n"
-    "                       a path that is not valid UTF-8 is an array of its byte values\n"
+    "                       a path that is not valid UTF-8 is an array of its byte values;\n"
+    "                       with --reference each group also has \"reference\": [...],\n"
+    "                       true or false for each path in turn\n"
     "  --summary            print the outcome message after the groups (on stderr with\n"
     "                       --null or --json)\n"
     "  --help               show this text\n"
@@ -164,6 +171,16 @@ int main(int argc, char** argv) {
             request.Walk.ProtectSysFolders = false;
         } else if (arg == "--no-protect-files") {
             request.Walk.ProtectSysFiles = false;
+        } else if (arg == "--reference") {
+            if (!value(text) || text.empty()) return UsageError("--reference needs a folder");
+            request.Folders.push_back(text);
+            request.Walk.ReferenceFolders.push_back(text);
+        } else if (arg == "--exclude") {
+            if (!value(text) || text.empty()) return UsageError("--exclude needs a pattern");
+            if (text.find('/') != std::string::npos)
+                request.Walk.ExcludedFolders.push_back(text);
+            else
+                request.Walk.ExcludedNames.push_back(text);
         } else if (arg == "--byte-by-byte") {
             request.CompareMode = true;
         } else if (arg == "--summary") {
@@ -189,6 +206,10 @@ int main(int argc, char** argv) {
     // Every path printed is a full path, as the window shows them.
     const std::string current = platform::GetDriveFolder(0);
     for (std::string& folder : request.Folders)
+        folder = cli::FullFolderPath(folder, current);
+    for (std::string& folder : request.Walk.ReferenceFolders)
+        folder = cli::FullFolderPath(folder, current);
+    for (std::string& folder : request.Walk.ExcludedFolders)
         folder = cli::FullFolderPath(folder, current);
     // No folder at all is left to the engine, whose refusals have their order.
     // A missing one only narrows the search, as in the window, but a script

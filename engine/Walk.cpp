@@ -300,7 +300,8 @@ struct Walker::Impl {
         if (!recorded) {
             state.PathList.push_back(path);
             state.PathRootLengths.push_back(rootLength);
-            state.PathReference.push_back(inReference ? 1 : 0);
+            // Kept only where reference folders were given: the others read as none.
+            if (!referenceFolders.empty()) state.PathReference.push_back(inReference ? 1 : 0);
             recorded = true;
             observer.Yield();
         }

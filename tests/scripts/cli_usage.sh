@@ -179,4 +179,23 @@ expect 0 "trash met inside" -- env XDG_DATA_HOME="$work/data" "$cli" "$work/sub"
 [ "$(wc -l <"$work/out")" -eq 2 ] || { echo "FAIL: the trash was searched"; cat "$work/out"; fail=1; }
 expect 0 "trash chosen" -- env XDG_DATA_HOME="$work/data" "$cli" "$work/sub" "$work/data/Trash"
 said "$work/out" "$work/data/Trash/files/d"
+
+# Reference folders: searched, their files flagged; a group of nothing else
+# left out and counted. Excluded folders: never entered, by name or by path.
+mkdir -p "$work/r/orig" "$work/r/work/node_modules" "$work/r/work/skip"
+for f in orig/a work/a work/node_modules/a work/skip/a; do printf 'ref!' >"$work/r/$f"; done
+printf 'only' >"$work/r/orig/b1"; printf 'only' >"$work/r/orig/b2"
+expect 0 "reference and exclude" -- "$cli" --json --summary --reference "$work/r/orig" \
+    --exclude 'node_*' --exclude "$work/r/work/skip" "$work/r/work"
+python3 - "$work/out" "$work/err" "$work/r" <<'PY' || fail=1
+import json, sys
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+r = sys.argv[3]
+want = [{"size": 4, "paths": [r + "/orig/a", r + "/work/a"], "reference": [True, False]}]
+if doc != want:
+    print("FAIL: reference output", doc); sys.exit(1)
+if "Groups of reference files only, not listed: 1" not in open(sys.argv[2]).read():
+    print("FAIL: the left-out group is not told"); sys.exit(1)
+PY
+usage_error "reference without a folder" "--reference needs a folder" -- --reference
 exit $fail
