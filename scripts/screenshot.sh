@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Retakes docs/screenshot.png and docs/screenshot-en.png (the English face):
+# Retakes docs/screenshot.png, docs/screenshot-en.png (the English face) and
+# docs/screenshot-links.png (after replacing duplicates by links):
 # the window after a search of a small Pictures folder, in a private mount namespace (root; `unshare -m`) where the
 # machine's own extra mounts are gone and the user's home is a volume of its
 # own, as on a desktop. Needs Xvfb, xdotool and ImageMagick (scripts/deps.sh
@@ -41,7 +42,9 @@ xpid=$!
 trap 'kill "$xpid" 2>/dev/null; rm -f "$dfile"' EXIT
 for _ in $(seq 100); do [[ -s "$dfile" ]] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$dfile")"
-# shoot LANGUAGE OUT: the designed captions (0) or English (2).
+# shoot LANGUAGE OUT [links]: the designed captions (0) or English (2); with
+# "links", the marked files are then replaced by hard links to their kept
+# copies through the delete dialog, and the list is shot after that.
 shoot() {
     printf '[Main]\nLanguage=%s\n[Directories]\nLines=%s\n' "$1" "$folders" > "$QUORVEL_CONFIG_DIR/Quorvel.ini"
     "$program" &
@@ -57,6 +60,17 @@ shoot() {
     sleep 0.5
     xdotool key ctrl+s # every duplicate in that folder
     sleep 1
+    if [[ "${3:-}" == links ]]; then
+        xdotool mousemove $((X + 705)) $((Y + 579)) click 1 # Delete selected
+        sleep 1.5
+        dialog=$(xdotool search --onlyvisible --name "Remove Duplicate Files" | head -1)
+        eval "$(xdotool getwindowgeometry --shell --prefix D "$dialog")"
+        xdotool mousemove $((DX + 62)) $((DY + 131)) click 1  # replace with links
+        xdotool mousemove $((DX + 350)) $((DY + 295)) click 1 # OK, hard links chosen
+        sleep 1.5
+        xdotool key Return # the report
+        sleep 1
+    fi
     import -window "$wid" "$2"
     kill "$apid"
     wait "$apid" 2>/dev/null || true
@@ -64,3 +78,4 @@ shoot() {
 }
 shoot 0 "$docs/screenshot.png"
 shoot 2 "$docs/screenshot-en.png"
+shoot 2 "$docs/screenshot-links.png" links
