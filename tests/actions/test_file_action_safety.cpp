@@ -275,7 +275,7 @@ TEST_F(SafetyTest, ADeleteThatWouldTakeTheLastCopyAsksFirst) {
         {"every file marked", marked, true},
     };
     for (const auto& c : cases) {
-        for (uint8_t accepted : {1, 2}) {
+        for (const uint8_t accepted : {uint8_t{1}, uint8_t{2}}) {
             for (TLastCopyAnswer answer :
                  {TLastCopyAnswer::Cancel, TLastCopyAnswer::SkipThoseGroups, TLastCopyAnswer::DeleteAnyway}) {
                 SCOPED_TRACE(std::string(c.What) + ", delete " + std::to_string(accepted) + ", answer " +
@@ -363,7 +363,7 @@ TEST_F(SafetyTest, ControlCharactersInAnAffixOrATargetAreRefused) {
     const int32_t file = Add(files, "holiday.jpg", "photo");
     Add(files, "copy.jpg", "photo", false);
     MakeDir(root / "Backup/");
-    for (const std::string affix : {std::string("_old\0copy", 9), std::string("_old\tcopy"), std::string("_\x7F")}) {
+    for (const std::string& affix : {std::string("_old\0copy", 9), std::string("_old\tcopy"), std::string("_\x7F")}) {
         observer.boxes.clear();
         Answer(1, {}, affix);
         EXPECT_EQ(RenameSelected(state, globals, observer), -1);

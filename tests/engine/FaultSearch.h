@@ -37,7 +37,9 @@ struct FaultSearch {
         request.Folders = {folder};
         request.CompareMode = byteByByte;
         request.ReadWorkers = workers;
-        request.Walk = {false, false, false};
+        request.Walk.ExcludeZero = false;
+        request.Walk.ProtectSysFiles = false;
+        request.Walk.ProtectSysFolders = false;
     }
     FaultSearch& Run() {
         stopped = false;

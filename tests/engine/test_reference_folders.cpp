@@ -57,7 +57,7 @@ TEST(ReferenceFolders, FilesBelowAReferenceFolderAreMarkedAsSuch) {
     WriteFileSize(dir / "docs/b.txt", 200, 'b');
     ASSERT_EQ(::symlink((dir / "originals").c_str(), (dir / "link-to-originals").c_str()), 0);
 
-    for (const std::string reference : {dir / "originals", dir / "originals/", dir / "link-to-originals"}) {
+    for (const std::string& reference : {dir / "originals", dir / "originals/", dir / "link-to-originals"}) {
         SCOPED_TRACE(reference);
         Search s;
         s.request.Folders = {dir.path()};

@@ -38,11 +38,20 @@ using quorvel::test::WriteFileSize;
 namespace {
 
 // One search's walk over chosen folders.
+// The walk's three switches, the folder lists left empty.
+TWalkOptions Switches(bool excludeZero, bool protectSysFiles, bool protectSysFolders) {
+    TWalkOptions options;
+    options.ExcludeZero = excludeZero;
+    options.ProtectSysFiles = protectSysFiles;
+    options.ProtectSysFolders = protectSysFolders;
+    return options;
+}
+
 struct Walk {
     TSearchState state;
     std::atomic<bool> stopped{false};
     RecordingObserver observer;
-    TWalkOptions options{false, false, false};
+    TWalkOptions options = Switches(false, false, false);
 
     Walk() {
         observer.stopped = &stopped;
@@ -160,7 +169,7 @@ TEST(Walk, FiltersAndMasks) {
     const std::set<std::string> all = {"a.txt",     "b.TXT",     "noext",     "empty.txt",
                                        "s1023.bin", "s1024.bin", "s1025.bin", "LIB.DLL",
                                        "drv.a.sys", "x.ocx.txt", "plain.drv", "drv"};
-    const TWalkOptions none{false, false, false};
+    const TWalkOptions none = Switches(false, false, false);
     const Case cases[] = {
         {"everything", {"*.*"}, none, 0, -1, all},
         {"same mask twice", {"*.txt", "*.txt"}, none, 0, -1, {"a.txt", "b.TXT", "empty.txt", "x.ocx.txt"}},
@@ -169,11 +178,11 @@ TEST(Walk, FiltersAndMasks) {
         {"case", {"*.TXT"}, none, 0, -1, {"a.txt", "b.TXT", "empty.txt", "x.ocx.txt"}},
         {"exactly 1024", {"*.*"}, none, 1024, 1024, {"s1024.bin"}},
         {"minimum only", {"*.bin"}, none, 1024, -1, {"s1024.bin", "s1025.bin"}},
-        {"zero-byte", {"*.txt"}, {true, false, false}, 0, -1, {"a.txt", "b.TXT", "x.ocx.txt"}},
+        {"zero-byte", {"*.txt"}, Switches(true, false, false), 0, -1, {"a.txt", "b.TXT", "x.ocx.txt"}},
         {"zero-byte kept when off", {"empty*"}, none, 0, -1, {"empty.txt"}},
         {"protected extensions",
          {"*.*"},
-         {false, true, false},
+         Switches(false, true, false),
          0,
          -1,
          {"a.txt", "b.TXT", "noext", "empty.txt", "s1023.bin", "s1024.bin", "s1025.bin", "x.ocx.txt", "drv"}},
