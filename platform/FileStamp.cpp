@@ -31,13 +31,13 @@ bool ReadFileStamp(const std::string& path, TFileStamp& stamp) {
     if (path.empty()) return false;
     struct stat st {};
     if (path.size() < PATH_MAX) {
-        if (::lstat(path.c_str(), &st) != 0) return false;
+        if (Calls().StatusAt(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     } else {
         std::string name;
         const int folder = OpenParentFolder(path, name);
         if (folder < 0) return false;
-        const int rc = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
-        ::close(folder);
+        const int rc = Calls().StatusAt(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        Calls().Close(folder);
         if (rc != 0) return false;
     }
     if (!S_ISREG(st.st_mode)) return false;

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/LongPath.h"
+#include "platform/SystemCalls.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,10 +17,10 @@ namespace {
 // The name's own status, or its target's when it is a link that resolves: a
 // dangling link still names something, so it counts as present.
 bool StatName(const std::string& path, struct stat& st) {
-    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (Calls().StatusAt(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISLNK(st.st_mode)) {
         struct stat target {};
-        if (::stat(path.c_str(), &target) == 0) st = target;
+        if (Calls().StatusAt(AT_FDCWD, path.c_str(), &target, 0) == 0) st = target;
     }
     return true;
 }
@@ -28,11 +29,11 @@ bool StatName(const std::string& path, struct stat& st) {
 
 bool FolderExists(const std::string& path) {
     struct stat st {};
-    if (path.size() < PATH_MAX) return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (path.size() < PATH_MAX) return !path.empty() && Calls().StatusAt(AT_FDCWD, path.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
     // Too long for stat, not for the walk.
     const int fd = OpenLongPath(AT_FDCWD, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    ::close(fd);
+    Calls().Close(fd);
     return true;
 }
 
@@ -69,7 +70,7 @@ bool FilePresent(const std::string& path) {
 int SetAttributes(const std::string& path, uint32_t attributes) {
     constexpr uint32_t readOnly = 0x01;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno;
+    if (Calls().StatusAt(AT_FDCWD, path.c_str(), &st, 0) != 0) return errno;
     mode_t mode = st.st_mode & 07777;
     mode = (attributes & readOnly) ? (mode & ~static_cast<mode_t>(S_IWUSR)) : (mode | S_IWUSR);
     if (mode == (st.st_mode & 07777)) return 0;

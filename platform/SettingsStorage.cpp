@@ -1,5 +1,7 @@
 #include "platform/SettingsStorage.h"
 
+#include "platform/SystemCalls.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -23,7 +25,7 @@ std::string ParentFolder(const std::string& path) {
 
 int WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
+        const ssize_t n = Calls().Write(fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -36,7 +38,7 @@ int WriteAll(int fd, std::string_view data) {
 // The file a write should replace: the target of a link, so the link survives.
 std::string ReplacementTarget(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (Calls().StatusAt(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
             std::string resolved(real);
             std::free(real);
@@ -58,11 +60,11 @@ std::string TemporaryName(const std::string& target) {
 int Fill(int fd, const struct stat* old, std::string_view contents) {
     if (old) {
         // Ownership can only be kept by root; the mode always can.
-        if (::geteuid() == 0) (void)!::fchown(fd, old->st_uid, old->st_gid);
-        (void)::fchmod(fd, old->st_mode & 07777);
+        if (::geteuid() == 0) (void)Calls().ChangeOwner(fd, old->st_uid, old->st_gid);
+        (void)Calls().ChangeMode(fd, old->st_mode & 07777);
     }
     if (const int error = WriteAll(fd, contents); error != 0) return error;
-    return ::fsync(fd) == 0 ? 0 : errno;
+    return Calls().Sync(fd) == 0 ? 0 : errno;
 }
 
 // Writes the new text to a file beside `target` and names it `temp`; 0 or
@@ -72,19 +74,18 @@ int Fill(int fd, const struct stat* old, std::string_view contents) {
 // cannot do that, a named file is written and removed on failure.
 int WriteTemporary(const std::string& target, const struct stat* old, std::string_view contents,
                    std::string& temp) {
-    const int unnamed = ::open(ParentFolder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int unnamed = Calls().OpenAt(AT_FDCWD, ParentFolder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (unnamed >= 0) {
         int error = Fill(unnamed, old, contents);
         bool named = false;
         if (error == 0) {
-            const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
             for (int attempt = 0; attempt < 100 && !named; ++attempt) {
                 temp = TemporaryName(target);
-                named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+                named = Calls().LinkOpenFile(unnamed, AT_FDCWD, temp.c_str()) == 0;
                 if (!named && errno != EEXIST) break;
             }
         }
-        ::close(unnamed);
+        Calls().Close(unnamed);
         // A write or flush that failed fails the same way with a name; only
         // a file that could not be named (no /proc) is tried again.
         if (named || error != 0) return error;
@@ -93,13 +94,13 @@ int WriteTemporary(const std::string& target, const struct stat* old, std::strin
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = TemporaryName(target);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = Calls().OpenAt(AT_FDCWD, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return errno;
     }
     if (fd < 0) return EEXIST;
     int error = Fill(fd, old, contents);
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) ::unlink(temp.c_str());
+    if (Calls().Close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) Calls().UnlinkAt(AT_FDCWD, temp.c_str(), 0);
     return error;
 }
 
@@ -107,20 +108,20 @@ int WriteTemporary(const std::string& target, const struct stat* old, std::strin
 
 int ReadWholeFile(const std::string& path, std::string& contents) {
     contents.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = Calls().OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0) return errno;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (Calls().Status(fd, &st) != 0) {
         const int e = errno;
-        ::close(fd);
+        Calls().Close(fd);
         return e;
     }
     if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
+        Calls().Close(fd);
         return EISDIR;
     }
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
+        Calls().Close(fd);
         return EINVAL;
     }
     // Read straight into the string; the size is a guess, the file may change.
@@ -128,11 +129,11 @@ int ReadWholeFile(const std::string& path, std::string& contents) {
     size_t used = 0;
     for (;;) {
         if (used == contents.size()) contents.resize(contents.size() * 2);
-        const ssize_t n = ::read(fd, contents.data() + used, contents.size() - used);
+        const ssize_t n = Calls().Read(fd, contents.data() + used, contents.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int e = errno;
-            ::close(fd);
+            Calls().Close(fd);
             contents.clear();
             return e;
         }
@@ -140,7 +141,7 @@ int ReadWholeFile(const std::string& path, std::string& contents) {
         used += static_cast<size_t>(n);
     }
     contents.resize(used);
-    ::close(fd);
+    Calls().Close(fd);
     return 0;
 }
 
@@ -148,42 +149,42 @@ int ReplaceFileAtomically(const std::string& path, std::string_view contents) {
     const std::string target = ReplacementTarget(path);
 
     struct stat old {};
-    const bool hadOld = ::stat(target.c_str(), &old) == 0;
+    const bool hadOld = Calls().StatusAt(AT_FDCWD, target.c_str(), &old, 0) == 0;
     if (hadOld && S_ISDIR(old.st_mode)) return EISDIR;
 
     std::string temp;
     const int error = WriteTemporary(target, hadOld && S_ISREG(old.st_mode) ? &old : nullptr, contents, temp);
     if (error != 0) return error;
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (Calls().RenameAt(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), 0) != 0) {
         const int e = errno;
-        ::unlink(temp.c_str());
+        Calls().UnlinkAt(AT_FDCWD, temp.c_str(), 0);
         return e;
     }
 
     // Make the rename itself durable; a failure here leaves a complete file.
-    const int dir = ::open(ParentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = Calls().OpenAt(AT_FDCWD, ParentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
+        (void)Calls().Sync(dir);
+        Calls().Close(dir);
     }
     return 0;
 }
 
 bool NonFolderPresent(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return Calls().StatusAt(AT_FDCWD, path.c_str(), &st, 0) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool FolderWritable(const std::string& folder) {
     struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+    return Calls().StatusAt(AT_FDCWD, folder.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode) &&
            ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 int CreateFolders(const std::string& folder) {
     if (folder.empty()) return ENOENT;
     struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (Calls().StatusAt(AT_FDCWD, folder.c_str(), &st, 0) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
     std::string trimmed = folder;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
@@ -192,7 +193,7 @@ int CreateFolders(const std::string& folder) {
         const int e = CreateFolders(parent);
         if (e != 0) return e;
     }
-    if (::mkdir(trimmed.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (Calls().MakeFolderAt(AT_FDCWD, trimmed.c_str(), 0700) != 0 && errno != EEXIST) return errno;
     return 0;
 }
 

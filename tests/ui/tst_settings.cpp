@@ -1,6 +1,7 @@
 // The settings file, its INI class and private-profile layer, the folder list
 // encoding, the settings location and the settings dialog.
 #include "engine/DuplicateTypes.h"
+#include "platform/FaultySystemCalls.h"
 #include "settings/FolderListEncoding.h"
 #include "settings/PrivateProfile.h"
 #include "settings/ProgramSettings.h"
@@ -123,6 +124,7 @@ class TestSettings : public QObject {
     void sizeTextThatIsNoNumberSavesZero();
     void unwritableFolderRaises();
     void failedSaveLeavesTheFileWhole();
+    void faultsInASaveLeaveTheFileWhole();
     void readOnlyFolderKeepsTheFile();
     void settingsLocation();
 
@@ -827,6 +829,56 @@ void TestSettings::failedSaveLeavesTheFileWhole() {
     std::signal(SIGXFSZ, oldHandler);
     QVERIFY(raised);
     QCOMPARE(ReadFile(path), before);
+    QCOMPARE(FolderEntries(dir), QStringList{"Quorvel.ini"});
+}
+
+// Every step of a save failing as a full or failing disk would make it fail,
+// through the system-call seam: the settings stay exactly as they were and
+// no temporary file is left, whether the file system names unnamed files or not.
+void TestSettings::faultsInASaveLeaveTheFileWhole() {
+    using platform::Fault;
+    using platform::SystemCall;
+    const struct {
+        const char* what;
+        Fault fault;
+    } cases[] = {
+        {"disk full while writing", Fault(SystemCall::Write, ENOSPC)},
+        {"flush fails", Fault(SystemCall::Sync, EIO)},
+        {"the new file cannot replace the old", Fault(SystemCall::Rename, EIO)},
+        {"no unnamed files, and no room for a named one", Fault(SystemCall::Open, ENOSPC, 1, 0)},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const std::string path = PathIn(dir, "Quorvel.ini");
+        WriteProgramSettings(path, TProgramSettings{}, QLocale::c());
+        const std::string before = ReadFile(path);
+        platform::FaultySystemCalls calls({c.fault});
+        bool raised = false;
+        {
+            platform::ScopedSystemCalls scope(calls);
+            try {
+                WriteProgramSettings(path, Unusual(), QLocale::c());
+            } catch (const EIniFileException&) {
+                raised = true;
+            }
+        }
+        QVERIFY2(raised && calls.Struck() > 0, c.what);
+        QVERIFY2(ReadFile(path) == before, c.what);
+        QVERIFY2(FolderEntries(dir) == QStringList{"Quorvel.ini"}, c.what);
+    }
+
+    // An unnamed file that cannot be named (no /proc) is written again with a name.
+    QTemporaryDir dir;
+    const std::string path = PathIn(dir, "Quorvel.ini");
+    platform::FaultySystemCalls calls({Fault(SystemCall::Link, EIO)});
+    {
+        platform::ScopedSystemCalls scope(calls);
+        WriteProgramSettings(path, Unusual(), QLocale::c());
+    }
+    QCOMPARE(calls.Struck(), 1);
+    TProgramSettings read;
+    QVERIFY(ReadProgramSettings(path, read, QLocale::c()));
+    QCOMPARE(read, Unusual());
     QCOMPARE(FolderEntries(dir), QStringList{"Quorvel.ini"});
 }
 
