@@ -2,6 +2,7 @@
 
 #include "platform/LongPath.h"
 #include "platform/PseudoFileSystems.h"
+#include "platform/SystemCalls.h"
 #include "platform/TrashFolders.h"
 
 #include <algorithm>
@@ -112,7 +113,7 @@ bool Directory::Enter(std::string_view name) {
     if (levels_.size() - firstHeld_ >= heldLimit_) LetGoShallowest();
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     int fd;
-    while ((fd = ::openat(levels_.back().Fd, child.c_str(), flags)) < 0 &&
+    while ((fd = Calls().OpenAt(levels_.back().Fd, child.c_str(), flags, 0)) < 0 &&
            (errno == EMFILE || errno == ENFILE)) {
         // The process may hold fewer descriptors than the limit: hold no
         // more from here on than just failed.
@@ -129,7 +130,7 @@ void Directory::Leave() {
         Close();
         return;
     }
-    if (levels_.back().Fd >= 0) ::close(levels_.back().Fd);
+    if (levels_.back().Fd >= 0) Calls().Close(levels_.back().Fd);
     levels_.pop_back();
     firstHeld_ = std::min(firstHeld_, levels_.size());
     names_.clear();
@@ -138,7 +139,7 @@ void Directory::Leave() {
 
 void Directory::Close() {
     for (const Level& level : levels_)
-        if (level.Fd >= 0) ::close(level.Fd);
+        if (level.Fd >= 0) Calls().Close(level.Fd);
     levels_.clear();
     firstHeld_ = 1;
     names_.clear();
@@ -151,10 +152,10 @@ bool Directory::LetGoShallowest() {
     Level& level = levels_[firstHeld_];
     if (level.Identity.Inode == 0) {
         struct stat st {};
-        if (::fstat(level.Fd, &st) == 0)
+        if (Calls().Status(level.Fd, &st) == 0)
             level.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     }
-    ::close(level.Fd);
+    Calls().Close(level.Fd);
     level.Fd = -1;
     ++firstHeld_;
     return true;
@@ -170,17 +171,17 @@ bool Directory::Reopen() {
     int passing = -1;
     for (size_t i = 1; i <= top; ++i) {
         Level& level = levels_[i];
-        const int fd = ::openat(at, level.Name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = Calls().OpenAt(at, level.Name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
         struct stat st {};
-        const bool same = fd >= 0 && ::fstat(fd, &st) == 0 &&
+        const bool same = fd >= 0 && Calls().Status(fd, &st) == 0 &&
                           static_cast<uint64_t>(st.st_dev) == level.Identity.Device &&
                           static_cast<uint64_t>(st.st_ino) == level.Identity.Inode;
-        if (passing >= 0) ::close(passing);
+        if (passing >= 0) Calls().Close(passing);
         passing = -1;
         if (!same) {
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0) Calls().Close(fd);
             for (size_t k = keepFrom; k < i; ++k) {
-                ::close(levels_[k].Fd);
+                Calls().Close(levels_[k].Fd);
                 levels_[k].Fd = -1;
             }
             return false;
@@ -197,7 +198,7 @@ bool Directory::Reopen() {
 
 bool Directory::Status(EntryStatus& status) const {
     struct stat st {};
-    if (Fd() < 0 || ::fstat(Fd(), &st) != 0) return false;
+    if (Fd() < 0 || Calls().Status(Fd(), &st) != 0) return false;
     FillStatus(st, status);
     return true;
 }
@@ -209,7 +210,7 @@ bool Directory::OnKernelPseudoFileSystem() const {
     if (IsKernelPseudoFileSystemMagic(magic)) return true;
     if (magic == TmpfsMagic || magic == RamfsMagic) {
         struct stat st {};
-        return ::fstat(Fd(), &st) == 0 && MountTableSaysPseudo(st.st_dev);
+        return Calls().Status(Fd(), &st) == 0 && MountTableSaysPseudo(st.st_dev);
     }
     return false;
 }
@@ -226,7 +227,7 @@ bool Directory::ReadEntries() {
     // descriptor (fdopendir takes over the one it is given) and more calls.
     buffer_.resize(32768);
     for (;;) {
-        const ssize_t got = ::getdents64(Fd(), buffer_.data(), buffer_.size());
+        const ssize_t got = Calls().ListFolder(Fd(), buffer_.data(), buffer_.size());
         if (got == 0) return true;
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -249,7 +250,7 @@ bool Directory::ReadEntries() {
 bool Directory::StatEntry(size_t index, EntryStatus& status, bool followLink) const {
     struct stat st {};
     if (Fd() < 0 || index >= entries_.size()) return false;
-    if (::fstatat(Fd(), names_.c_str() + entries_[index].Offset, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) !=
+    if (Calls().StatusAt(Fd(), names_.c_str() + entries_[index].Offset, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) !=
         0)
         return false;
     FillStatus(st, status);

@@ -55,6 +55,7 @@ enum class SystemCall {
     GetAttribute,
     SetAttribute,
     Clone,
+    List, // getdents64
     Count_
 };
 
@@ -187,6 +188,10 @@ class FaultySystemCalls : public PosixSystemCalls {
     int SymbolicLinkAt(const char* target, int folder, const char* path) override {
         if (const int e = Check(SystemCall::Link, At(folder, path))) return Fail(e);
         return PosixSystemCalls::SymbolicLinkAt(target, folder, path);
+    }
+    ssize_t ListFolder(int fd, void* buffer, size_t size) override {
+        if (const int e = Check(SystemCall::List, Of(fd))) return Fail(e);
+        return PosixSystemCalls::ListFolder(fd, buffer, size);
     }
     int CloneFile(int target, int source) override {
         if (const int e = Check(SystemCall::Clone, [=] { return std::vector<std::string>{LinkTarget(source), LinkTarget(target)}; }))

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
+#include <dirent.h>
 #include <cstdio>
 #include <string>
 #include <sys/xattr.h>
@@ -121,6 +122,10 @@ int PosixSystemCalls::SymbolicLinkAt(const char* target, int folder, const char*
 
 int PosixSystemCalls::CloneFile(int target, int source) {
     return ::ioctl(target, FICLONE, source);
+}
+
+ssize_t PosixSystemCalls::ListFolder(int fd, void* buffer, size_t size) {
+    return ::getdents64(fd, buffer, size);
 }
 
 } // namespace quorvel::platform

@@ -64,6 +64,9 @@ class SystemCalls {
     virtual int SymbolicLinkAt(const char* target, int folder, const char* path) = 0;
     // ioctl FICLONE: `target` shares every block of `source` (a copy on write).
     virtual int CloneFile(int target, int source) = 0;
+    // getdents64: the next entries of the open folder `fd` into `buffer`;
+    // the bytes filled, 0 at the end.
+    virtual ssize_t ListFolder(int fd, void* buffer, size_t size) = 0;
 };
 
 // The kernel's calls. Tests derive from it to fail some calls and pass the rest.
@@ -95,6 +98,7 @@ class PosixSystemCalls : public SystemCalls {
     int MountAt(int folder, const char* path, uint64_t* mount) override;
     int SymbolicLinkAt(const char* target, int folder, const char* path) override;
     int CloneFile(int target, int source) override;
+    ssize_t ListFolder(int fd, void* buffer, size_t size) override;
 };
 
 namespace detail {

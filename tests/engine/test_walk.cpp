@@ -8,6 +8,7 @@
 #include "TestTree.h"
 #include "engine/Walk.h"
 #include "platform/Directory.h"
+#include "platform/FaultySystemCalls.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -669,6 +670,26 @@ TEST(Walk, TmpfsIsNotMistakenForDevtmpfs) {
     EXPECT_EQ(w.Files(dir), std::vector<std::string>{"f"});
     ::unlink((dir + "f").c_str());
     ::rmdir(tmpl);
+}
+
+// A folder whose listing fails (EIO from the disk, through the seam) yields
+// what was read before the fault, here nothing; the walk goes on with the
+// others.
+TEST(Walk, AFolderWhoseListingFailsIsPassedOver) {
+    TempDir t;
+    MakeDir(t / "bad");
+    WriteFileSize(t / "bad/lost", 1);
+    MakeDir(t / "good");
+    WriteFileSize(t / "good/seen", 1);
+    platform::FaultySystemCalls calls({platform::Fault(platform::SystemCall::List, EIO, 1, 0,
+                                                       platform::PathContains("/bad"))});
+    Walk w;
+    {
+        platform::ScopedSystemCalls scope(calls);
+        w.Run({t.path()});
+    }
+    EXPECT_GT(calls.Struck(), 0);
+    EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"good/seen"});
 }
 
 TEST(Walk, UnreadableFolderIsSkippedSilently) {
