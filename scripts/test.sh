@@ -11,7 +11,8 @@
 #   --package  the Debian package built, checked with lintian, installed,
 #           checked and purged again (scripts/package.sh --check: it changes
 #           the system, so only here and never in ctest)
-# Every sanitizer report fails its test (see the presets' options).
+# Every sanitizer report fails its test, and every compiler warning fails
+# their builds (see the presets' options).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
