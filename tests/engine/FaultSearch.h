@@ -7,6 +7,7 @@
 
 #include "ReadWorkers.h"
 #include "RecordingObserver.h"
+#include "SearchHarness.h"
 #include "engine/SearchDriver.h"
 
 #include <atomic>
@@ -22,47 +23,13 @@
 
 namespace quorvel::test {
 
-using Group = std::set<std::string>;
-using Groups = std::vector<Group>; // in list order
-
-struct FaultSearch {
-    TSearchState state;
-    std::atomic<bool> stopped{false};
-    RecordingObserver observer;
-    TSearchRequest request;
-    TSearchOutcome outcome{};
-
-    FaultSearch(const std::string& folder, bool byteByByte, int workers) {
-        observer.stopped = &stopped;
-        request.Folders = {folder};
-        request.CompareMode = byteByByte;
-        request.ReadWorkers = workers;
+// A search over one folder that also takes zero-byte files, system folders
+// and system file names: the fault trees hold all of them.
+struct FaultSearch : Search {
+    FaultSearch(const std::string& folder, bool byteByByte, int workers) : Search(folder, byteByByte, workers) {
         request.Walk.ExcludeZero = false;
         request.Walk.ProtectSysFiles = false;
         request.Walk.ProtectSysFolders = false;
-    }
-    FaultSearch& Run() {
-        stopped = false;
-        outcome = SearchStart(state, stopped, request, observer);
-        return *this;
-    }
-    // Groups of paths relative to the first chosen folder (whole paths for
-    // files outside it).
-    Groups Found() const {
-        Groups groups;
-        const std::string& root = request.Folders.front();
-        for (const TFileInfoType& f : state.DupList) {
-            if (static_cast<int32_t>(groups.size()) < f.Group) groups.emplace_back();
-            const std::string path = state.FullPath(f);
-            groups.back().insert(path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path);
-        }
-        return groups;
-    }
-    // The groups in no particular order, for trees whose listing order the
-    // test does not control.
-    std::set<Group> FoundSet() const {
-        const Groups g = Found();
-        return {g.begin(), g.end()};
     }
 };
 

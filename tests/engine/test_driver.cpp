@@ -3,6 +3,7 @@
 
 #include "ReadWorkers.h"
 #include "RecordingObserver.h"
+#include "SearchHarness.h"
 #include "ScopedEnv.h"
 #include "TestTree.h"
 #include "engine/Grouping.h"
@@ -26,32 +27,7 @@ namespace {
 
 const std::string Br = "\n\r";
 
-struct Search {
-    TSearchState state;
-    std::atomic<bool> stopped{false};
-    RecordingObserver observer;
-    TSearchRequest request;
-    TSearchOutcome outcome{};
-
-    explicit Search(int workers) {
-        observer.stopped = &stopped;
-        request.ReadWorkers = workers;
-    }
-    Search& Run() {
-        stopped = false;
-        outcome = SearchStart(state, stopped, request, observer);
-        return *this;
-    }
-    // Groups as sets of paths, in list order.
-    std::vector<std::set<std::string>> Groups() const {
-        std::vector<std::set<std::string>> groups;
-        for (const TFileInfoType& f : state.DupList) {
-            if (static_cast<int32_t>(groups.size()) < f.Group) groups.emplace_back();
-            groups.back().insert(state.FullPath(f));
-        }
-        return groups;
-    }
-};
+using test::Search;
 
 class SearchDriver : public test::BothReadings {};
 
@@ -125,7 +101,7 @@ TEST_P(SearchDriver, FindsTwinsAndReportsExactTexts) {
     s.request.Folders = {dir.path()};
     s.Run();
     EXPECT_EQ(s.outcome, TSearchOutcome::Finished);
-    EXPECT_EQ(s.Groups(), (std::vector<std::set<std::string>>{{dir / "a/x.bin", dir / "b/y.bin"}}));
+    EXPECT_EQ(s.PathGroups(), (std::vector<std::set<std::string>>{{dir / "a/x.bin", dir / "b/y.bin"}}));
     EXPECT_EQ(s.state.OriginalsSize, 1000);
     EXPECT_EQ(s.state.DuplicatesSize, 1000);
     EXPECT_EQ(s.observer.total, "3");
@@ -193,7 +169,7 @@ TEST_P(GroupingModes, GroupsByFallingSizeZeroBytesLast) {
     s.request.Walk.ExcludeZero = false;
     s.request.CompareMode = ByteByByte();
     s.Run();
-    const auto groups = s.Groups();
+    const auto groups = s.PathGroups();
     ASSERT_EQ(groups.size(), 4u);
     EXPECT_EQ(groups[0], (std::set<std::string>{dir / "big1", dir / "big2", dir / "big3"}));
     const std::set<std::string> pair1{dir / "p1a", dir / "p1b"}, pair2{dir / "p2a", dir / "p2b"};
@@ -265,7 +241,7 @@ TEST_P(SearchDriver, ChosenFoldersSkippedOnlyWhenNestedOrRepeated) {
     // "ab" merely extends "a"; "x/a" merely contains "a"; "a/sub" lies inside "a"; "a/" repeats "a".
     s.request.Folders = {dir / "a/sub", dir / "a", dir / "ab", dir / "x/a", dir / "a/"};
     s.Run();
-    const auto groups = s.Groups();
+    const auto groups = s.PathGroups();
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0], (std::set<std::string>{dir / "a/sub/f", dir / "ab/g", dir / "x/a/h"}));
     EXPECT_EQ(s.state.DupList.size(), 3u);
@@ -305,7 +281,7 @@ TEST_P(SearchDriver, ANestedChosenFolderTheWalkCannotReachIsSearched) {
     Search s(Workers());
     s.request.Folders = {dir / "home", dir / "home/linked", data + "/Trash"};
     s.Run();
-    const auto groups = s.Groups();
+    const auto groups = s.PathGroups();
     EXPECT_EQ(std::set(groups.begin(), groups.end()),
               (std::set<std::set<std::string>>{{dir / "home/linked/photo", dir / "home/photo"},
                                                {data + "/Trash/files/report", dir / "home/report"}}));
@@ -352,7 +328,7 @@ TEST_P(SearchDriver, StopDuringTheComparisonKeepsEarlierGroups) {
     };
     s.Run();
     EXPECT_EQ(s.outcome, TSearchOutcome::Interrupted);
-    const auto groups = s.Groups();
+    const auto groups = s.PathGroups();
     ASSERT_GE(groups.size(), 2u);
     ASSERT_LT(groups.size(), 6u);
     EXPECT_EQ(groups[0], (std::set<std::string>{dir / "a6", dir / "b6"}));
@@ -366,7 +342,7 @@ TEST_P(SearchDriver, StopDuringTheComparisonKeepsEarlierGroups) {
     s.observer.onYield = nullptr;
     s.Run();
     EXPECT_EQ(s.outcome, TSearchOutcome::Finished);
-    EXPECT_EQ(s.Groups().size(), 6u);
+    EXPECT_EQ(s.PathGroups().size(), 6u);
 }
 
 TEST(SearchDriverTexts, StatusTexts) {

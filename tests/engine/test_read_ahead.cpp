@@ -6,6 +6,7 @@
 #include "CrcForge.h"
 #include "ReadWorkers.h"
 #include "RecordingObserver.h"
+#include "SearchHarness.h"
 #include "TestTree.h"
 #include "engine/Crc32.h"
 #include "engine/SearchDriver.h"
@@ -26,22 +27,17 @@ namespace {
 
 using Groups = std::set<std::set<std::string>>;
 
+// The groups a search finds, as sets of names, in no particular order.
 Groups Search(const std::string& folder, bool byteByByte, int workers) {
-    TSearchState state;
-    std::atomic<bool> stopped{false};
-    RecordingObserver observer;
-    observer.stopped = &stopped;
-    TSearchRequest request;
-    request.Folders = {folder};
-    request.CompareMode = byteByByte;
-    request.ReadWorkers = workers;
-    SearchStart(state, stopped, request, observer);
-    std::vector<std::set<std::string>> groups;
-    for (const TFileInfoType& f : state.DupList) {
-        if (static_cast<int32_t>(groups.size()) < f.Group) groups.emplace_back();
-        groups.back().insert(f.Name);
+    test::Search search(folder, byteByByte, workers);
+    search.Run();
+    Groups groups;
+    for (const test::Group& group : search.Found()) {
+        std::set<std::string> names;
+        for (const std::string& path : group) names.insert(path.substr(path.rfind('/') + 1));
+        groups.insert(names);
     }
-    return Groups(groups.begin(), groups.end());
+    return groups;
 }
 
 class ReadAhead : public test::BothReadings {};

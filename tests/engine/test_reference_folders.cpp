@@ -2,7 +2,7 @@
 // else is left out) and excluded folders and names (never entered), through
 // the whole search.
 
-#include "RecordingObserver.h"
+#include "SearchHarness.h"
 #include "TestTree.h"
 #include "engine/SearchDriver.h"
 
@@ -12,24 +12,14 @@
 
 using namespace quorvel;
 using quorvel::test::MakeDir;
-using quorvel::test::RecordingObserver;
 using quorvel::test::TempDir;
 using quorvel::test::WriteFileSize;
 
 namespace {
 
-struct Search {
-    TSearchState state;
-    std::atomic<bool> stopped{false};
-    RecordingObserver observer;
-    TSearchRequest request;
-
-    Search() { observer.stopped = &stopped; }
-    Search& Run() {
-        stopped = false;
-        SearchStart(state, stopped, request, observer);
-        return *this;
-    }
+// The search with its files as full paths, and those of reference folders.
+struct ReferenceSearch : test::Search {
+    ReferenceSearch() : Search(0) {}
     std::set<std::string> Listed() const {
         std::set<std::string> paths;
         for (const TFileInfoType& f : state.DupList) paths.insert(state.FullPath(f));
@@ -59,7 +49,7 @@ TEST(ReferenceFolders, FilesBelowAReferenceFolderAreMarkedAsSuch) {
 
     for (const std::string& reference : {dir / "originals", dir / "originals/", dir / "link-to-originals"}) {
         SCOPED_TRACE(reference);
-        Search s;
+        ReferenceSearch s;
         s.request.Folders = {dir.path()};
         s.request.Walk.ReferenceFolders = {reference};
         s.Run();
@@ -82,7 +72,7 @@ TEST(ReferenceFolders, GroupsOfReferenceFilesOnlyAreLeftOut) {
     WriteFileSize(dir / "work/mid", 2000, 'y');
     WriteFileSize(dir / "work/small1", 1000, 'z'); // no reference at all
     WriteFileSize(dir / "work/small2", 1000, 'z');
-    Search s;
+    ReferenceSearch s;
     s.request.Folders = {dir / "ref", dir / "work"};
     s.request.Walk.ReferenceFolders = {dir / "ref"};
     s.Run();
@@ -98,7 +88,7 @@ TEST(ReferenceFolders, GroupsOfReferenceFilesOnlyAreLeftOut) {
     EXPECT_NE(s.observer.outcome.find("\n\rGroups of reference files only, not listed: 1"), std::string::npos);
 
     // Without reference folders the outcome says nothing of them.
-    Search plain;
+    ReferenceSearch plain;
     plain.request.Folders = {dir.path()};
     plain.Run();
     EXPECT_EQ(plain.state.DupList.size(), 6u);
@@ -117,7 +107,7 @@ TEST(ExcludedFolders, ByNameAndByPathAtAnyDepth) {
                              "a/b/keep/one", "skipme/one", "skipme/inner/one", "c/one"})
         WriteFileSize(dir / file, 500, 'q');
     const auto run = [&](std::vector<std::string> folders) {
-        Search s;
+        ReferenceSearch s;
         s.request.Folders = std::move(folders);
         s.request.Walk.ExcludedNames = {"node_modules", "*.cache"};
         s.request.Walk.ExcludedFolders = {dir / "skipme"};

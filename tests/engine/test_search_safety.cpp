@@ -7,6 +7,7 @@
 #include "CrcForge.h"
 #include "ReadWorkers.h"
 #include "RecordingObserver.h"
+#include "SearchHarness.h"
 #include "TestTree.h"
 #include "engine/ContentCompare.h"
 #include "engine/Crc32.h"
@@ -47,37 +48,9 @@ std::atomic<int> failingAllocations{0};
 std::atomic<bool> armed{false};
 std::atomic<std::thread::id> armingThread;
 
-using Group = std::set<std::string>;
-using Groups = std::vector<Group>; // in list order
-
-struct Search {
-    TSearchState state;
-    std::atomic<bool> stopped{false};
-    RecordingObserver observer;
-    TSearchRequest request;
-
-    Search(const std::string& folder, bool byteByByte, int workers) {
-        observer.stopped = &stopped;
-        request.Folders = {folder};
-        request.CompareMode = byteByByte;
-        request.ReadWorkers = workers;
-    }
-    Search& Run() {
-        stopped = false;
-        SearchStart(state, stopped, request, observer);
-        return *this;
-    }
-    // Groups of names relative to the chosen folder.
-    Groups Found() const {
-        Groups groups;
-        const std::string& root = request.Folders.front();
-        for (const TFileInfoType& f : state.DupList) {
-            if (static_cast<int32_t>(groups.size()) < f.Group) groups.emplace_back();
-            groups.back().insert(state.FullPath(f).substr(root.size()));
-        }
-        return groups;
-    }
-};
+using test::Group;
+using test::Groups;
+using test::Search;
 
 // The strong hash the search gives a file of these bytes.
 TStrongHash StrongOf(const std::string& bytes) {
