@@ -21,8 +21,8 @@ QByteArray Bytes(const std::string& text) {
 } // namespace
 
 DupListModel::DupListModel(TSearchState& state, QObject* parent)
-    : QAbstractTableModel(parent), state_(state),
-      dateFormat_(TDateTimeFormat::FromLocale(QLocale::system())), referencePicture_(ReferencePicture()) {}
+    : QAbstractTableModel(parent), state_(state), dateFormat_(TDateTimeFormat::FromLocale(QLocale::system())),
+      referencePicture_(ReferencePicture()) {}
 
 void DupListModel::SetRowCount(int rows) {
     beginResetModel();
@@ -115,7 +115,8 @@ QVariant DupListModel::data(const QModelIndex& index, int role) const {
         }
     case Qt::CheckStateRole:
         // A reference file can never be marked: it shows the lock, not a box.
-        if (column == ColName && !state_.IsReference(*record)) return record->Checked ? Qt::Checked : Qt::Unchecked;
+        if (column == ColName && !state_.IsReference(*record))
+            return record->Checked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::BackgroundRole:
         return QColor((state_.ViewList[static_cast<size_t>(row)].Band & 1) ? OddBandRgb : EvenBandRgb);

@@ -167,7 +167,7 @@ class TMainForm : public QMainWindow {
     void SetupResultsView();
     void SetupPopupMenu();
     void RetranslatePopupMenu(); // MainFormResults.cpp
-    void SetupFolderListMenu();   // MainFormFolders.cpp
+    void SetupFolderListMenu();  // MainFormFolders.cpp
     void RetranslateFolderList();
     // Captions follow the language: set once at creation, again on a change.
     void SetCodeCaptions();

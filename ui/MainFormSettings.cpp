@@ -78,7 +78,8 @@ void TMainForm::OpenIniFile() {
     // A reference folder no longer in the list is forgotten with it.
     for (const std::string& folder : s.Directories) {
         AddFolder(folder);
-        if (std::find(s.ReferenceFolders.begin(), s.ReferenceFolders.end(), folder) != s.ReferenceFolders.end())
+        if (std::find(s.ReferenceFolders.begin(), s.ReferenceFolders.end(), folder) !=
+            s.ReferenceFolders.end())
             SetReferenceFolder(ui->DirectoriesListBox->count() - 1, true);
     }
 }
