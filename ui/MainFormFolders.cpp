@@ -180,8 +180,12 @@ void TMainForm::SetupFolderListMenu() {
     connect(DirectoriesPopupMenu, &QMenu::aboutToShow, this, &TMainForm::DirectoriesPopupMenuPopup);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
-        // The menu is about the entry clicked on, as everywhere else.
-        if (QListWidgetItem* item = list->itemAt(pos)) list->setCurrentItem(item);
+        // The menu is about the entry clicked on, as everywhere else; a
+        // click beside every entry is about none.
+        if (QListWidgetItem* item = list->itemAt(pos))
+            list->setCurrentItem(item);
+        else
+            list->clearSelection();
         ShowFolderListMenu(pos);
     });
 }

@@ -58,10 +58,12 @@ QAction* ReferenceItem(TMainForm& w) {
     return w.FolderListMenu()->findChild<QAction*>(QStringLiteral("ReferenceFolder1"));
 }
 
-// Opens the folder list's menu by a right click on entry `row`.
+// Opens the folder list's menu by a right click on entry `row`, or below
+// every entry when there is no such row.
 void RightClickFolder(TMainForm& w, int row) {
     auto* list = Child<QListWidget>(&w, "DirectoriesListBox");
-    const QPoint at = list->visualItemRect(list->item(row)).center();
+    const QPoint at = list->item(row) ? list->visualItemRect(list->item(row)).center()
+                                      : QPoint(5, list->viewport()->height() - 3);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(list->viewport(), &event);
 }
@@ -139,6 +141,12 @@ void TestReferenceFolders::nothingInAReferenceFolderIsMarkedOrDeleted() {
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!menu->isVisible());
     QVERIFY(w.IsReferenceFolder(0) && !w.IsReferenceFolder(1));
+    // Beside every entry, the menu is about none.
+    RightClickFolder(w, -1);
+    QVERIFY(menu->isVisible());
+    QVERIFY(!ReferenceItem(w)->isEnabled());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
     QCOMPARE(w.ReferenceFolders(), std::vector<std::string>{QFile::encodeName(ref).toStdString()});
 
     // The search: the group of originals only is left out and said so.
