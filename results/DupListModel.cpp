@@ -1,5 +1,6 @@
 #include "results/DupListModel.h"
 
+#include "results/ReferencePicture.h"
 #include "results/rules/ListMarks.h"
 
 #include <QApplication>
@@ -20,8 +21,8 @@ QByteArray Bytes(const std::string& text) {
 } // namespace
 
 DupListModel::DupListModel(TSearchState& state, QObject* parent)
-    : QAbstractTableModel(parent), state_(state),
-      dateFormat_(TDateTimeFormat::FromLocale(QLocale::system())) {}
+    : QAbstractTableModel(parent), state_(state), dateFormat_(TDateTimeFormat::FromLocale(QLocale::system())),
+      referencePicture_(ReferencePicture()) {}
 
 void DupListModel::SetRowCount(int rows) {
     beginResetModel();
@@ -113,7 +114,9 @@ QVariant DupListModel::data(const QModelIndex& index, int role) const {
             return {};
         }
     case Qt::CheckStateRole:
-        if (column == ColName) return record->Checked ? Qt::Checked : Qt::Unchecked;
+        // A reference file can never be marked: it shows the lock, not a box.
+        if (column == ColName && !state_.IsReference(*record))
+            return record->Checked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::BackgroundRole:
         return QColor((state_.ViewList[static_cast<size_t>(row)].Band & 1) ? OddBandRgb : EvenBandRgb);
@@ -122,8 +125,14 @@ QVariant DupListModel::data(const QModelIndex& index, int role) const {
         if (record->Deleted) return QColor(DeletedTextRgb);
         return {};
     case Qt::DecorationRole:
-        if (record->Linked && column == ColName)
-            return QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon);
+        if (column != ColName) return {};
+        if (record->Linked) return QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon);
+        if (state_.IsReference(*record)) return referencePicture_;
+        return {};
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        if (column == ColName && state_.IsReference(*record))
+            return QCoreApplication::translate("DupListModel", "参考文件夹中的文件, 从不标记");
         return {};
     case Qt::FontRole:
         if (record->Deleted && !record->Linked) {
@@ -174,7 +183,10 @@ Qt::ItemFlags DupListModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     // Checkable so that the box is drawn and announced.
-    if (index.column() == ColName) result |= Qt::ItemIsUserCheckable;
+    if (index.column() == ColName) {
+        const TFileInfoType* record = RecordAt(index.row());
+        if (!record || !state_.IsReference(*record)) result |= Qt::ItemIsUserCheckable;
+    }
     return result;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QIcon>
 #include <QLocale>
 #include <array>
 
@@ -110,6 +111,7 @@ class DupListModel final : public QAbstractTableModel {
     TSearchState& state_;
     int rows_ = 0;
     TDateTimeFormat dateFormat_;
+    QIcon referencePicture_;
     int sortColumn_ = ColGroup;
     bool sortAscending_ = true;
 };

@@ -12,6 +12,10 @@
         <translation>Path</translation>
     </message>
     <message>
+        <source>参考文件夹中的文件, 从不标记</source>
+        <translation>In a reference folder, never marked</translation>
+    </message>
+    <message>
         <source>组</source>
         <translation>Group</translation>
     </message>
@@ -357,6 +361,10 @@
     <message>
         <source>删除文件</source>
         <translation>Delete file</translation>
+    </message>
+    <message>
+        <source>参考文件夹: 从不标记其中的文件</source>
+        <translation>Reference folder: never mark its files</translation>
     </message>
     <message>
         <source>选择这个文件夹中的全部重复文件</source>

@@ -63,6 +63,7 @@ TMainForm::TMainForm(TGlobalState& globals, const TWebLinks& links, QWidget* par
     SetupStatusBar();
     SetupResultsView();
     SetupPopupMenu();
+    SetupFolderListMenu();
     SetCodeCaptions();
     ConnectControls();
     ConnectResultsList();
@@ -207,6 +208,7 @@ void TMainForm::SetCodeCaptions() {
     if (!searched_) panels_[2]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 状态： 等待")));
 
     RetranslatePopupMenu();
+    RetranslateFolderList();
     emit model_->headerDataChanged(Qt::Horizontal, 0, DupListModel::ColumnCount - 1);
 }
 
@@ -361,6 +363,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Delete) {
                 RemoveDirButtonClick();
+                return true;
+            }
+            if (key->key() == Qt::Key_Menu ||
+                (key->key() == Qt::Key_F10 && key->modifiers().testFlag(Qt::ShiftModifier))) {
+                QListWidget* list = ui->DirectoriesListBox;
+                const QRect rect = list->visualItemRect(list->item(SelectedFolderRow()));
+                ShowFolderListMenu(rect.isValid() ? rect.bottomLeft() : QPoint(0, 0));
                 return true;
             }
             if (key->matches(QKeySequence::Paste)) {

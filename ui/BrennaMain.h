@@ -134,6 +134,16 @@ class TMainForm : public QMainWindow {
     int AddTypedFolders(const QString& text);
     // Enter in the line a path is typed in.
     void FolderPathEditReturnPressed();
+    // Reference folders: their files are searched and listed but never
+    // marked. The mark belongs to the list entry and goes with it.
+    std::vector<std::string> ReferenceFolders() const;
+    bool IsReferenceFolder(int row) const;
+    void SetReferenceFolder(int row, bool reference);
+    int SelectedFolderRow() const; // -1 when no entry is selected
+    void ShowFolderListMenu(const QPoint& viewportPos);
+    void DirectoriesPopupMenuPopup();
+    void ReferenceFolder1Click();
+    QMenu* FolderListMenu() const { return DirectoriesPopupMenu; }
 
     // Settings file: read while the window is created, written at the close.
     void OpenIniFile();
@@ -157,6 +167,8 @@ class TMainForm : public QMainWindow {
     void SetupResultsView();
     void SetupPopupMenu();
     void RetranslatePopupMenu(); // MainFormResults.cpp
+    void SetupFolderListMenu();  // MainFormFolders.cpp
+    void RetranslateFolderList();
     // Captions follow the language: set once at creation, again on a change.
     void SetCodeCaptions();
     void RetranslateCaptions();
@@ -182,6 +194,7 @@ class TMainForm : public QMainWindow {
     NameRankCache nameRanks_;
     DupListModel* model_ = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    QMenu* DirectoriesPopupMenu = nullptr;
     TFolderPathEntry* FolderPathEdit = nullptr;
     QTimer* AsyncTimer = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};

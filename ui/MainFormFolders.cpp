@@ -2,11 +2,13 @@
 // order a file manager shows them, the folder list, dragging tree nodes onto
 // it, items dropped from a file manager, and paths typed or pasted into it.
 // Every folder keeps its native bytes beside its shown text, so a name that
-// is not valid UTF-8 still reaches the search unchanged.
+// is not valid UTF-8 still reaches the search unchanged, and its reference
+// mark, so the mark goes when the folder does.
 #include "platform/FileSystem.h"
 #include "platform/SettingsStorage.h"
 #include "platform/Subfolders.h"
 #include "platform/TextCompare.h"
+#include "results/ReferencePicture.h"
 #include "ui/BrennaMain.h"
 #include "ui/DriveVolumes.h"
 #include "ui/FolderPathEntry.h"
@@ -16,6 +18,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QStyle>
 #include <QSysInfo>
@@ -25,6 +28,10 @@ namespace {
 
 // The native path of a tree node or a list entry.
 constexpr int PathRole = Qt::UserRole;
+// Whether a list entry is a reference folder (bool).
+constexpr int ReferenceRole = Qt::UserRole + 1;
+
+const char* const ReferenceFolderCaption = QT_TRANSLATE_NOOP("TMainForm", "参考文件夹: 从不标记其中的文件");
 
 QIcon TreeIcon(const QStyle* style, int image) {
     switch (image) {
@@ -134,6 +141,84 @@ void TMainForm::AddFolder(const std::string& folder) {
     ui->DirectoriesListBox->addItem(item);
 }
 
+std::vector<std::string> TMainForm::ReferenceFolders() const {
+    std::vector<std::string> folders;
+    const QListWidget* list = ui->DirectoriesListBox;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(ReferenceRole).toBool())
+            folders.push_back(list->item(i)->data(PathRole).toByteArray().toStdString());
+    return folders;
+}
+
+bool TMainForm::IsReferenceFolder(int row) const {
+    const QListWidgetItem* item = ui->DirectoriesListBox->item(row);
+    return item && item->data(ReferenceRole).toBool();
+}
+
+void TMainForm::SetReferenceFolder(int row, bool reference) {
+    QListWidgetItem* item = ui->DirectoriesListBox->item(row);
+    if (!item) return;
+    item->setData(ReferenceRole, reference);
+    QFont font = ui->DirectoriesListBox->font();
+    font.setBold(reference);
+    item->setFont(font);
+    item->setIcon(reference ? ReferencePicture() : QIcon());
+    // The lock alone says nothing to a screen reader, and little to a newcomer.
+    const QString said = reference ? Caption(ReferenceFolderCaption) : QString();
+    item->setToolTip(said);
+    item->setData(Qt::AccessibleDescriptionRole, said);
+}
+
+void TMainForm::SetupFolderListMenu() {
+    QListWidget* list = ui->DirectoriesListBox;
+    DirectoriesPopupMenu = new QMenu(this);
+    DirectoriesPopupMenu->setObjectName(QStringLiteral("DirectoriesPopupMenu"));
+    QAction* reference = DirectoriesPopupMenu->addAction(Caption(ReferenceFolderCaption));
+    reference->setObjectName(QStringLiteral("ReferenceFolder1"));
+    reference->setCheckable(true);
+    connect(reference, &QAction::triggered, this, &TMainForm::ReferenceFolder1Click);
+    connect(DirectoriesPopupMenu, &QMenu::aboutToShow, this, &TMainForm::DirectoriesPopupMenuPopup);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
+        // The menu is about the entry clicked on, as everywhere else; a
+        // click beside every entry is about none.
+        if (QListWidgetItem* item = list->itemAt(pos))
+            list->setCurrentItem(item);
+        else
+            list->clearSelection();
+        ShowFolderListMenu(pos);
+    });
+}
+
+void TMainForm::RetranslateFolderList() {
+    DirectoriesPopupMenu->findChild<QAction*>(QStringLiteral("ReferenceFolder1"))
+        ->setText(Caption(ReferenceFolderCaption));
+    for (int i = 0; i < ui->DirectoriesListBox->count(); ++i)
+        if (IsReferenceFolder(i)) SetReferenceFolder(i, true);
+}
+
+int TMainForm::SelectedFolderRow() const {
+    const QListWidget* list = ui->DirectoriesListBox;
+    const int row = list->currentRow();
+    return row >= 0 && list->item(row)->isSelected() ? row : -1;
+}
+
+void TMainForm::ShowFolderListMenu(const QPoint& viewportPos) {
+    DirectoriesPopupMenu->popup(ui->DirectoriesListBox->viewport()->mapToGlobal(viewportPos));
+}
+
+void TMainForm::DirectoriesPopupMenuPopup() {
+    QAction* reference = DirectoriesPopupMenu->findChild<QAction*>(QStringLiteral("ReferenceFolder1"));
+    const int row = SelectedFolderRow();
+    reference->setEnabled(row >= 0);
+    reference->setChecked(IsReferenceFolder(row));
+}
+
+void TMainForm::ReferenceFolder1Click() {
+    const int row = SelectedFolderRow();
+    if (row >= 0) SetReferenceFolder(row, !IsReferenceFolder(row));
+}
+
 void TMainForm::AddDirButtonClick() {
     const QTreeWidgetItem* node = ui->TreeView1->currentItem();
     if (!node || !node->isSelected()) return;
@@ -143,8 +228,8 @@ void TMainForm::AddDirButtonClick() {
 
 void TMainForm::RemoveDirButtonClick() {
     QListWidget* list = ui->DirectoriesListBox;
-    const int row = list->currentRow();
-    if (row < 0 || !list->item(row)->isSelected()) return;
+    const int row = SelectedFolderRow();
+    if (row < 0) return;
     delete list->takeItem(row);
     // Qt selects the next entry; a second Delete would remove a folder the
     // user never chose.

@@ -166,6 +166,7 @@ bool TMainForm::AdvListView1KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     const int row = SelectedRow();
     const int record = RecordOfRow(State, row);
     const bool live = record >= 0 && !State.DupList[static_cast<size_t>(record)].Deleted;
+    const bool reference = record >= 0 && State.IsReference(State.DupList[static_cast<size_t>(record)]);
     switch (key) {
     case Qt::Key_Space:
         if (live && ToggleMark(State, row)) {
@@ -174,7 +175,7 @@ bool TMainForm::AdvListView1KeyDown(int key, Qt::KeyboardModifiers modifiers) {
         }
         return true;
     case Qt::Key_Delete:
-        if (live) Deletethisfile1Click();
+        if (live && !reference) Deletethisfile1Click();
         return true;
     case Qt::Key_Backspace:
         if (!ctrl) return false;
@@ -305,8 +306,11 @@ void TMainForm::PopupMenu1Popup() {
                              "LeaveonlyoldestversionineachDupGroup1", "LeaveonlynewestversionineachDupGroup1"})
         ItemOf(PopupMenu1, name)->setEnabled(selected);
     ItemOf(PopupMenu1, "Removedeletedfiles1")->setEnabled(anyRows);
-    for (const char* name : {"Deletethisfile1", "FileProperties1", "Openfilewithassociatedprogram1"})
+    for (const char* name : {"FileProperties1", "Openfilewithassociatedprogram1"})
         ItemOf(PopupMenu1, name)->setEnabled(live);
+    // A reference file is the copy kept.
+    ItemOf(PopupMenu1, "Deletethisfile1")
+        ->setEnabled(live && !State.IsReference(State.DupList[static_cast<size_t>(record)]));
 }
 
 void TMainForm::ShowPopupMenu(const QPoint& viewportPos) {

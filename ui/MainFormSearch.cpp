@@ -48,6 +48,7 @@ TSearchRequest TMainForm::ReadSearchRequest() const {
                    ui->MaxSizeBox->currentIndex()};
     request.MaskText = ui->FileTypesEdit->text().toStdString();
     request.Folders = Folders();
+    request.Walk.ReferenceFolders = ReferenceFolders();
     request.Walk.ExcludeZero = ui->ExcludeZeroCheck->isChecked();
     request.Walk.ProtectSysFiles = ui->ProtectSysFilesCheck->isChecked();
     request.Walk.ProtectSysFolders = ui->ProtectSysFoldersCheck->isChecked();

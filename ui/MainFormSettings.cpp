@@ -7,6 +7,7 @@
 //   SkipZero, SkipSysFolders, SkipSysFiles   ExcludeZeroCheck, ProtectSysFoldersCheck, ProtectSysFilesCheck
 //   MinSizeEnable, MinSize, MinSizeUnit  MinSizeCheck, MinSizeEdit, MinSizeBox (Max... the same)
 //   Directories                          DirectoriesListBox entries
+//   ReferenceFolders                     the entries marked as reference folders
 //
 // OpenIniFile fills a TProgramSettings from the controls, reads the file
 // over it, puts every field back and runs the size check boxes' handlers;
@@ -49,6 +50,7 @@ TProgramSettings TMainForm::CurrentSettings() const {
     s.MaxSize = ui->MaxSizeEdit->text().toStdString();
     s.MaxSizeUnit = ui->MaxSizeBox->currentIndex();
     s.Directories = Folders();
+    s.ReferenceFolders = ReferenceFolders();
     return s;
 }
 
@@ -73,8 +75,13 @@ void TMainForm::OpenIniFile() {
     ui->MaxSizeBox->setCurrentIndex(s.MaxSizeUnit);
     MaxSizeCheckClick();
     ui->DirectoriesListBox->clear();
-    for (const std::string& folder : s.Directories)
+    // A reference folder no longer in the list is forgotten with it.
+    for (const std::string& folder : s.Directories) {
         AddFolder(folder);
+        if (std::find(s.ReferenceFolders.begin(), s.ReferenceFolders.end(), folder) !=
+            s.ReferenceFolders.end())
+            SetReferenceFolder(ui->DirectoriesListBox->count() - 1, true);
+    }
 }
 
 QString TMainForm::SaveIniFile() {
