@@ -7,6 +7,7 @@
 //   SkipZero, SkipSysFolders, SkipSysFiles   ExcludeZeroCheck, ProtectSysFoldersCheck, ProtectSysFilesCheck
 //   MinSizeEnable, MinSize, MinSizeUnit  MinSizeCheck, MinSizeEdit, MinSizeBox (Max... the same)
 //   Directories                          DirectoriesListBox entries
+//   ExcludedFolders, ExcludedNames       TGlobalState (the settings dialog's list)
 //
 // OpenIniFile fills a TProgramSettings from the controls, reads the file
 // over it, puts every field back and runs the size check boxes' handlers;
@@ -49,6 +50,8 @@ TProgramSettings TMainForm::CurrentSettings() const {
     s.MaxSize = ui->MaxSizeEdit->text().toStdString();
     s.MaxSizeUnit = ui->MaxSizeBox->currentIndex();
     s.Directories = Folders();
+    s.ExcludedFolders = globals_.ExcludedFolders;
+    s.ExcludedNames = globals_.ExcludedNames;
     return s;
 }
 
@@ -75,6 +78,8 @@ void TMainForm::OpenIniFile() {
     ui->DirectoriesListBox->clear();
     for (const std::string& folder : s.Directories)
         AddFolder(folder);
+    globals_.ExcludedFolders = s.ExcludedFolders;
+    globals_.ExcludedNames = s.ExcludedNames;
 }
 
 QString TMainForm::SaveIniFile() {
