@@ -158,7 +158,7 @@ void TSettingsForm::ExclusionBrowseButtonClick() {
     if (const QListWidgetItem* item = ui->ExclusionsListBox->currentItem();
         item && IsExclusionPath(item->data(EntryRole).toByteArray().toStdString()))
         start = item->text();
-    QFileDialog browser(this, tr("选择不搜索的文件夹"), start);
+    QFileDialog browser(this, QCoreApplication::translate("TSettingsForm", "选择不搜索的文件夹"), start);
     browser.setFileMode(QFileDialog::Directory);
     browser.setOption(QFileDialog::ShowDirsOnly);
     if (browser.exec() != QDialog::Accepted) return;

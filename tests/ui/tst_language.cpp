@@ -128,6 +128,8 @@ const Caption Captions[] = {
     {"settings", "CompareModeGroup", "  File Comparison Mode:", "  File Comparison Mode:"},
     {"settings", "ByteByByteRadioButton", "字节和字节比较", "Byte-by-byte comparison"},
     {"settings", "LanguageLabel", "界面语言:", "Language:"},
+    {"settings", "ExclusionsGroup", "  不搜索的文件夹 (名称或路径):", "  Folders never searched (names or paths):"},
+    {"settings", "ExclusionRemoveButton", "清除", "Remove"},
     {"settings", "OKButton", "确定", "OK"},
     {"delete", "", "移除重复文件", "Remove Duplicate Files"},
     {"delete", "DeleteRadio", "不备份直接删除文件", "Delete files permanently, without a backup"},
