@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 
@@ -47,6 +48,7 @@ TSettingsForm::TSettingsForm(TGlobalState& state, QWidget* parent)
     connect(ui->ExclusionAddButton, &QPushButton::clicked, this, &TSettingsForm::ExclusionAddButtonClick);
     connect(ui->ExclusionBrowseButton, &QPushButton::clicked, this, &TSettingsForm::ExclusionBrowseButtonClick);
     connect(ui->ExclusionRemoveButton, &QPushButton::clicked, this, &TSettingsForm::ExclusionRemoveButtonClick);
+    ui->ExclusionsListBox->setIconSize(QSize(16, 16));
     ui->ExclusionEdit->installEventFilter(this);
     ui->ExclusionsListBox->installEventFilter(this);
 }
@@ -149,8 +151,15 @@ void TSettingsForm::AddExclusion(const std::string& entry) {
     }
     auto* item = new QListWidgetItem(QFile::decodeName(bytes), list);
     item->setData(EntryRole, bytes);
-    // Shows how the entry was read: a folder by its path, or a name pattern.
-    if (IsExclusionPath(entry)) item->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    // Shows how the entry was read: a folder by its path, or a name pattern
+    // (a blank of the same size, so that the texts line up).
+    if (IsExclusionPath(entry)) {
+        item->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    } else {
+        QPixmap blank(list->iconSize());
+        blank.fill(Qt::transparent);
+        item->setIcon(QIcon(blank));
+    }
 }
 
 void TSettingsForm::ExclusionBrowseButtonClick() {

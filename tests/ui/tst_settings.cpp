@@ -1042,10 +1042,18 @@ void TestSettings::exclusionListAddAndRemove() {
         edit->setText(text);
     };
 
-    // Showing lists the globals, folders first; a folder has its picture.
+    // Showing lists the globals, folders first; a folder has its picture, a
+    // name pattern none.
     form.show();
     QCOMPARE(entries(), (QStringList{"/srv/old/", "node_modules"}));
-    QVERIFY(!list->item(0)->icon().isNull() && list->item(1)->icon().isNull());
+    const auto drawn = [&](int row) {
+        const QImage picture = list->item(row)->icon().pixmap(list->iconSize()).toImage();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) != 0) return true;
+        return false;
+    };
+    QVERIFY(drawn(0) && !drawn(1));
 
     // Enter in a filled line adds it and keeps the dialog open; so does Add.
     type(".git");
