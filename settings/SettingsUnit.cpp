@@ -46,8 +46,10 @@ TSettingsForm::TSettingsForm(TGlobalState& state, QWidget* parent)
     connect(ui->OKButton, &QPushButton::clicked, this, &TSettingsForm::OKButtonClick);
     connect(ui->CancelButton, &QPushButton::clicked, this, &TSettingsForm::CancelButtonClick);
     connect(ui->ExclusionAddButton, &QPushButton::clicked, this, &TSettingsForm::ExclusionAddButtonClick);
-    connect(ui->ExclusionBrowseButton, &QPushButton::clicked, this, &TSettingsForm::ExclusionBrowseButtonClick);
-    connect(ui->ExclusionRemoveButton, &QPushButton::clicked, this, &TSettingsForm::ExclusionRemoveButtonClick);
+    connect(ui->ExclusionBrowseButton, &QPushButton::clicked, this,
+            &TSettingsForm::ExclusionBrowseButtonClick);
+    connect(ui->ExclusionRemoveButton, &QPushButton::clicked, this,
+            &TSettingsForm::ExclusionRemoveButtonClick);
     ui->ExclusionsListBox->setIconSize(QSize(16, 16));
     ui->ExclusionEdit->installEventFilter(this);
     ui->ExclusionsListBox->installEventFilter(this);

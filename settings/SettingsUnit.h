@@ -1,8 +1,8 @@
 // The settings dialog: the save-and-restore switch, the comparison mode, the
 // language of the captions and the folders the walk never enters, the
-// options without a control on the main window. It edits the shared globals directly on OK and applies the language
-// at once (every window retranslates itself); the file is written only when
-// the main window closes.
+// options without a control on the main window. It edits the shared globals
+// directly on OK and applies the language at once (every window retranslates
+// itself); the file is written only when the main window closes.
 #pragma once
 
 #include "engine/DuplicateTypes.h"

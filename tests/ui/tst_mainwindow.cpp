@@ -992,7 +992,8 @@ class MainWindowTest : public QObject {
             QCOMPARE(listed(*w), everything);
             test::WhenModal<TSettingsForm>([&](TSettingsForm* form) {
                 auto* edit = form->findChild<QLineEdit*>("ExclusionEdit");
-                for (const QString& entry : {QString("node_modules"), QString("*.CACHE"), Root() + "/build"}) {
+                for (const QString& entry :
+                     {QString("node_modules"), QString("*.CACHE"), Root() + "/build"}) {
                     edit->setText(entry);
                     form->findChild<QPushButton*>("ExclusionAddButton")->click();
                 }

@@ -1140,7 +1140,8 @@ void TestSettings::exclusionListBrowseAddsAFolder() {
     form.findChild<QPushButton*>("ExclusionBrowseButton")->click();
     QCOMPARE(list->count(), 1);
     QTest::mouseClick(form.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
-    QCOMPARE(state.ExcludedFolders, (std::vector<std::string>{QFile::encodeName(dir.filePath("build")).toStdString()}));
+    QCOMPARE(state.ExcludedFolders,
+             (std::vector<std::string>{QFile::encodeName(dir.filePath("build")).toStdString()}));
     QVERIFY(state.ExcludedNames.empty());
 }
 
