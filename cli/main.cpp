@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
             request.Walk.ReferenceFolders.push_back(text);
         } else if (arg == "--exclude") {
             if (!value(text) || text.empty()) return UsageError("--exclude needs a pattern");
-            if (text.find('/') != std::string::npos)
+            if (IsExclusionPath(text))
                 request.Walk.ExcludedFolders.push_back(text);
             else
                 request.Walk.ExcludedNames.push_back(text);

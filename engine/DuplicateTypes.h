@@ -83,6 +83,9 @@ struct TGlobalState {
     // The delete dialog's third choice (DialogAccepted 3): the kind of link,
     // 0 clone, 1 hard link, 2 symbolic link (platform::TLinkKind).
     uint8_t LinkKind = 1;
+    // The settings dialog's exclusion list, carried into every search.
+    std::vector<std::string> ExcludedFolders; // native bytes
+    std::vector<std::string> ExcludedNames;   // folder name patterns
     std::string DialogPath;
     std::string RenameAffix;
     int32_t ActionFileCount = 0;

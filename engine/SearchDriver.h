@@ -7,8 +7,10 @@
 #include "engine/DuplicateTypes.h"
 #include "engine/Grouping.h"
 #include "engine/SearchObserver.h"
+#include "platform/FileSystem.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
@@ -36,6 +38,13 @@ struct TWalkOptions {
     std::vector<std::string> ExcludedFolders;
     std::vector<std::string> ExcludedNames;
 };
+
+// How one typed exclusion is read, alike in the window and in quorvel-cli:
+// with a path separator in it, it names a folder; otherwise it is a pattern
+// for folder names.
+inline bool IsExclusionPath(std::string_view entry) {
+    return entry.find(platform::PathSeparator) != std::string_view::npos;
+}
 
 struct TSearchRequest {
     TSizeBound Min;

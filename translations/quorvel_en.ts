@@ -506,5 +506,37 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>  不搜索的文件夹 (名称或路径):</source>
+        <translation>  Folders never searched (names or paths):</translation>
+    </message>
+    <message>
+        <source>node_modules, .git, *.cache, /路径/文件夹</source>
+        <translation>node_modules, .git, *.cache, /path/folder</translation>
+    </message>
+    <message>
+        <source>不搜索的文件夹 (名称或路径)</source>
+        <translation>Folder never searched (name or path)</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>不搜索的文件夹列表</source>
+        <translation>List of folders never searched</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>选择不搜索的文件夹</source>
+        <translation>Choose a folder never to search</translation>
+    </message>
 </context>
 </TS>

@@ -52,6 +52,8 @@ TSearchRequest TMainForm::ReadSearchRequest() const {
     request.Walk.ExcludeZero = ui->ExcludeZeroCheck->isChecked();
     request.Walk.ProtectSysFiles = ui->ProtectSysFilesCheck->isChecked();
     request.Walk.ProtectSysFolders = ui->ProtectSysFoldersCheck->isChecked();
+    request.Walk.ExcludedFolders = globals_.ExcludedFolders;
+    request.Walk.ExcludedNames = globals_.ExcludedNames;
     request.CompareMode = globals_.CompareMode;
     return request;
 }

@@ -8,6 +8,7 @@
 //   MinSizeEnable, MinSize, MinSizeUnit  MinSizeCheck, MinSizeEdit, MinSizeBox (Max... the same)
 //   Directories                          DirectoriesListBox entries
 //   ReferenceFolders                     the entries marked as reference folders
+//   ExcludedFolders, ExcludedNames       TGlobalState (the settings dialog's list)
 //
 // OpenIniFile fills a TProgramSettings from the controls, reads the file
 // over it, puts every field back and runs the size check boxes' handlers;
@@ -51,6 +52,8 @@ TProgramSettings TMainForm::CurrentSettings() const {
     s.MaxSizeUnit = ui->MaxSizeBox->currentIndex();
     s.Directories = Folders();
     s.ReferenceFolders = ReferenceFolders();
+    s.ExcludedFolders = globals_.ExcludedFolders;
+    s.ExcludedNames = globals_.ExcludedNames;
     return s;
 }
 
@@ -82,6 +85,8 @@ void TMainForm::OpenIniFile() {
             s.ReferenceFolders.end())
             SetReferenceFolder(ui->DirectoriesListBox->count() - 1, true);
     }
+    globals_.ExcludedFolders = s.ExcludedFolders;
+    globals_.ExcludedNames = s.ExcludedNames;
 }
 
 QString TMainForm::SaveIniFile() {

@@ -7,6 +7,8 @@
 #include "common/MessageBoxes.h"
 #include "engine/ProductVersion.h"
 #include "results/DupListModel.h"
+#include "settings/SettingsUnit.h"
+#include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
 #include "ui/DriveVolumes.h"
 #include "ui/HelpPage.h"
@@ -955,6 +957,86 @@ class MainWindowTest : public QObject {
             QVERIFY(w->Folders().empty());
             QVERIFY(Get<QCheckBox>(*w, "ExcludeZeroCheck")->isChecked());
         }
+    }
+
+    // Folders excluded in the settings dialog are never entered, by name
+    // below the chosen folder and by path, and the list survives a restart.
+    void exclusionsKeepTheSearchOut() {
+        WriteFile(Root() + "/keep/a.bin", Bytes(1000, 'x'));
+        WriteFile(Root() + "/keep/b.bin", Bytes(1000, 'x'));
+        WriteFile(Root() + "/keep/node_modules", Bytes(1000, 'x')); // a file: names exclude folders only
+        WriteFile(Root() + "/proj/node_modules/c.bin", Bytes(1000, 'x'));
+        WriteFile(Root() + "/proj/src/tmp.cache/d.bin", Bytes(1000, 'x'));
+        WriteFile(Root() + "/build/e.bin", Bytes(1000, 'x'));
+        WriteFile(Root() + "/proj/build/f.bin", Bytes(1000, 'x')); // same name, other path: searched
+        const auto listed = [](TMainForm& w) {
+            auto seen = AnswerNextBox();
+            Get<QPushButton>(w, "StartButton")->click();
+            QAbstractItemModel* model = Get<QTableView>(w, "AdvListView1")->model();
+            QStringList names;
+            for (int r = 0; r < model->rowCount(); ++r)
+                names << model->index(r, 0).data().toString();
+            names.sort();
+            return names;
+        };
+        const QStringList everything{"a.bin", "b.bin", "c.bin", "d.bin", "e.bin", "f.bin", "node_modules"};
+        const QStringList left{"a.bin", "b.bin", "f.bin", "node_modules"};
+        const std::string build = QFile::encodeName(Root() + "/build").toStdString();
+
+        // The dialog as the settings button shows it, on the window's globals.
+        auto* settings = new TSettingsForm(*globals_);
+        AppForms().SettingsForm = settings;
+        {
+            auto w = NewWindow();
+            w->AddFolder(QFile::encodeName(Root()).toStdString());
+            QCOMPARE(listed(*w), everything);
+            test::WhenModal<TSettingsForm>([&](TSettingsForm* form) {
+                auto* edit = form->findChild<QLineEdit*>("ExclusionEdit");
+                for (const QString& entry :
+                     {QString("node_modules"), QString("*.CACHE"), Root() + "/build"}) {
+                    edit->setText(entry);
+                    form->findChild<QPushButton*>("ExclusionAddButton")->click();
+                }
+                form->findChild<QPushButton*>("OKButton")->click();
+            });
+            Get<QPushButton>(*w, "SettingsButton")->click();
+            QCOMPARE(w->Globals().ExcludedFolders, (std::vector<std::string>{build}));
+            QCOMPARE(listed(*w), left);
+            QVERIFY(w->close());
+        }
+        QFile ini(Ini());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("[Exclusions]"));
+        ini.close();
+
+        // A restart reads the list back; the next search keeps out of it too.
+        globals_ = std::make_unique<TGlobalState>();
+        settings->deleteLater();
+        settings = new TSettingsForm(*globals_);
+        AppForms().SettingsForm = settings;
+        {
+            auto w = NewWindow();
+            QCOMPARE(w->Globals().ExcludedFolders, (std::vector<std::string>{build}));
+            QCOMPARE(w->Globals().ExcludedNames, (std::vector<std::string>{"node_modules", "*.CACHE"}));
+            QCOMPARE(listed(*w), left);
+            // Emptied, the list leaves the file, and the search takes in everything again.
+            test::WhenModal<TSettingsForm>([&](TSettingsForm* form) {
+                auto* list = form->findChild<QListWidget*>("ExclusionsListBox");
+                QCOMPARE(list->count(), 3);
+                while (list->count() > 0) {
+                    list->setCurrentRow(0);
+                    form->findChild<QPushButton*>("ExclusionRemoveButton")->click();
+                }
+                form->findChild<QPushButton*>("OKButton")->click();
+            });
+            Get<QPushButton>(*w, "SettingsButton")->click();
+            QCOMPARE(listed(*w), everything);
+            QVERIFY(w->close());
+        }
+        AppForms().SettingsForm = nullptr;
+        delete settings;
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("Exclusions"));
     }
 
     void failedSaveAtCloseIsShownAndTheWindowCloses() {

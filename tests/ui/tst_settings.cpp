@@ -1,5 +1,6 @@
 // The settings file, its INI class and private-profile layer, the folder list
 // encoding, the settings location and the settings dialog.
+#include "UiTestSupport.h"
 #include "engine/DuplicateTypes.h"
 #include "platform/FaultySystemCalls.h"
 #include "settings/FolderListEncoding.h"
@@ -13,8 +14,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -131,6 +135,10 @@ class TestSettings : public QObject {
     // dialog
     void dialogLayoutAndCaptions();
     void dialogOkWritesCancelKeeps();
+    void exclusionOfTypedText_data();
+    void exclusionOfTypedText();
+    void exclusionListAddAndRemove();
+    void exclusionListBrowseAddsAFolder();
 
   private:
     QTemporaryDir dir_;
@@ -934,7 +942,7 @@ void TestSettings::dialogLayoutAndCaptions() {
     TGlobalState state;
     TSettingsForm form(state);
     QCOMPARE(form.windowTitle(), QString("设置"));
-    QCOMPARE(form.size(), QSize(403, 225));
+    QCOMPARE(form.size(), QSize(403, 383));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QCOMPARE(form.font().pixelSize(), 13);
     struct Caption {
@@ -944,6 +952,9 @@ void TestSettings::dialogLayoutAndCaptions() {
     const Caption buttons[] = {{"SaveProgramStateCheck", "退出时保存所有设置 / 开始时恢复所有设置"},
                                {"CRCRadioButton", "CRC32 检测 + FileSize"},
                                {"ByteByByteRadioButton", "字节和字节比较"},
+                               {"ExclusionAddButton", "添加"},
+                               {"ExclusionBrowseButton", "浏览"},
+                               {"ExclusionRemoveButton", "清除"},
                                {"OKButton", "确定"},
                                {"CancelButton", "取消"}};
     form.show();
@@ -976,6 +987,13 @@ void TestSettings::dialogLayoutAndCaptions() {
     QCOMPARE(language->itemText(0), QString("简体中文"));
     QCOMPARE(language->itemText(1), QString("跟随系统语言"));
     QCOMPARE(language->itemText(2), QString("English"));
+    auto* exclusions = form.findChild<QGroupBox*>("ExclusionsGroup");
+    QVERIFY(exclusions && form.findChild<QWidget*>("TopPanel")->isAncestorOf(exclusions));
+    QCOMPARE(exclusions->title(), QString("  不搜索的文件夹 (名称或路径):"));
+    QVERIFY(exclusions->geometry().bottom() < form.findChild<QWidget*>("TopPanel")->height());
+    QVERIFY(exclusions->isAncestorOf(form.findChild<QListWidget*>("ExclusionsListBox")));
+    // The line and the list have no caption of their own to be heard by.
+    test::CheckAccessibleNames(&form);
     form.close();
 }
 
@@ -1032,6 +1050,151 @@ void TestSettings::dialogOkWritesCancelKeeps() {
     });
     QCOMPARE(form.exec(), int(QDialog::Accepted));
     QVERIFY(state.CompareMode);
+}
+
+void TestSettings::exclusionOfTypedText_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::newRow("a name") << "node_modules" << QByteArray("node_modules");
+    QTest::newRow("a pattern, blanks around") << "  *.cache\t" << QByteArray("*.cache");
+    QTest::newRow("a dot name") << ".git" << QByteArray(".git");
+    QTest::newRow("non-ASCII name") << "照片" << QByteArray("照片");
+    QTest::newRow("a whole path") << "/srv/build/" << QByteArray("/srv/build/");
+    QTest::newRow("the home folder") << "~" << QByteArray("/home/user");
+    QTest::newRow("below the home folder") << "~/cache" << QByteArray("/home/user/cache");
+    QTest::newRow("a tilde name") << "~old" << QByteArray("~old");
+    // No current folder means anything to a window: a relative path is no entry.
+    QTest::newRow("a relative path") << "src/build" << QByteArray();
+    QTest::newRow("nothing") << "   " << QByteArray();
+}
+
+void TestSettings::exclusionOfTypedText() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, entry);
+    QCOMPARE(QByteArray::fromStdString(ExclusionOfText(typed, "/home/user")), entry);
+}
+
+void TestSettings::exclusionListAddAndRemove() {
+    TGlobalState state;
+    state.ExcludedFolders = {"/srv/old/"};
+    state.ExcludedNames = {"node_modules"};
+    TSettingsForm form(state);
+    auto* edit = form.findChild<QLineEdit*>("ExclusionEdit");
+    auto* list = form.findChild<QListWidget*>("ExclusionsListBox");
+    auto* add = form.findChild<QPushButton*>("ExclusionAddButton");
+    auto* remove = form.findChild<QPushButton*>("ExclusionRemoveButton");
+    const auto entries = [&] {
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->item(i)->text();
+        return shown;
+    };
+    const auto type = [&](const QString& text) {
+        edit->setFocus();
+        edit->setText(text);
+    };
+
+    // Showing lists the globals, folders first; a folder has its picture, a
+    // name pattern none.
+    form.show();
+    QCOMPARE(entries(), (QStringList{"/srv/old/", "node_modules"}));
+    const auto drawn = [&](int row) {
+        const QImage picture = list->item(row)->icon().pixmap(list->iconSize()).toImage();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) != 0) return true;
+        return false;
+    };
+    QVERIFY(drawn(0) && !drawn(1));
+
+    // Enter in a filled line adds it and keeps the dialog open; so does Add.
+    type(".git");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(form.isVisible());
+    QCOMPARE(edit->text(), QString());
+    type("/tmp/照片");
+    add->click();
+    // Once only: the same entry again selects the one there.
+    type("node_modules");
+    QTest::keyClick(edit, Qt::Key_Enter);
+    QCOMPARE(list->currentRow(), 1);
+    // A relative path is refused and stays to be put right.
+    type("src/build");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(form.isVisible());
+    QCOMPARE(edit->text(), QString("src/build"));
+    QCOMPARE(entries(), (QStringList{"/srv/old/", "node_modules", ".git", "/tmp/照片"}));
+
+    // Remove takes the selected entry only, and then nothing more.
+    list->setCurrentRow(0);
+    remove->click();
+    remove->click();
+    QCOMPARE(entries(), (QStringList{"node_modules", ".git", "/tmp/照片"}));
+    list->setFocus();
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(entries(), (QStringList{"node_modules", "/tmp/照片"}));
+
+    // OK with a line still refused keeps the dialog open and the globals as they were.
+    QTest::mouseClick(form.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    QVERIFY(form.isVisible());
+    QCOMPARE(state.ExcludedFolders, (std::vector<std::string>{"/srv/old/"}));
+
+    // Cancel forgets every change.
+    QTest::mouseClick(form.findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+    QCOMPARE(state.ExcludedNames, (std::vector<std::string>{"node_modules"}));
+    form.show();
+    QCOMPARE(entries(), (QStringList{"/srv/old/", "node_modules"}));
+    QCOMPARE(edit->text(), QString());
+
+    // OK splits the list into paths and names; a line typed but not added
+    // counts, and Enter in an empty line is the dialog's OK.
+    list->setCurrentRow(0);
+    remove->click();
+    type("*.cache");
+    add->click();
+    type("/tmp/照片");
+    QTest::mouseClick(form.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    QVERIFY(form.isHidden());
+    QCOMPARE(state.ExcludedFolders, (std::vector<std::string>{"/tmp/照片"}));
+    QCOMPARE(state.ExcludedNames, (std::vector<std::string>{"node_modules", "*.cache"}));
+    form.show();
+    while (list->count() > 0) {
+        list->setCurrentRow(0);
+        remove->click();
+    }
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(form.isHidden());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(state.ExcludedFolders.empty() && state.ExcludedNames.empty());
+}
+
+void TestSettings::exclusionListBrowseAddsAFolder() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("build"));
+    TGlobalState state;
+    TSettingsForm form(state);
+    form.show();
+    QString title;
+    test::WhenModal<QFileDialog>([&](QFileDialog* browser) {
+        title = browser->windowTitle();
+        browser->selectFile(dir.filePath("build"));
+        static_cast<QDialog*>(browser)->accept(); // QFileDialog::accept is protected
+    });
+    form.findChild<QPushButton*>("ExclusionBrowseButton")->click();
+    QCOMPARE(title, QString("选择不搜索的文件夹"));
+    auto* list = form.findChild<QListWidget*>("ExclusionsListBox");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), dir.filePath("build"));
+    // Cancelling the browser adds nothing.
+    test::WhenModal<QFileDialog>([](QFileDialog* browser) { browser->reject(); });
+    form.findChild<QPushButton*>("ExclusionBrowseButton")->click();
+    QCOMPARE(list->count(), 1);
+    QTest::mouseClick(form.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    QCOMPARE(state.ExcludedFolders,
+             (std::vector<std::string>{QFile::encodeName(dir.filePath("build")).toStdString()}));
+    QVERIFY(state.ExcludedNames.empty());
 }
 
 QTEST_MAIN(TestSettings)
