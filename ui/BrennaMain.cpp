@@ -453,6 +453,7 @@ void TMainForm::FormCloseQuery() {
     State.PathRootLengths = {};
     State.PathReference = {};
     State.ViewList = {};
+    filter_.Forget();
     const QString failure = SaveIniFile();
     if (!failure.isEmpty()) ShowErrorBox(this, failure);
 }

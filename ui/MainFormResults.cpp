@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStyle>
 
 namespace quorvel {
@@ -93,6 +94,18 @@ void TMainForm::ConnectResultsList() {
             [this](int row) { AdvListView1LeftClickCell(row, DupListModel::ColName, false); });
     connect(ui->SelectDuplicatesButton, &QPushButton::clicked, this, &TMainForm::SelectDuplicatesButtonClick);
     connect(ui->DeselectAllButton, &QPushButton::clicked, this, &TMainForm::DeselectAllButtonClick);
+
+    QLineEdit* filter = ui->ListFilterEdit;
+    connect(filter, &QLineEdit::textChanged, this, &TMainForm::ListFilterEditChange);
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [filter] {
+        filter->setFocus(Qt::ShortcutFocusReason);
+        filter->selectAll();
+    });
+    auto* clear = new QShortcut(QKeySequence(Qt::Key_Escape), filter, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(clear, &QShortcut::activated, this, [this, filter] {
+        filter->clear();
+        ui->AdvListView1->setFocus(Qt::ShortcutFocusReason);
+    });
 }
 
 bool TMainForm::ResultsListEvent(QObject* watched, QEvent* event) {
@@ -218,7 +231,7 @@ void TMainForm::AdvListView1ColumnClick(int column) {
     QTableView* list = ui->AdvListView1;
     list->setUpdatesEnabled(false);
     SortView(column, model_->SortAscending());
-    model_->SetRowCount(State.DupHigh() + 1);
+    model_->SetRowCount(static_cast<int>(State.ViewList.size()));
     list->setUpdatesEnabled(true);
     if (record < 0) return;
     const int row = RowOfRecord(State, record);
@@ -231,6 +244,24 @@ void TMainForm::AdvListView1ColumnClick(int column) {
 
 void TMainForm::SortView(int column, bool ascending) {
     quorvel::SortView(State, column, ascending, column == ListColName ? &nameRanks_.Ranks(State) : nullptr);
+    filter_.Apply(State);
+}
+
+void TMainForm::ListFilterEditChange(const QString& text) {
+    // The field is disabled while a search rebuilds the lists; its text is
+    // applied to the new rows when they come.
+    if (searching_) return;
+    const int record = RecordOfRow(State, SelectedRow());
+    QTableView* list = ui->AdvListView1;
+    list->setUpdatesEnabled(false);
+    filter_.SetText(State, text.toStdString());
+    model_->SetRowCount(static_cast<int>(State.ViewList.size()));
+    list->setUpdatesEnabled(true);
+    const int row = record < 0 ? -1 : RowOfRecord(State, record);
+    if (row < 0) return;
+    const QModelIndex index = model_->index(row, DupListModel::ColName);
+    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->scrollTo(index);
 }
 
 void TMainForm::PrepareNameSort() {
@@ -270,7 +301,8 @@ void TMainForm::Removedeletedfiles1Click() {
     std::vector<int32_t> kept;
     if (!RemoveDeletedFiles(State, &kept)) return;
     nameRanks_.FollowRemoval(before, kept, State);
-    model_->SetRowCount(State.DupHigh() + 1);
+    filter_.Apply(State);
+    model_->SetRowCount(static_cast<int>(State.ViewList.size()));
     // The rows are back in list order: the indicator says so.
     quorvel::ShowSortIndicator(ui->AdvListView1, DupListModel::ColGroup, true);
     ui->DuplicateTextout->setText(QString::fromStdString(DuplicateTotalsText(State)));

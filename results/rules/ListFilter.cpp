@@ -1,0 +1,129 @@
+// Names are matched where they are: an ASCII name against an ASCII needle
+// byte by byte (simple case folding leaves ASCII letters ASCII), anything
+// else folded to code points first. Folders are matched once each, not once
+// per file, since a folder holds many of the listed files.
+#include "results/rules/ListFilter.h"
+
+#include "platform/TextCompare.h"
+#include "results/rules/ViewOrder.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+class Needle {
+  public:
+    explicit Needle(std::string_view text) {
+        platform::CaseFoldUtf8(text, folded_);
+        ascii_ = std::all_of(folded_.begin(), folded_.end(), [](char32_t c) { return c < 0x80; });
+        if (ascii_)
+            for (char32_t c : folded_)
+                bytes_ += static_cast<char>(c);
+    }
+
+    bool FoundIn(std::string_view text) {
+        if (IsAscii(text)) return ascii_ && FoundInAscii(text);
+        platform::CaseFoldUtf8(text, scratch_);
+        return std::u32string_view(scratch_).find(folded_) != std::u32string_view::npos;
+    }
+
+  private:
+    bool FoundInAscii(std::string_view text) const {
+        const size_t n = bytes_.size();
+        if (n > text.size()) return false;
+        const char first = bytes_[0];
+        for (size_t i = 0; i + n <= text.size(); ++i) {
+            if (LowerAscii(text[i]) != first) continue;
+            size_t j = 1;
+            while (j < n && LowerAscii(text[i + j]) == bytes_[j])
+                ++j;
+            if (j == n) return true;
+        }
+        return false;
+    }
+
+    std::u32string folded_;
+    std::u32string scratch_;
+    std::string bytes_; // the folded needle, when it is ASCII
+    bool ascii_ = false;
+};
+
+} // namespace
+
+std::vector<uint8_t> GroupsContaining(const TSearchState& state, std::string_view text) {
+    int32_t maxGroup = 0;
+    for (const TFileInfoType& file : state.DupList)
+        maxGroup = std::max(maxGroup, file.Group);
+    std::vector<uint8_t> groups(static_cast<size_t>(maxGroup) + 1, text.empty() ? 1 : 0);
+    if (text.empty()) return groups;
+
+    Needle needle(text);
+    std::vector<uint8_t> folderHit(state.PathList.size());
+    for (size_t i = 0; i < state.PathList.size(); ++i)
+        folderHit[i] = needle.FoundIn(state.PathList[i]) ? 1 : 0;
+    for (const TFileInfoType& file : state.DupList) {
+        if (file.Group < 0) continue;
+        uint8_t& hit = groups[static_cast<size_t>(file.Group)];
+        if (hit) continue;
+        const auto dir = static_cast<size_t>(file.DirIndex);
+        if ((file.DirIndex >= 0 && dir < folderHit.size() && folderHit[dir]) || needle.FoundIn(file.Name)) hit = 1;
+    }
+    return groups;
+}
+
+void NarrowView(const TSearchState& state, const TSortList& full, const std::vector<uint8_t>& groups, TSortList& out) {
+    out.clear();
+    for (const TSortEntry& entry : full) {
+        if (entry.Index < 0 || entry.Index > state.DupHigh()) continue;
+        const int32_t group = state.DupList[static_cast<size_t>(entry.Index)].Group;
+        if (group >= 0 && static_cast<size_t>(group) < groups.size() && groups[static_cast<size_t>(group)])
+            out.push_back(entry);
+    }
+    RenumberBands(out);
+}
+
+void ListFilter::Apply(TSearchState& state) {
+    full_ = {};
+    if (!Active()) return;
+    full_ = std::move(state.ViewList);
+    state.ViewList = {};
+    NarrowView(state, full_, GroupsContaining(state, text_), state.ViewList);
+}
+
+void ListFilter::SetText(TSearchState& state, std::string text) {
+    if (text == text_) return;
+    const int32_t anchor = state.AnchorRow >= 0 && static_cast<size_t>(state.AnchorRow) < state.ViewList.size()
+                               ? state.ViewList[static_cast<size_t>(state.AnchorRow)].Index
+                               : -1;
+    const bool wasActive = Active();
+    text_ = std::move(text);
+    if (wasActive) {
+        state.ViewList = std::move(full_);
+        full_ = {};
+    }
+    Apply(state);
+    state.AnchorRow = -1;
+    if (anchor < 0) return;
+    for (size_t row = 0; row < state.ViewList.size(); ++row)
+        if (state.ViewList[row].Index == anchor) {
+            state.AnchorRow = static_cast<int32_t>(row);
+            break;
+        }
+}
+
+void ListFilter::SwapFullView(TSearchState& state) {
+    if (Active()) std::swap(state.ViewList, full_);
+}
+
+} // namespace quorvel

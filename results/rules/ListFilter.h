@@ -1,0 +1,57 @@
+// The filter over the results list: the groups that have a file whose name or
+// folder contains a typed text, letter case folded as the file masks fold it,
+// and ViewList narrowed to their rows. Only the rows shown change: marks,
+// rules, file commands and totals go on reading DupList whole.
+#pragma once
+
+#include "engine/DuplicateTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// Entry g tells whether group g has a file whose name or folder (its PathList
+// text) contains `text` (entry 0 is unused). Letter case is folded by Unicode
+// simple case folding, as MatchesMask does; bytes that are not UTF-8 match
+// only themselves. Empty text: every group. Throws only std::bad_alloc.
+std::vector<uint8_t> GroupsContaining(const TSearchState& state, std::string_view text);
+
+// The rows of `full` whose record lies in a group set in `groups`, in their
+// order; the bands are renumbered so that two groups that come to stand side
+// by side still differ in colour.
+void NarrowView(const TSearchState& state, const TSortList& full, const std::vector<uint8_t>& groups, TSortList& out);
+
+// The filter the window keeps: its text and, while it hides rows, the full
+// order ViewList had. Unfiltered, it holds nothing and ViewList is whole.
+class ListFilter {
+  public:
+    const std::string& Text() const { return text_; }
+    bool Active() const { return !text_.empty(); }
+
+    // ViewList was just rebuilt whole (a search, a sort, removing deleted
+    // rows): keeps that order and narrows ViewList to the text.
+    void Apply(TSearchState& state);
+
+    // A new text: ViewList narrowed from the full order kept, or given back
+    // whole for an empty text. The anchor of a Shift range follows its record
+    // (none when the record is hidden).
+    void SetText(TSearchState& state, std::string text);
+
+    // The search is about to rebuild the lists: the full order kept means
+    // nothing any more. The text stays, for the next Apply.
+    void Forget() { full_ = {}; }
+
+    // Swaps ViewList with the full order kept, so that a reader of ViewList
+    // sees every row; a second call puts the narrowed rows back. Does nothing
+    // while no row is hidden.
+    void SwapFullView(TSearchState& state);
+
+  private:
+    std::string text_;
+    TSortList full_;
+};
+
+} // namespace quorvel
