@@ -1,7 +1,8 @@
 // Times the results list in the real window with a million rows (the list
 // bench/BenchList.h builds): every header click, a click mark, a Shift range
 // over all rows, each selection command, removing deleted rows, scrolling and
-// typing in the filter field, each from the handler's call until the window has painted again. Runs offscreen.
+// typing in the filter field, each from the handler's call until the window
+// has painted again. Runs offscreen.
 //
 //   cmake --build build --target window_list_speed
 //   QT_QPA_PLATFORM=offscreen build/bench/window_list_speed [ROWS]

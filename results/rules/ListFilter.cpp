@@ -61,12 +61,18 @@ class Needle {
 
 } // namespace
 
-std::vector<uint8_t> GroupsContaining(const TSearchState& state, std::string_view text) {
+std::vector<uint8_t> GroupsContaining(const TSearchState& state, std::string_view text,
+                                      const std::vector<uint8_t>* among) {
     int32_t maxGroup = 0;
     for (const TFileInfoType& file : state.DupList)
         maxGroup = std::max(maxGroup, file.Group);
     std::vector<uint8_t> groups(static_cast<size_t>(maxGroup) + 1, text.empty() ? 1 : 0);
     if (text.empty()) return groups;
+    // A group left out already counts as found, so its files are passed over;
+    // it is cleared again at the end.
+    if (among)
+        for (size_t g = 0; g < groups.size(); ++g)
+            groups[g] = g < among->size() && (*among)[g] ? 0 : 2;
 
     Needle needle(text);
     std::vector<uint8_t> folderHit(state.PathList.size());
@@ -79,17 +85,24 @@ std::vector<uint8_t> GroupsContaining(const TSearchState& state, std::string_vie
         const auto dir = static_cast<size_t>(file.DirIndex);
         if ((file.DirIndex >= 0 && dir < folderHit.size() && folderHit[dir]) || needle.FoundIn(file.Name)) hit = 1;
     }
+    if (among)
+        for (uint8_t& g : groups)
+            g = g == 1 ? 1 : 0;
     return groups;
 }
 
 void NarrowView(const TSearchState& state, const TSortList& full, const std::vector<uint8_t>& groups, TSortList& out) {
-    out.clear();
-    for (const TSortEntry& entry : full) {
-        if (entry.Index < 0 || entry.Index > state.DupHigh()) continue;
-        const int32_t group = state.DupList[static_cast<size_t>(entry.Index)].Group;
-        if (group >= 0 && static_cast<size_t>(group) < groups.size() && groups[static_cast<size_t>(group)])
-            out.push_back(entry);
+    // Read in DupList's order first: the rows of a sorted view would visit
+    // the records all over memory.
+    std::vector<uint8_t> keep(state.DupList.size());
+    for (size_t i = 0; i < keep.size(); ++i) {
+        const int32_t group = state.DupList[i].Group;
+        keep[i] = group >= 0 && static_cast<size_t>(group) < groups.size() ? groups[static_cast<size_t>(group)] : 0;
     }
+    out.clear();
+    for (const TSortEntry& entry : full)
+        if (entry.Index >= 0 && static_cast<size_t>(entry.Index) < keep.size() && keep[static_cast<size_t>(entry.Index)])
+            out.push_back(entry);
     RenumberBands(out);
 }
 
@@ -107,12 +120,29 @@ void ListFilter::SetText(TSearchState& state, std::string text) {
                                ? state.ViewList[static_cast<size_t>(state.AnchorRow)].Index
                                : -1;
     const bool wasActive = Active();
-    text_ = std::move(text);
-    if (wasActive) {
-        state.ViewList = std::move(full_);
-        full_ = {};
+    // A text that holds the one before can only hide more: only the groups
+    // shown are searched, and the rows shown narrowed further.
+    if (wasActive && !text.empty() && text.find(text_) != std::string::npos) {
+        text_ = std::move(text);
+        std::vector<uint8_t> shown;
+        for (const TSortEntry& entry : state.ViewList) {
+            if (entry.Index < 0 || entry.Index > state.DupHigh()) continue;
+            const int32_t group = state.DupList[static_cast<size_t>(entry.Index)].Group;
+            if (group < 0) continue;
+            if (static_cast<size_t>(group) >= shown.size()) shown.resize(static_cast<size_t>(group) + 1);
+            shown[static_cast<size_t>(group)] = 1;
+        }
+        TSortList narrowed;
+        NarrowView(state, state.ViewList, GroupsContaining(state, text_, &shown), narrowed);
+        state.ViewList = std::move(narrowed);
+    } else {
+        text_ = std::move(text);
+        if (wasActive) {
+            state.ViewList = std::move(full_);
+            full_ = {};
+        }
+        Apply(state);
     }
-    Apply(state);
     state.AnchorRow = -1;
     if (anchor < 0) return;
     for (size_t row = 0; row < state.ViewList.size(); ++row)

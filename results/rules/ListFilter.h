@@ -16,8 +16,11 @@ namespace quorvel {
 // Entry g tells whether group g has a file whose name or folder (its PathList
 // text) contains `text` (entry 0 is unused). Letter case is folded by Unicode
 // simple case folding, as MatchesMask does; bytes that are not UTF-8 match
-// only themselves. Empty text: every group. Throws only std::bad_alloc.
-std::vector<uint8_t> GroupsContaining(const TSearchState& state, std::string_view text);
+// only themselves. Empty text: every group. With `among` (indexed like the
+// result), only the groups set there are searched; the others are not found.
+// Throws only std::bad_alloc.
+std::vector<uint8_t> GroupsContaining(const TSearchState& state, std::string_view text,
+                                      const std::vector<uint8_t>* among = nullptr);
 
 // The rows of `full` whose record lies in a group set in `groups`, in their
 // order; the bands are renumbered so that two groups that come to stand side

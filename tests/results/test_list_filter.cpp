@@ -126,6 +126,14 @@ TEST(ListFilter, TextChangesNarrowFromTheWholeOrderAndGiveItBack) {
     filter.SetText(s, "report");
     EXPECT_EQ(Records(s.ViewList), (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(s.AnchorRow, 1);
+    // A longer text narrows the rows shown; the anchor stays with its record.
+    filter.SetText(s, "report (");
+    EXPECT_EQ(Records(s.ViewList), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(s.AnchorRow, 1);
+    filter.SetText(s, "report (2).pdfx");
+    EXPECT_TRUE(s.ViewList.empty());
+    filter.SetText(s, "report");
+    EXPECT_EQ(Records(s.ViewList), (std::vector<int32_t>{2, 3}));
     // A wider text starts again from the whole list, not from the rows shown.
     filter.SetText(s, "dat");
     EXPECT_EQ(Records(s.ViewList), (std::vector<int32_t>{6, 7}));
