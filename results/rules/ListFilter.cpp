@@ -61,47 +61,45 @@ class Needle {
 
 } // namespace
 
-std::vector<uint8_t> GroupsContaining(const TSearchState& state, std::string_view text,
-                                      const std::vector<uint8_t>* among) {
-    int32_t maxGroup = 0;
-    for (const TFileInfoType& file : state.DupList)
-        maxGroup = std::max(maxGroup, file.Group);
-    std::vector<uint8_t> groups(static_cast<size_t>(maxGroup) + 1, text.empty() ? 1 : 0);
-    if (text.empty()) return groups;
-    // A group left out already counts as found, so its files are passed over;
-    // it is cleared again at the end.
+std::vector<uint8_t> RecordsShown(const TSearchState& state, std::string_view text,
+                                  const std::vector<uint8_t>* among) {
+    const size_t count = state.DupList.size();
+    std::vector<uint8_t> shown(count, text.empty() ? 1 : 0);
     if (among)
-        for (size_t g = 0; g < groups.size(); ++g)
-            groups[g] = g < among->size() && (*among)[g] ? 0 : 2;
+        for (size_t i = 0; i < count; ++i)
+            shown[i] = shown[i] && i < among->size() && (*among)[i];
+    if (text.empty()) return shown;
 
     Needle needle(text);
     std::vector<uint8_t> folderHit(state.PathList.size());
     for (size_t i = 0; i < state.PathList.size(); ++i)
         folderHit[i] = needle.FoundIn(state.PathList[i]) ? 1 : 0;
-    for (const TFileInfoType& file : state.DupList) {
-        if (file.Group < 0) continue;
-        uint8_t& hit = groups[static_cast<size_t>(file.Group)];
-        if (hit) continue;
-        const auto dir = static_cast<size_t>(file.DirIndex);
-        if ((file.DirIndex >= 0 && dir < folderHit.size() && folderHit[dir]) || needle.FoundIn(file.Name)) hit = 1;
+    // One pass, a group at a time: a million records are read once, and a
+    // group's search ends at its first file found.
+    for (size_t first = 0; first < count;) {
+        const int32_t group = state.DupList[first].Group;
+        size_t end = first + 1;
+        while (end < count && state.DupList[end].Group == group)
+            ++end;
+        bool hit = false;
+        if (!among || (first < among->size() && (*among)[first]))
+            for (size_t i = first; i < end && !hit; ++i) {
+                const TFileInfoType& file = state.DupList[i];
+                const auto dir = static_cast<size_t>(file.DirIndex);
+                hit = (file.DirIndex >= 0 && dir < folderHit.size() && folderHit[dir]) || needle.FoundIn(file.Name);
+            }
+        if (hit) std::fill(shown.begin() + static_cast<std::ptrdiff_t>(first),
+                           shown.begin() + static_cast<std::ptrdiff_t>(end), uint8_t{1});
+        first = end;
     }
-    if (among)
-        for (uint8_t& g : groups)
-            g = g == 1 ? 1 : 0;
-    return groups;
+    return shown;
 }
 
-void NarrowView(const TSearchState& state, const TSortList& full, const std::vector<uint8_t>& groups, TSortList& out) {
-    // Read in DupList's order first: the rows of a sorted view would visit
-    // the records all over memory.
-    std::vector<uint8_t> keep(state.DupList.size());
-    for (size_t i = 0; i < keep.size(); ++i) {
-        const int32_t group = state.DupList[i].Group;
-        keep[i] = group >= 0 && static_cast<size_t>(group) < groups.size() ? groups[static_cast<size_t>(group)] : 0;
-    }
+void NarrowView(const TSortList& full, const std::vector<uint8_t>& recordsShown, TSortList& out) {
     out.clear();
     for (const TSortEntry& entry : full)
-        if (entry.Index >= 0 && static_cast<size_t>(entry.Index) < keep.size() && keep[static_cast<size_t>(entry.Index)])
+        if (entry.Index >= 0 && static_cast<size_t>(entry.Index) < recordsShown.size() &&
+            recordsShown[static_cast<size_t>(entry.Index)])
             out.push_back(entry);
     RenumberBands(out);
 }
@@ -111,7 +109,7 @@ void ListFilter::Apply(TSearchState& state) {
     if (!Active()) return;
     full_ = std::move(state.ViewList);
     state.ViewList = {};
-    NarrowView(state, full_, GroupsContaining(state, text_), state.ViewList);
+    NarrowView(full_, RecordsShown(state, text_), state.ViewList);
 }
 
 void ListFilter::SetText(TSearchState& state, std::string text) {
@@ -124,16 +122,12 @@ void ListFilter::SetText(TSearchState& state, std::string text) {
     // shown are searched, and the rows shown narrowed further.
     if (wasActive && !text.empty() && text.find(text_) != std::string::npos) {
         text_ = std::move(text);
-        std::vector<uint8_t> shown;
-        for (const TSortEntry& entry : state.ViewList) {
-            if (entry.Index < 0 || entry.Index > state.DupHigh()) continue;
-            const int32_t group = state.DupList[static_cast<size_t>(entry.Index)].Group;
-            if (group < 0) continue;
-            if (static_cast<size_t>(group) >= shown.size()) shown.resize(static_cast<size_t>(group) + 1);
-            shown[static_cast<size_t>(group)] = 1;
-        }
+        std::vector<uint8_t> among(state.DupList.size());
+        for (const TSortEntry& entry : state.ViewList)
+            if (entry.Index >= 0 && static_cast<size_t>(entry.Index) < among.size())
+                among[static_cast<size_t>(entry.Index)] = 1;
         TSortList narrowed;
-        NarrowView(state, state.ViewList, GroupsContaining(state, text_, &shown), narrowed);
+        NarrowView(state.ViewList, RecordsShown(state, text_, &among), narrowed);
         state.ViewList = std::move(narrowed);
     } else {
         text_ = std::move(text);

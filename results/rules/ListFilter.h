@@ -13,19 +13,21 @@
 
 namespace quorvel {
 
-// Entry g tells whether group g has a file whose name or folder (its PathList
-// text) contains `text` (entry 0 is unused). Letter case is folded by Unicode
-// simple case folding, as MatchesMask does; bytes that are not UTF-8 match
-// only themselves. Empty text: every group. With `among` (indexed like the
-// result), only the groups set there are searched; the others are not found.
-// Throws only std::bad_alloc.
-std::vector<uint8_t> GroupsContaining(const TSearchState& state, std::string_view text,
-                                      const std::vector<uint8_t>* among = nullptr);
+// Entry i tells whether DupList[i] lies in a group that has a file whose
+// name or folder (its PathList text) contains `text`. Letter case is folded
+// by Unicode simple case folding, as MatchesMask does; bytes that are not
+// UTF-8 match only themselves. Empty text: every record. With `among`
+// (indexed like DupList), a group is searched only when its first record is
+// set there, and no record outside it is shown. A group's records stand
+// together in DupList, as a search and a removal leave them. Throws only
+// std::bad_alloc.
+std::vector<uint8_t> RecordsShown(const TSearchState& state, std::string_view text,
+                                  const std::vector<uint8_t>* among = nullptr);
 
-// The rows of `full` whose record lies in a group set in `groups`, in their
-// order; the bands are renumbered so that two groups that come to stand side
-// by side still differ in colour.
-void NarrowView(const TSearchState& state, const TSortList& full, const std::vector<uint8_t>& groups, TSortList& out);
+// The rows of `full` whose record is set in `recordsShown`, in their order;
+// the bands are renumbered so that two groups that come to stand side by side
+// still differ in colour.
+void NarrowView(const TSortList& full, const std::vector<uint8_t>& recordsShown, TSortList& out);
 
 // The filter the window keeps: its text and, while it hides rows, the full
 // order ViewList had. Unfiltered, it holds nothing and ViewList is whole.

@@ -39,10 +39,11 @@ TSearchState Fixture() {
     return s;
 }
 
-std::vector<int32_t> Shown(const std::vector<uint8_t>& groups) {
+// The groups shown, each once, in list order.
+std::vector<int32_t> Shown(const TSearchState& s, const std::vector<uint8_t>& records) {
     std::vector<int32_t> out;
-    for (size_t g = 1; g < groups.size(); ++g)
-        if (groups[g]) out.push_back(static_cast<int32_t>(g));
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i] && (out.empty() || out.back() != s.DupList[i].Group)) out.push_back(s.DupList[i].Group);
     return out;
 }
 
@@ -88,21 +89,21 @@ TEST(ListFilter, GroupsWithANameOrFolderContainingTheText) {
         {"notes.txt.bak", {}},              // longer than any name
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Shown(GroupsContaining(s, c.text)), c.groups) << c.text;
+        EXPECT_EQ(Shown(s, RecordsShown(s, c.text)), c.groups) << c.text;
 }
 
 TEST(ListFilter, NarrowedRowsKeepTheirOrderAndNeighboursDifferInColour) {
     TSearchState s = Fixture();
     // Groups 1 and 3 would both be odd bands side by side.
-    std::vector<uint8_t> groups{0, 1, 0, 1, 0};
+    std::vector<uint8_t> records{1, 1, 0, 0, 1, 1, 0, 0};
     TSortList out;
-    NarrowView(s, s.ViewList, groups, out);
+    NarrowView(s.ViewList, records, out);
     EXPECT_EQ(Records(out), (std::vector<int32_t>{0, 1, 4, 5}));
     EXPECT_EQ(Bands(out), (std::vector<int32_t>{1, 1, 2, 2}));
 
     // In another column's order a group's rows need not stand together.
     SortView(s, ListColName, true);
-    NarrowView(s, s.ViewList, groups, out);
+    NarrowView(s.ViewList, records, out);
     std::vector<int32_t> expected;
     for (const TSortEntry& e : s.ViewList)
         if (s.DupList[static_cast<size_t>(e.Index)].Group % 2) expected.push_back(e.Index);
