@@ -5,7 +5,6 @@
 #include "results/rules/ListFilter.h"
 
 #include "platform/TextCompare.h"
-#include "results/rules/ViewOrder.h"
 
 #include <algorithm>
 #include <utility>
@@ -95,13 +94,31 @@ std::vector<uint8_t> RecordsShown(const TSearchState& state, std::string_view te
     return shown;
 }
 
-void NarrowView(const TSortList& full, const std::vector<uint8_t>& recordsShown, TSortList& out) {
+void NarrowView(const TSearchState& state, const TSortList& full, const std::vector<uint8_t>& recordsShown,
+                TSortList& out) {
     out.clear();
-    for (const TSortEntry& entry : full)
-        if (entry.Index >= 0 && static_cast<size_t>(entry.Index) < recordsShown.size() &&
-            recordsShown[static_cast<size_t>(entry.Index)])
-            out.push_back(entry);
-    RenumberBands(out);
+    // A row keeps the band of the row kept before it while the two were
+    // neighbours of one band already, or, with rows hidden between them, lie
+    // in one group; otherwise it takes the next band. Only the second case
+    // reads the records, which a sorted view would visit all over memory.
+    int32_t band = 0;
+    size_t previous = 0;
+    for (size_t row = 0; row < full.size(); ++row) {
+        const TSortEntry& entry = full[row];
+        if (entry.Index < 0 || static_cast<size_t>(entry.Index) >= recordsShown.size() ||
+            !recordsShown[static_cast<size_t>(entry.Index)])
+            continue;
+        bool same = false;
+        if (!out.empty()) {
+            const TSortEntry& before = full[previous];
+            same = previous + 1 == row ? before.Band == entry.Band
+                                       : state.DupList[static_cast<size_t>(before.Index)].Group ==
+                                             state.DupList[static_cast<size_t>(entry.Index)].Group;
+        }
+        if (!same) ++band;
+        out.push_back(TSortEntry{entry.Index, band});
+        previous = row;
+    }
 }
 
 void ListFilter::Apply(TSearchState& state) {
@@ -109,7 +126,7 @@ void ListFilter::Apply(TSearchState& state) {
     if (!Active()) return;
     full_ = std::move(state.ViewList);
     state.ViewList = {};
-    NarrowView(full_, RecordsShown(state, text_), state.ViewList);
+    NarrowView(state, full_, RecordsShown(state, text_), state.ViewList);
 }
 
 void ListFilter::SetText(TSearchState& state, std::string text) {
@@ -127,7 +144,7 @@ void ListFilter::SetText(TSearchState& state, std::string text) {
             if (entry.Index >= 0 && static_cast<size_t>(entry.Index) < among.size())
                 among[static_cast<size_t>(entry.Index)] = 1;
         TSortList narrowed;
-        NarrowView(state.ViewList, RecordsShown(state, text_, &among), narrowed);
+        NarrowView(state, state.ViewList, RecordsShown(state, text_, &among), narrowed);
         state.ViewList = std::move(narrowed);
     } else {
         text_ = std::move(text);

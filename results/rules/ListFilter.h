@@ -24,10 +24,11 @@ namespace quorvel {
 std::vector<uint8_t> RecordsShown(const TSearchState& state, std::string_view text,
                                   const std::vector<uint8_t>* among = nullptr);
 
-// The rows of `full` whose record is set in `recordsShown`, in their order;
-// the bands are renumbered so that two groups that come to stand side by side
-// still differ in colour.
-void NarrowView(const TSortList& full, const std::vector<uint8_t>& recordsShown, TSortList& out);
+// The rows of `full` whose record is set in `recordsShown`, in their order,
+// with bands renumbered: the rows of one group that come to stand together
+// share a colour, and two groups side by side differ.
+void NarrowView(const TSearchState& state, const TSortList& full, const std::vector<uint8_t>& recordsShown,
+                TSortList& out);
 
 // The filter the window keeps: its text and, while it hides rows, the full
 // order ViewList had. Unfiltered, it holds nothing and ViewList is whole.

@@ -97,13 +97,13 @@ TEST(ListFilter, NarrowedRowsKeepTheirOrderAndNeighboursDifferInColour) {
     // Groups 1 and 3 would both be odd bands side by side.
     std::vector<uint8_t> records{1, 1, 0, 0, 1, 1, 0, 0};
     TSortList out;
-    NarrowView(s.ViewList, records, out);
+    NarrowView(s, s.ViewList, records, out);
     EXPECT_EQ(Records(out), (std::vector<int32_t>{0, 1, 4, 5}));
     EXPECT_EQ(Bands(out), (std::vector<int32_t>{1, 1, 2, 2}));
 
     // In another column's order a group's rows need not stand together.
     SortView(s, ListColName, true);
-    NarrowView(s.ViewList, records, out);
+    NarrowView(s, s.ViewList, records, out);
     std::vector<int32_t> expected;
     for (const TSortEntry& e : s.ViewList)
         if (s.DupList[static_cast<size_t>(e.Index)].Group % 2) expected.push_back(e.Index);
