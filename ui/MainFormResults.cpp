@@ -101,16 +101,19 @@ void TMainForm::ConnectResultsList() {
         filter->setFocus(Qt::ShortcutFocusReason);
         filter->selectAll();
     });
-    auto* clear = new QShortcut(QKeySequence(Qt::Key_Escape), filter, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(clear, &QShortcut::activated, this, [this, filter] {
-        filter->clear();
-        ui->AdvListView1->setFocus(Qt::ShortcutFocusReason);
-    });
+    // Escape reaches the field as a key: the line edit claims it before any shortcut.
+    filter->installEventFilter(this);
 }
 
 bool TMainForm::ResultsListEvent(QObject* watched, QEvent* event) {
     QTableView* list = ui->AdvListView1;
     const QEvent::Type type = event->type();
+    if (watched == ui->ListFilterEdit) {
+        if (type != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+        ui->ListFilterEdit->clear();
+        list->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
     if (watched == list->viewport()) {
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
             auto* mouse = static_cast<QMouseEvent*>(event);
