@@ -2,7 +2,8 @@
 // keystroke as a user types: each text's matching groups and ViewList
 // narrowed to them (ListFilter::SetText), from the rows a search leaves and
 // from rows sorted by name. Each figure is the median of several runs of the
-// whole typed sequence. The window's own share (the model reset and the
+// whole typed sequence, in wall time and in the process's CPU time (which a
+// busy machine inflates less). The window's own share (the model reset and the
 // paint) is in window_list_speed.
 //
 //   list_filter_speed [ROWS] [RUNS]      (default 1000000 rows, 5 runs)
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -46,20 +48,23 @@ int main(int argc, char** argv) {
         if (byName) SortView(s, ListColName, true);
         std::printf("%s\n", byName ? "rows sorted by name:" : "rows in list order:");
         std::vector<std::vector<double>> ms(typed.size());
+        std::vector<std::vector<double>> cpu(typed.size());
         std::vector<size_t> shown(typed.size());
         for (int r = 0; r < runs; ++r) {
             ListFilter filter;
             for (size_t k = 0; k < typed.size(); ++k) {
                 const auto start = std::chrono::steady_clock::now();
+                const std::clock_t cpuStart = std::clock();
                 filter.SetText(s, typed[k]);
+                cpu[k].push_back(static_cast<double>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC);
                 ms[k].push_back(bench::Seconds(start) * 1000);
                 shown[k] = s.ViewList.size();
             }
         }
         for (size_t k = 0; k < typed.size(); ++k)
-            std::printf("  \"%s\"%*s %9.2f ms  (max %.2f)  %9zu rows shown\n", typed[k].c_str(),
+            std::printf("  \"%s\"%*s %9.2f ms  (max %.2f, CPU %.2f)  %9zu rows shown\n", typed[k].c_str(),
                         static_cast<int>(14 - std::min<size_t>(14, typed[k].size())), "", Median(ms[k]),
-                        *std::max_element(ms[k].begin(), ms[k].end()), shown[k]);
+                        *std::max_element(ms[k].begin(), ms[k].end()), Median(cpu[k]), shown[k]);
     }
     return 0;
 }

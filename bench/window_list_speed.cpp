@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QTableView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -129,10 +128,10 @@ int main(int argc, char** argv) {
     // The worst case: the names collated since the removal are not ready yet.
     Time(w, "header: name at once after that", [&] { w.AdvListView1HeaderClick(DupListModel::ColName); });
     // The filter field, a key at a time, each until painted.
-    auto* filter = w.findChild<QLineEdit*>(QStringLiteral("ListFilterEdit"));
     for (const char* text : {"h", "ho", "hol", "holi", "holiday", "holiday 4", "", "folder 12", "xqz", ""}) {
         const std::string what = std::string("filter: \"") + text + "\"";
-        Time(w, what.c_str(), [&] { filter->setText(QString::fromUtf8(text)); });
+        // Straight to the handler: a list this long is filtered after a pause in typing.
+        Time(w, what.c_str(), [&] { w.ListFilterEditChange(QString::fromUtf8(text)); });
     }
     return 0;
 }

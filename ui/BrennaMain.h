@@ -189,6 +189,8 @@ class TMainForm : public QMainWindow {
     QMenu* PopupMenu1 = nullptr;
     TFolderPathEntry* FolderPathEdit = nullptr;
     QTimer* AsyncTimer = nullptr;
+    // A long list is filtered when typing pauses, not at every key.
+    QTimer* filterPause_ = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
     // A search has run: the start button and the status panel show its texts.
     bool searched_ = false;

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 
 namespace quorvel {
 
@@ -96,7 +97,21 @@ void TMainForm::ConnectResultsList() {
     connect(ui->DeselectAllButton, &QPushButton::clicked, this, &TMainForm::DeselectAllButtonClick);
 
     QLineEdit* filter = ui->ListFilterEdit;
-    connect(filter, &QLineEdit::textChanged, this, &TMainForm::ListFilterEditChange);
+    // Past this many rows a keystroke may take longer than a typist waits
+    // for the next one; the filter then runs once typing pauses.
+    constexpr size_t PausedFilterRows = 200000;
+    filterPause_ = new QTimer(this);
+    filterPause_->setSingleShot(true);
+    filterPause_->setInterval(150);
+    connect(filterPause_, &QTimer::timeout, this, [this, filter] { ListFilterEditChange(filter->text()); });
+    connect(filter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (State.DupList.size() > PausedFilterRows && !text.isEmpty()) {
+            filterPause_->start();
+        } else {
+            filterPause_->stop();
+            ListFilterEditChange(text);
+        }
+    });
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [filter] {
         filter->setFocus(Qt::ShortcutFocusReason);
         filter->selectAll();
@@ -253,7 +268,7 @@ void TMainForm::SortView(int column, bool ascending) {
 void TMainForm::ListFilterEditChange(const QString& text) {
     // The field is disabled while a search rebuilds the lists; its text is
     // applied to the new rows when they come.
-    if (searching_) return;
+    if (searching_ || text.toStdString() == filter_.Text()) return;
     const int record = RecordOfRow(State, SelectedRow());
     QTableView* list = ui->AdvListView1;
     list->setUpdatesEnabled(false);
