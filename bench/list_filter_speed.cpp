@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -39,11 +39,29 @@ int main(int argc, char** argv) {
 
     // Typed one key at a time, then erased: names (ASCII, accented, Chinese),
     // a folder, and a text nothing holds.
-    const std::vector<std::string> typed = {"h", "ho", "hol", "holi", "holiday", "holiday 4", "holiday 42", "",
-                                            "\xc3\x89", "\xc3\x89T", "\xc3\x89T\xc3\x89", "",
-                                            "\xe7\x85\xa7", "\xe7\x85\xa7\xe7\x89\x87", "",
-                                            "folder 1", "folder 12", "folder 123/", "",
-                                            "x", "xq", "xqz", ""};
+    const std::vector<std::string> typed = {"h",
+                                            "ho",
+                                            "hol",
+                                            "holi",
+                                            "holiday",
+                                            "holiday 4",
+                                            "holiday 42",
+                                            "",
+                                            "\xc3\x89",
+                                            "\xc3\x89T",
+                                            "\xc3\x89T\xc3\x89",
+                                            "",
+                                            "\xe7\x85\xa7",
+                                            "\xe7\x85\xa7\xe7\x89\x87",
+                                            "",
+                                            "folder 1",
+                                            "folder 12",
+                                            "folder 123/",
+                                            "",
+                                            "x",
+                                            "xq",
+                                            "xqz",
+                                            ""};
     for (const bool byName : {false, true}) {
         if (byName) SortView(s, ListColName, true);
         std::printf("%s\n", byName ? "rows sorted by name:" : "rows in list order:");

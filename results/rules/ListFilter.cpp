@@ -85,10 +85,12 @@ std::vector<uint8_t> RecordsShown(const TSearchState& state, std::string_view te
             for (size_t i = first; i < end && !hit; ++i) {
                 const TFileInfoType& file = state.DupList[i];
                 const auto dir = static_cast<size_t>(file.DirIndex);
-                hit = (file.DirIndex >= 0 && dir < folderHit.size() && folderHit[dir]) || needle.FoundIn(file.Name);
+                hit = (file.DirIndex >= 0 && dir < folderHit.size() && folderHit[dir]) ||
+                      needle.FoundIn(file.Name);
             }
-        if (hit) std::fill(shown.begin() + static_cast<std::ptrdiff_t>(first),
-                           shown.begin() + static_cast<std::ptrdiff_t>(end), uint8_t{1});
+        if (hit)
+            std::fill(shown.begin() + static_cast<std::ptrdiff_t>(first),
+                      shown.begin() + static_cast<std::ptrdiff_t>(end), uint8_t{1});
         first = end;
     }
     return shown;
@@ -131,9 +133,10 @@ void ListFilter::Apply(TSearchState& state) {
 
 void ListFilter::SetText(TSearchState& state, std::string text) {
     if (text == text_) return;
-    const int32_t anchor = state.AnchorRow >= 0 && static_cast<size_t>(state.AnchorRow) < state.ViewList.size()
-                               ? state.ViewList[static_cast<size_t>(state.AnchorRow)].Index
-                               : -1;
+    const int32_t anchor =
+        state.AnchorRow >= 0 && static_cast<size_t>(state.AnchorRow) < state.ViewList.size()
+            ? state.ViewList[static_cast<size_t>(state.AnchorRow)].Index
+            : -1;
     const bool wasActive = Active();
     // A text that holds the one before can only hide more: only the groups
     // shown are searched, and the rows shown narrowed further.
