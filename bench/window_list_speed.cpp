@@ -1,7 +1,8 @@
 // Times the results list in the real window with a million rows (the list
 // bench/BenchList.h builds): every header click, a click mark, a Shift range
-// over all rows, each selection command, removing deleted rows and scrolling,
-// each from the handler's call until the window has painted again. Runs offscreen.
+// over all rows, each selection command, removing deleted rows, scrolling and
+// typing in the filter field, each from the handler's call until the window
+// has painted again. Runs offscreen.
 //
 //   cmake --build build --target window_list_speed
 //   QT_QPA_PLATFORM=offscreen build/bench/window_list_speed [ROWS]
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace quorvel;
@@ -125,5 +127,11 @@ int main(int argc, char** argv) {
     Time(w, "remove deleted files (one in ten)", [&] { w.Removedeletedfiles1Click(); });
     // The worst case: the names collated since the removal are not ready yet.
     Time(w, "header: name at once after that", [&] { w.AdvListView1HeaderClick(DupListModel::ColName); });
+    // The filter field, a key at a time, each until painted.
+    for (const char* text : {"h", "ho", "hol", "holi", "holiday", "holiday 4", "", "folder 12", "xqz", ""}) {
+        const std::string what = std::string("filter: \"") + text + "\"";
+        // Straight to the handler: a list this long is filtered after a pause in typing.
+        Time(w, what.c_str(), [&] { w.ListFilterEditChange(QString::fromUtf8(text)); });
+    }
     return 0;
 }

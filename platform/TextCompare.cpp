@@ -143,6 +143,12 @@ void CaseFoldUtf8(std::string_view text, std::u32string& out) {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     for (int32_t i = 0; i < length;) {
+        // Most names are mostly ASCII: no decoding, no table.
+        if (s[i] < 0x80) {
+            const uint8_t b = s[i++];
+            out += static_cast<char32_t>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+            continue;
+        }
         const int32_t start = i;
         UChar32 c;
         U8_NEXT(s, i, length, c);

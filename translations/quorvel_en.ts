@@ -251,6 +251,14 @@
         <translation>Progress</translation>
     </message>
     <message>
+        <source>筛选列表 (Filter the list)</source>
+        <translation>Filter the list</translation>
+    </message>
+    <message>
+        <source>筛选: 文件名或文件夹包含...</source>
+        <translation>Filter: name or folder contains...</translation>
+    </message>
+    <message>
         <source>开始</source>
         <translation>Start</translation>
     </message>

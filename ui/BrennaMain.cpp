@@ -337,7 +337,7 @@ void TMainForm::AboutButtonClick() {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == ui->AdvListView1 || watched == ui->AdvListView1->viewport())
+    if (watched == ui->AdvListView1 || watched == ui->AdvListView1->viewport() || watched == ui->ListFilterEdit)
         return ResultsListEvent(watched, event) || QMainWindow::eventFilter(watched, event);
     if (watched == ui->MinSizeEdit || watched == ui->MaxSizeEdit) {
         if (type == QEvent::KeyPress)
@@ -462,6 +462,7 @@ void TMainForm::FormCloseQuery() {
     State.PathRootLengths = {};
     State.PathReference = {};
     State.ViewList = {};
+    filter_.Forget();
     const QString failure = SaveIniFile();
     if (!failure.isEmpty()) ShowErrorBox(this, failure);
 }

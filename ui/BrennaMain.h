@@ -6,6 +6,7 @@
 
 #include "engine/DuplicateTypes.h"
 #include "engine/SearchDriver.h"
+#include "results/rules/ListFilter.h"
 #include "results/rules/NameRankCache.h"
 #include "ui/WebLinks.h"
 
@@ -107,6 +108,9 @@ class TMainForm : public QMainWindow {
     void LeaveonlyoldestversionineachDupGroup1Click();
     void LeaveonlynewestversionineachDupGroup1Click();
     void Removedeletedfiles1Click();
+    // The filter field over the list: only the groups with a file whose name
+    // or folder holds the text are shown; everything else acts on them all.
+    void ListFilterEditChange(const QString& text);
     void Opencontainedfolder1Click();
     void FileProperties1Click();
     void Openfilewithassociatedprogram1Click();
@@ -192,11 +196,14 @@ class TMainForm : public QMainWindow {
     const TWebLinks links_;
     TSearchState State;
     NameRankCache nameRanks_;
+    ListFilter filter_;
     DupListModel* model_ = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QMenu* DirectoriesPopupMenu = nullptr;
     TFolderPathEntry* FolderPathEdit = nullptr;
     QTimer* AsyncTimer = nullptr;
+    // A long list is filtered when typing pauses, not at every key.
+    QTimer* filterPause_ = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
     // A search has run: the start button and the status panel show its texts.
     bool searched_ = false;

@@ -26,8 +26,11 @@ void TMainForm::ExportListButtonClick() {
     input.DuplicateText = ui->DuplicateTextout->text().toStdString();
     input.Folders = Folders();
     input.Now = CurrentExportClock();
+    // The export writes every row, whatever the filter hides.
+    filter_.SwapFullView(State);
     const TExportResult result =
         ExportListToFile(globals_.DialogPath, State, input, ExportLocaleOf(QLocale::system()));
+    filter_.SwapFullView(State);
     // The messages may hold the path's own bytes.
     const QString message = QFile::decodeName(QByteArray::fromStdString(result.Message));
     switch (result.Outcome) {

@@ -19,7 +19,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 
 namespace quorvel {
 
@@ -93,11 +95,40 @@ void TMainForm::ConnectResultsList() {
             [this](int row) { AdvListView1LeftClickCell(row, DupListModel::ColName, false); });
     connect(ui->SelectDuplicatesButton, &QPushButton::clicked, this, &TMainForm::SelectDuplicatesButtonClick);
     connect(ui->DeselectAllButton, &QPushButton::clicked, this, &TMainForm::DeselectAllButtonClick);
+
+    QLineEdit* filter = ui->ListFilterEdit;
+    // Past this many rows a keystroke may take longer than a typist waits
+    // for the next one; the filter then runs once typing pauses.
+    constexpr size_t PausedFilterRows = 200000;
+    filterPause_ = new QTimer(this);
+    filterPause_->setSingleShot(true);
+    filterPause_->setInterval(150);
+    connect(filterPause_, &QTimer::timeout, this, [this, filter] { ListFilterEditChange(filter->text()); });
+    connect(filter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (State.DupList.size() > PausedFilterRows && !text.isEmpty()) {
+            filterPause_->start();
+        } else {
+            filterPause_->stop();
+            ListFilterEditChange(text);
+        }
+    });
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [filter] {
+        filter->setFocus(Qt::ShortcutFocusReason);
+        filter->selectAll();
+    });
+    // Escape reaches the field as a key: the line edit claims it before any shortcut.
+    filter->installEventFilter(this);
 }
 
 bool TMainForm::ResultsListEvent(QObject* watched, QEvent* event) {
     QTableView* list = ui->AdvListView1;
     const QEvent::Type type = event->type();
+    if (watched == ui->ListFilterEdit) {
+        if (type != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+        ui->ListFilterEdit->clear();
+        list->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
     if (watched == list->viewport()) {
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -219,7 +250,7 @@ void TMainForm::AdvListView1ColumnClick(int column) {
     QTableView* list = ui->AdvListView1;
     list->setUpdatesEnabled(false);
     SortView(column, model_->SortAscending());
-    model_->SetRowCount(State.DupHigh() + 1);
+    model_->SetRowCount(static_cast<int>(State.ViewList.size()));
     list->setUpdatesEnabled(true);
     if (record < 0) return;
     const int row = RowOfRecord(State, record);
@@ -232,6 +263,24 @@ void TMainForm::AdvListView1ColumnClick(int column) {
 
 void TMainForm::SortView(int column, bool ascending) {
     quorvel::SortView(State, column, ascending, column == ListColName ? &nameRanks_.Ranks(State) : nullptr);
+    filter_.Apply(State);
+}
+
+void TMainForm::ListFilterEditChange(const QString& text) {
+    // The field is disabled while a search rebuilds the lists; its text is
+    // applied to the new rows when they come.
+    if (searching_ || text.toStdString() == filter_.Text()) return;
+    const int record = RecordOfRow(State, SelectedRow());
+    QTableView* list = ui->AdvListView1;
+    list->setUpdatesEnabled(false);
+    filter_.SetText(State, text.toStdString());
+    model_->SetRowCount(static_cast<int>(State.ViewList.size()));
+    list->setUpdatesEnabled(true);
+    const int row = record < 0 ? -1 : RowOfRecord(State, record);
+    if (row < 0) return;
+    const QModelIndex index = model_->index(row, DupListModel::ColName);
+    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->scrollTo(index);
 }
 
 void TMainForm::PrepareNameSort() {
@@ -271,7 +320,8 @@ void TMainForm::Removedeletedfiles1Click() {
     std::vector<int32_t> kept;
     if (!RemoveDeletedFiles(State, &kept)) return;
     nameRanks_.FollowRemoval(before, kept, State);
-    model_->SetRowCount(State.DupHigh() + 1);
+    filter_.Apply(State);
+    model_->SetRowCount(static_cast<int>(State.ViewList.size()));
     // The rows are back in list order: the indicator says so.
     quorvel::ShowSortIndicator(ui->AdvListView1, DupListModel::ColGroup, true);
     ui->DuplicateTextout->setText(QString::fromStdString(DuplicateTotalsText(State)));

@@ -75,6 +75,7 @@ void TMainForm::SetSearchControlsEnabled(bool enabled) {
         ui->AboutButton,          ui->SettingsButton,         ui->FileTypesEdit,     ui->ExcludeZeroCheck,
         ui->ProtectSysFilesCheck, ui->ProtectSysFoldersCheck, ui->MinSizeCheck,      ui->MinSizeEdit,
         ui->MinSizeBox,           ui->MaxSizeCheck,           ui->MaxSizeEdit,       ui->MaxSizeBox,
+        ui->ListFilterEdit,
     };
     for (QWidget* control : controls) {
         if (enabled && (control == ui->MinSizeEdit || control == ui->MinSizeBox))

@@ -71,11 +71,14 @@ void WindowSearchObserver::ClearResults() {
     // The rows must be gone before the engine empties the lists they read.
     // With no rows there is nothing to redraw until ShowResults gives them back.
     form_.model_->SetRowCount(0);
+    form_.filter_.Forget();
 }
 
 void WindowSearchObserver::ShowResults(int rowCount) {
     Flush();
-    form_.model_->SetRowCount(rowCount);
+    // The filter typed before the search narrows the new rows too.
+    form_.filter_.Apply(form_.State);
+    form_.model_->SetRowCount(form_.filter_.Active() ? static_cast<int>(form_.State.ViewList.size()) : rowCount);
     form_.PrepareNameSort();
 }
 

@@ -3,6 +3,8 @@
 // menu, over a list the test builds. Runs offscreen.
 #include "UiTestSupport.h"
 #include "results/DupListModel.h"
+#include "results/rules/ListMarks.h"
+#include "results/rules/SelectionRules.h"
 #include "results/rules/ViewOrder.h"
 #include "ui/BrennaMain.h"
 
@@ -12,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,6 +238,49 @@ class TestResultsList : public QObject {
         QCOMPARE(SelectedPanel(), QStringLiteral("1 / 900 B"));
         QCOMPARE(DrawnSortArrow(List()->horizontalHeader()),
                  (SortArrow{DupListModel::ColGroup, QStyleOptionHeader::SortUp}));
+    }
+
+    // The filter hides rows and nothing else: a mark on a row shown, the rules
+    // and the panel still reach the groups it hides.
+    void filterNarrowsTheRowsOnly() {
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        auto* filter = w_->findChild<QLineEdit*>(QStringLiteral("ListFilterEdit"));
+        QVERIFY(filter);
+        List()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(List(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(filter->hasFocus());
+
+        QTest::keyClicks(filter, QStringLiteral("CHARLIE"));
+        QCOMPARE(Records(State()), (std::vector<int32_t>{3, 4}));
+        QCOMPARE(w_->ResultsModel()->rowCount(), 2);
+        Click(0, DupListModel::ColName); // bravo.txt
+        TSearchState whole = State();
+        whole.ViewList.clear();
+        QVERIFY(SelectDuplicates(whole));
+        QVERIFY(State().DupList[3].Checked);
+        QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("SelectDuplicatesButton")), Qt::LeftButton);
+        QCOMPARE(Marks(State()), Marks(whole));
+        QCOMPARE(SelectedPanel(), QString::fromStdString(SelectedStatsText(whole)));
+        QVERIFY(State().DupList[0].Checked || State().DupList[1].Checked); // group 1, hidden
+
+        // A sort keeps the filter; another text starts from every row.
+        ClickHeader(DupListModel::ColName);
+        QCOMPARE(Records(State()), (std::vector<int32_t>{3, 4}));
+        filter->clear();
+        QTest::keyClicks(filter, QStringLiteral("/A/C/"));
+        QCOMPARE(w_->ResultsModel()->rowCount(), 5); // groups 1 and 3
+        // Removing deleted rows narrows again: group 1 had only echo.jpg there.
+        w_->Removedeletedfiles1Click();
+        QCOMPARE(w_->ResultsModel()->rowCount(), 2);
+        for (const TSortEntry& e : State().ViewList)
+            QCOMPARE(State().DupList[static_cast<size_t>(e.Index)].Group, 3);
+        QCOMPARE(w_->findChild<QLineEdit*>(QStringLiteral("DuplicateTextout"))->text(), QStringLiteral("3 + 3"));
+
+        QTest::keyClick(filter, Qt::Key_Escape);
+        QVERIFY(filter->text().isEmpty());
+        QCOMPARE(w_->ResultsModel()->rowCount(), State().DupHigh() + 1);
+        QTRY_VERIFY(List()->hasFocus());
     }
 
     void contextMenuEnabling() {

@@ -1,0 +1,63 @@
+// The filter over the results list: the groups that have a file whose name or
+// folder contains a typed text, letter case folded as the file masks fold it,
+// and ViewList narrowed to their rows. Only the rows shown change: marks,
+// rules, file commands and totals go on reading DupList whole.
+#pragma once
+
+#include "engine/DuplicateTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// Entry i tells whether DupList[i] lies in a group that has a file whose
+// name or folder (its PathList text) contains `text`. Letter case is folded
+// by Unicode simple case folding, as MatchesMask does; bytes that are not
+// UTF-8 match only themselves. Empty text: every record. With `among`
+// (indexed like DupList), a group is searched only when its first record is
+// set there, and no record outside it is shown. A group's records stand
+// together in DupList, as a search and a removal leave them. Throws only
+// std::bad_alloc.
+std::vector<uint8_t> RecordsShown(const TSearchState& state, std::string_view text,
+                                  const std::vector<uint8_t>* among = nullptr);
+
+// The rows of `full` whose record is set in `recordsShown`, in their order,
+// with bands renumbered: the rows of one group that come to stand together
+// share a colour, and two groups side by side differ.
+void NarrowView(const TSearchState& state, const TSortList& full, const std::vector<uint8_t>& recordsShown,
+                TSortList& out);
+
+// The filter the window keeps: its text and, while it hides rows, the full
+// order ViewList had. Unfiltered, it holds nothing and ViewList is whole.
+class ListFilter {
+  public:
+    const std::string& Text() const { return text_; }
+    bool Active() const { return !text_.empty(); }
+
+    // ViewList was just rebuilt whole (a search, a sort, removing deleted
+    // rows): keeps that order and narrows ViewList to the text.
+    void Apply(TSearchState& state);
+
+    // A new text: ViewList narrowed from the full order kept, or given back
+    // whole for an empty text. The anchor of a Shift range follows its record
+    // (none when the record is hidden).
+    void SetText(TSearchState& state, std::string text);
+
+    // The search is about to rebuild the lists: the full order kept means
+    // nothing any more. The text stays, for the next Apply.
+    void Forget() { full_ = {}; }
+
+    // Swaps ViewList with the full order kept, so that a reader of ViewList
+    // sees every row; a second call puts the narrowed rows back. Does nothing
+    // while no row is hidden.
+    void SwapFullView(TSearchState& state);
+
+  private:
+    std::string text_;
+    TSortList full_;
+};
+
+} // namespace quorvel
