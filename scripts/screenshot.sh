@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Retakes docs/screenshot.png, docs/screenshot-en.png (the English face) and
-# docs/screenshot-links.png (after replacing duplicates by links):
+# docs/screenshot-links.png (after replacing duplicates by links) and
+# docs/screenshot-reference.png (one folder of two a reference folder):
 # the window after a search of a small Pictures folder, in a private mount namespace (root; `unshare -m`) where the
 # machine's own extra mounts are gone and the user's home is a volume of its
 # own, as on a desktop. Needs Xvfb, xdotool and ImageMagick (scripts/deps.sh
@@ -35,6 +36,8 @@ write(home + "/Documents/report.pdf", 96000, 60)
 write(f"{pics}/phone-backup/report.pdf", 96000, 60)
 PY
 folders=$(python3 -c 'import sys; print((b"\xff\xfe" + (sys.argv[1] + "/\r\n").encode("utf-16-le")).hex().upper())' "$home")
+summer=$(python3 -c 'import sys; print((b"\xff\xfe" + (sys.argv[1] + "/\r\n").encode("utf-16-le")).hex().upper())' "$home/Pictures/2025-summer")
+summer_and_phone=$(python3 -c 'import sys; print((b"\xff\xfe" + "".join(p + "/\r\n" for p in sys.argv[1:]).encode("utf-16-le")).hex().upper())' "$home/Pictures/2025-summer" "$home/Pictures/phone-backup")
 export HOME=$home QUORVEL_CONFIG_DIR=$home/.config/Quorvel
 dfile=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dfile" 2>/dev/null &
@@ -46,7 +49,10 @@ export DISPLAY=":$(head -n1 "$dfile")"
 # "links", the marked files are then replaced by hard links to their kept
 # copies through the delete dialog, and the list is shot after that.
 shoot() {
-    printf '[Main]\nLanguage=%s\n[Directories]\nLines=%s\n' "$1" "$folders" > "$QUORVEL_CONFIG_DIR/Quorvel.ini"
+    local lines=$folders reference=""
+    # Two folders, the first one a reference folder (as its menu item sets it).
+    [[ "${3:-}" == reference ]] && lines=$summer_and_phone reference="Reference=$summer"$'\n'
+    printf '[Main]\nLanguage=%s\n[Directories]\nLines=%s\n%s' "$1" "$lines" "$reference" > "$QUORVEL_CONFIG_DIR/Quorvel.ini"
     "$program" &
     apid=$!
     sleep 3
@@ -78,4 +84,6 @@ shoot() {
 }
 shoot 0 "$docs/screenshot.png"
 shoot 2 "$docs/screenshot-en.png"
+shoot 2 "$docs/screenshot-reference.png" reference
+# Last: the links it makes leave the twins one file each.
 shoot 2 "$docs/screenshot-links.png" links
