@@ -68,10 +68,13 @@ class WindowFileActionObserver final : public FileActionObserver {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Confirm"), Shown(message).replace("\n\r", "\n"),
                         QMessageBox::NoButton, &form_);
         box.setTextFormat(Qt::PlainText);
-        QPushButton* anyway = box.addButton(Caption("仍然删除"), QMessageBox::DestructiveRole);
+        QPushButton* anyway =
+            box.addButton(Caption(QT_TRANSLATE_NOOP("TMainForm", "仍然删除")), QMessageBox::DestructiveRole);
         QPushButton* skip =
-            canSkip ? box.addButton(Caption("跳过这些组"), QMessageBox::AcceptRole) : nullptr;
-        QPushButton* cancel = box.addButton(Caption("取消"), QMessageBox::RejectRole);
+            canSkip ? box.addButton(Caption(QT_TRANSLATE_NOOP("TMainForm", "跳过这些组")), QMessageBox::AcceptRole)
+                    : nullptr;
+        QPushButton* cancel =
+            box.addButton(Caption(QT_TRANSLATE_NOOP("TMainForm", "取消")), QMessageBox::RejectRole);
         // Enter and Escape keep every file: losing the last copy takes a deliberate click.
         box.setDefaultButton(cancel);
         box.setEscapeButton(cancel);
@@ -85,7 +88,8 @@ class WindowFileActionObserver final : public FileActionObserver {
     // the loop.
     void ShowProgress(int32_t current, int32_t total) override {
         if (sinceShown_.isValid() && sinceShown_.elapsed() < 100 && current != total) return;
-        status_->setText(Caption("正在处理第 %1 个文件，共 %2 个").arg(current).arg(total));
+        status_->setText(
+            Caption(QT_TRANSLATE_NOOP("TMainForm", "正在处理第 %1 个文件，共 %2 个")).arg(current).arg(total));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         sinceShown_.start();
     }
