@@ -12,8 +12,8 @@ using namespace quorvel;
 
 namespace {
 
-// Folder 0 "/work/", folder 1 "/ref/" (a reference folder), folder 2
-// "/work/sub/". Each record: group, folder, date; all unmarked.
+// Folder 0 "/data/", folder 1 "/ref/" (a reference folder), folder 2
+// "/data/sub/". Each record: group, folder, date; all unmarked.
 struct Rec {
     int32_t Group;
     int32_t Dir;
@@ -22,7 +22,7 @@ struct Rec {
 
 TSearchState ListOf(const std::vector<Rec>& recs) {
     TSearchState s;
-    s.PathList = {"/work/", "/ref/", "/work/sub/"};
+    s.PathList = {"/data/", "/ref/", "/data/sub/"};
     s.PathReference = {0, 1, 0};
     for (size_t i = 0; i < recs.size(); ++i) {
         TFileInfoType& f = s.DupList.emplace_back();
@@ -46,8 +46,8 @@ std::string Marks(const TSearchState& s) {
 } // namespace
 
 TEST(ReferenceMarks, NoWayOfMarkingMarksAReferenceFile) {
-    // Group 1: work, ref (newest), work/sub (oldest); group 2: ref, ref, work;
-    // group 3: work, work/sub (no reference).
+    // Group 1: data, ref (newest), data/sub (oldest); group 2: ref, ref, data;
+    // group 3: data, data/sub (no reference).
     const std::vector<Rec> recs = {{1, 0, 20}, {1, 1, 30}, {1, 2, 10}, {2, 1, 5},
                                    {2, 1, 6},  {2, 0, 7},  {3, 0, 1},  {3, 2, 2}};
     const struct {
@@ -71,7 +71,7 @@ TEST(ReferenceMarks, NoWayOfMarkingMarksAReferenceFile) {
         {"leave only the newest", [](TSearchState& s) { LeaveOnlyNewest(s); }, "x.x..xx."},
         {"all in the reference folder", [](TSearchState& s) { SelectAllInFolder(s, 1); }, "........"},
         // Group 3 has no reference file: its first file stays, as always.
-        {"all in /work/ and below", [](TSearchState& s) { SelectAllInSubdirectories(s, 0); }, "x.x..x.x"},
+        {"all in /data/ and below", [](TSearchState& s) { SelectAllInSubdirectories(s, 0); }, "x.x..x.x"},
     };
     for (const auto& c : cases) {
         TSearchState s = ListOf(recs);
