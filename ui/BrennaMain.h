@@ -151,6 +151,9 @@ class TMainForm : public QMainWindow {
 
     // Settings file: read while the window is created, written at the close.
     void OpenIniFile();
+    // The settings as the controls and the global state hold them, and back.
+    TProgramSettings CurrentSettings() const;
+    void ShowSettings(const TProgramSettings& s);
     // Returns the error message of a failed save, empty on success.
     QString SaveIniFile();
 
@@ -187,7 +190,6 @@ class TMainForm : public QMainWindow {
     void ConnectControls();
     void SetSearchControlsEnabled(bool enabled);
     void ShowSortIndicator();
-    TProgramSettings CurrentSettings() const;
 
     friend class WindowSearchObserver;
 

@@ -10,9 +10,9 @@
 //   ReferenceFolders                     the entries marked as reference folders
 //   ExcludedFolders, ExcludedNames       TGlobalState (the settings dialog's list)
 //
-// OpenIniFile fills a TProgramSettings from the controls, reads the file
-// over it, puts every field back and runs the size check boxes' handlers;
-// SaveIniFile writes what the controls hold and shows a failure.
+// CurrentSettings reads the controls, ShowSettings puts every field back and
+// runs the size check boxes' handlers. OpenIniFile reads the file over what
+// the controls hold and shows it; SaveIniFile writes what the controls hold.
 #include "settings/Language.h"
 #include "settings/ProgramSettings.h"
 #include "settings/SettingsLocation.h"
@@ -59,9 +59,10 @@ TProgramSettings TMainForm::CurrentSettings() const {
 
 void TMainForm::OpenIniFile() {
     TProgramSettings s = CurrentSettings();
+    if (ReadProgramSettings(SettingsFilePath(SettingsFileName), s)) ShowSettings(s);
+}
 
-    if (!ReadProgramSettings(SettingsFilePath(SettingsFileName), s)) return;
-
+void TMainForm::ShowSettings(const TProgramSettings& s) {
     globals_.SaveProgramState = s.SaveProgramState;
     ApplyLanguage(s.Language);
     ui->FileTypesEdit->setText(QString::fromStdString(s.FileTypes));

@@ -80,25 +80,6 @@ template <class T> T* Get(const QWidget& w, const char* name) {
     return child;
 }
 
-// The settings as the window's controls show them.
-TProgramSettings Shown(TMainForm& w) {
-    TProgramSettings s;
-    s.SaveProgramState = w.Globals().SaveProgramState;
-    s.FileTypes = Get<QLineEdit>(w, "FileTypesEdit")->text().toStdString();
-    s.CompareMode = w.Globals().CompareMode;
-    s.SkipZero = Get<QCheckBox>(w, "ExcludeZeroCheck")->isChecked();
-    s.SkipSysFolders = Get<QCheckBox>(w, "ProtectSysFoldersCheck")->isChecked();
-    s.SkipSysFiles = Get<QCheckBox>(w, "ProtectSysFilesCheck")->isChecked();
-    s.MinSizeEnable = Get<QCheckBox>(w, "MinSizeCheck")->isChecked();
-    s.MinSize = Get<QLineEdit>(w, "MinSizeEdit")->text().toStdString();
-    s.MinSizeUnit = Get<QComboBox>(w, "MinSizeBox")->currentIndex();
-    s.MaxSizeEnable = Get<QCheckBox>(w, "MaxSizeCheck")->isChecked();
-    s.MaxSize = Get<QLineEdit>(w, "MaxSizeEdit")->text().toStdString();
-    s.MaxSizeUnit = Get<QComboBox>(w, "MaxSizeBox")->currentIndex();
-    s.Directories = w.Folders();
-    return s;
-}
-
 // Settings a user may well have, each unlike its default.
 TProgramSettings Chosen(const std::string& folder) {
     TProgramSettings s;
@@ -110,20 +91,6 @@ TProgramSettings Chosen(const std::string& folder) {
     s.MinSizeUnit = 0;
     s.Directories = {folder};
     return s;
-}
-
-// Puts `s` into the window's controls, as the user would.
-void Choose(TMainForm& w, const TProgramSettings& s) {
-    Get<QLineEdit>(w, "FileTypesEdit")->setText(QString::fromStdString(s.FileTypes));
-    w.Globals().CompareMode = s.CompareMode;
-    Get<QCheckBox>(w, "ExcludeZeroCheck")->setChecked(s.SkipZero);
-    if (Get<QCheckBox>(w, "MinSizeCheck")->isChecked() != s.MinSizeEnable)
-        Get<QCheckBox>(w, "MinSizeCheck")->click();
-    Get<QLineEdit>(w, "MinSizeEdit")->setText(QString::fromStdString(s.MinSize));
-    Get<QComboBox>(w, "MinSizeBox")->setCurrentIndex(s.MinSizeUnit);
-    w.RemoveAllButtonClick();
-    for (const std::string& f : s.Directories)
-        w.AddFolder(f);
 }
 
 } // namespace
@@ -163,7 +130,7 @@ class FaultsTest : public QObject {
         qputenv("QUORVEL_CONFIG_DIR", QFile::encodeName(other.path()));
         {
             auto w = NewWindow();
-            Choose(*w, s);
+            w->ShowSettings(s);
             w->close();
         }
         qputenv("QUORVEL_CONFIG_DIR", saved);
@@ -264,7 +231,7 @@ void FaultsTest::damagedSettingsFile() {
         expected.push_back(f.toStdString());
     QCOMPARE(w->Folders(), expected);
 
-    const TProgramSettings shown = Shown(*w);
+    const TProgramSettings shown = w->CurrentSettings();
     auto box = AnswerNextBox(2000);
     QVERIFY(w->close());
     QVERIFY2(!box->shown, qPrintable(box->text));
@@ -532,7 +499,7 @@ void FaultsTest::closeRequestDuringASearchAndAtRest() {
     QVERIFY(!expected.empty());
 
     auto w = NewWindow();
-    Choose(*w, chosen);
+    w->ShowSettings(chosen);
     w->SetYieldInterval(0);
     if (bySignal) CloseOnTerminationRequests(w.get());
     const auto request = [&] {
@@ -581,7 +548,7 @@ void FaultsTest::terminationRequestAnswersAnOpenDialog() {
     const TProgramSettings chosen = Chosen(Root());
     const std::string expected = SavedAtRest(chosen);
     auto w = NewWindow();
-    Choose(*w, chosen);
+    w->ShowSettings(chosen);
     CloseOnTerminationRequests(w.get());
     QTimer::singleShot(100, w.get(), [] { ::kill(::getpid(), SIGTERM); });
     QString given;
