@@ -98,10 +98,11 @@ int main(int argc, char** argv) {
     // The rows as a search leaves them: list order, names being collated.
     const auto showRows = [&] {
         s.DupList = list;
+        s.ListChanged();
         s.DupCount = static_cast<int32_t>(list.size());
         w.SortView(DupListModel::ColGroup, true);
         w.ResultsModel()->SetRowCount(s.DupHigh() + 1);
-        w.PrepareNameSort();
+        w.PrepareListOrders();
         view->selectRow(rows / 2);
     };
     std::printf("rows: %zu, load average: ", list.size());

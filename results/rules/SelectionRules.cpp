@@ -182,6 +182,7 @@ bool RemoveDeletedFiles(TSearchState& state, std::vector<int32_t>* keptRecords) 
         first = last + 1;
     }
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+    state.ListChanged();
     state.ScanList.clear();
     state.DupCount = state.DupHigh() + 1;
     state.ViewList.resize(list.size());
