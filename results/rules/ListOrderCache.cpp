@@ -9,11 +9,22 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace quorvel {
+
+// What the worker reads, copied from the list, so that the list may change meanwhile.
+struct ListOrderCache::Inputs {
+    std::string nameBytes; // the names one after another, when they are still to be ranked
+    std::vector<size_t> nameEnds;
+    std::vector<uint32_t> nameRanks; // or their ranks, carried over
+    TStringArr paths;
+    std::shared_ptr<const std::vector<int32_t>> dirs;
+    std::shared_ptr<const std::vector<int32_t>> dates;
+};
 
 namespace {
 
@@ -23,25 +34,31 @@ int SlotOf(int column, bool ascending) {
     return base < 0 ? -1 : base + (ascending ? 0 : 1);
 }
 
-// What the worker reads, copied from the list, so that the list may change meanwhile.
-struct Inputs {
-    std::string nameBytes; // the names one after another, when they are still to be ranked
-    std::vector<size_t> nameEnds;
-    std::vector<uint32_t> nameRanks; // or their ranks, carried over
-    TStringArr paths;
-    std::vector<int32_t> dirs;
-    std::vector<int32_t> dates;
-};
-
-std::vector<uint32_t> RankNames(const Inputs& in) {
+std::vector<uint32_t> RankNames(const std::string& bytes, const std::vector<size_t>& ends) {
     std::vector<std::string_view> names;
-    names.reserve(in.nameEnds.size());
+    names.reserve(ends.size());
     size_t begin = 0;
-    for (const size_t end : in.nameEnds) {
-        names.emplace_back(in.nameBytes.data() + begin, end - begin);
+    for (const size_t end : ends) {
+        names.emplace_back(bytes.data() + begin, end - begin);
         begin = end;
     }
     return TextRanks(names);
+}
+
+// column[records[i]] for each i; false when a record is out of its range.
+template <class T>
+bool Pick(const std::vector<T>& column, const std::vector<int32_t>& records, std::vector<T>& out) {
+    out.clear();
+    out.reserve(records.size());
+    for (const int32_t record : records) {
+        if (record < 0 || static_cast<size_t>(record) >= column.size()) return false;
+        out.push_back(column[static_cast<size_t>(record)]);
+    }
+    return true;
+}
+
+std::shared_ptr<const std::vector<int32_t>> Shared(std::vector<int32_t> values) {
+    return std::make_shared<const std::vector<int32_t>>(std::move(values));
 }
 
 } // namespace
@@ -65,84 +82,91 @@ bool ListOrderCache::Fresh(const TSearchState& state) const {
 }
 
 void ListOrderCache::Prepare(const TSearchState& state) {
-    Start(state, {});
-}
-
-void ListOrderCache::Start(const TSearchState& state, std::vector<uint32_t> nameRanks) {
-    Retire();
-    Inputs in;
-    in.paths = state.PathList;
     const size_t count = state.DupList.size();
-    const bool rankNames = nameRanks.size() != count;
-    if (rankNames) {
-        size_t total = 0;
-        for (const TFileInfoType& file : state.DupList)
-            total += file.Name.size();
-        in.nameBytes.reserve(total);
-        in.nameEnds.reserve(count);
-    }
-    in.dirs.reserve(count);
-    in.dates.reserve(count);
+    Inputs in;
+    size_t total = 0;
+    for (const TFileInfoType& file : state.DupList)
+        total += file.Name.size();
+    in.nameBytes.reserve(total);
+    in.nameEnds.reserve(count);
+    std::vector<int32_t> dirs;
+    std::vector<int32_t> dates;
+    dirs.reserve(count);
+    dates.reserve(count);
     groups_.clear();
     groups_.reserve(count);
     for (const TFileInfoType& file : state.DupList) {
-        if (rankNames) {
-            in.nameBytes += file.Name;
-            in.nameEnds.push_back(in.nameBytes.size());
-        }
-        in.dirs.push_back(file.DirIndex);
-        in.dates.push_back(file.FileDate);
+        in.nameBytes += file.Name;
+        in.nameEnds.push_back(in.nameBytes.size());
+        dirs.push_back(file.DirIndex);
+        dates.push_back(file.FileDate);
         groups_.push_back(file.Group);
     }
-    if (!rankNames) in.nameRanks = std::move(nameRanks);
+    in.dirs = Shared(std::move(dirs));
+    in.dates = Shared(std::move(dates));
+    Start(state, std::move(in));
+}
 
+void ListOrderCache::FollowRemoval(uint64_t before, const std::vector<int32_t>& keptRecords,
+                                   const TSearchState& state) {
+    // The records kept bring their name ranks, folders and dates along, so
+    // the list itself is not read again; their groups were renumbered, and
+    // RemoveDeletedFiles left them in ViewList.
+    Inputs in;
+    std::vector<int32_t> dirs;
+    std::vector<int32_t> dates;
+    bool carried = started_ && generation_ == before && keptRecords.size() == state.DupList.size() &&
+                   state.ViewList.size() == state.DupList.size();
+    try {
+        carried = carried && Pick(nameRanks_.get(), keptRecords, in.nameRanks) &&
+                  Pick(*dirs_, keptRecords, dirs) && Pick(*dates_, keptRecords, dates);
+    } catch (const std::future_error&) {
+        carried = false; // the ranking of the list before failed
+    }
+    if (!carried) {
+        Prepare(state);
+        return;
+    }
+    groups_.clear();
+    groups_.reserve(state.ViewList.size());
+    for (const TSortEntry& entry : state.ViewList)
+        groups_.push_back(entry.Band);
+    in.dirs = Shared(std::move(dirs));
+    in.dates = Shared(std::move(dates));
+    Start(state, std::move(in));
+}
+
+void ListOrderCache::Start(const TSearchState& state, Inputs in) {
+    Retire();
+    in.paths = state.PathList;
+    dirs_ = in.dirs;
+    dates_ = in.dates;
     std::promise<std::vector<uint32_t>> ranked;
     nameRanks_ = ranked.get_future().share();
     std::array<std::promise<std::vector<int32_t>>, Orders> sorted;
-    for (int slot = 0; slot < Orders; ++slot)
-        orders_[static_cast<size_t>(slot)] = sorted[static_cast<size_t>(slot)].get_future().share();
+    for (size_t slot = 0; slot < Orders; ++slot)
+        orders_[slot] = sorted[slot].get_future().share();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     worker_ = std::async(std::launch::async, [in = std::move(in), cancel = cancel_, ranked = std::move(ranked),
                                               sorted = std::move(sorted)]() mutable {
         try {
-            std::vector<uint32_t> names =
-                in.nameRanks.size() == in.dirs.size() ? std::move(in.nameRanks) : RankNames(in);
-            ranked.set_value(names);
-            std::vector<uint32_t> ranks = std::move(names);
-            for (int slot = 0; slot < Orders && !cancel->load(); ++slot) {
-                if (slot == 2) ranks = FolderRanks(in.paths, in.dirs);
-                if (slot == 4) ranks = DateRanks(in.dates);
-                sorted[static_cast<size_t>(slot)].set_value(SortedRecords(ranks, slot % 2 == 0));
+            std::vector<uint32_t> ranks = in.nameRanks.size() == in.dirs->size()
+                                              ? std::move(in.nameRanks)
+                                              : RankNames(in.nameBytes, in.nameEnds);
+            ranked.set_value(ranks);
+            for (size_t slot = 0; slot < Orders && !cancel->load(); ++slot) {
+                if (slot == 2) ranks = FolderRanks(in.paths, *in.dirs);
+                if (slot == 4) ranks = DateRanks(*in.dates);
+                sorted[slot].set_value(SortedRecords(ranks, slot % 2 == 0));
             }
-        } catch (...) {
-            // Out of memory: whoever waits sorts for itself (SortView).
+        } catch (const std::bad_alloc&) {
+            // Whoever waits for what was not made sorts for itself (SortView).
         }
         // Promises left without a value answer their futures with an error.
     });
     started_ = true;
     generation_ = state.ListGeneration;
-    records_ = count;
-}
-
-void ListOrderCache::FollowRemoval(uint64_t before, const std::vector<int32_t>& keptRecords,
-                                   const TSearchState& state) {
-    std::vector<uint32_t> ranks;
-    if (started_ && generation_ == before && keptRecords.size() == state.DupList.size()) {
-        try {
-            const std::vector<uint32_t>& old = nameRanks_.get();
-            ranks.reserve(keptRecords.size());
-            for (const int32_t record : keptRecords) {
-                if (record < 0 || static_cast<size_t>(record) >= old.size()) {
-                    ranks.clear();
-                    break;
-                }
-                ranks.push_back(old[static_cast<size_t>(record)]);
-            }
-        } catch (const std::exception&) {
-            ranks.clear();
-        }
-    }
-    Start(state, std::move(ranks));
+    records_ = groups_.size();
 }
 
 void ListOrderCache::SortView(TSearchState& state, int column, bool ascending) {
@@ -154,7 +178,7 @@ void ListOrderCache::SortView(TSearchState& state, int column, bool ascending) {
     if (!Fresh(state)) Prepare(state);
     try {
         ShowRecords(state, orders_[static_cast<size_t>(slot)].get(), groups_);
-    } catch (const std::exception&) {
+    } catch (const std::future_error&) {
         // The worker ran out of memory: the next click prepares again.
         started_ = false;
         quorvel::SortView(state, column, ascending);

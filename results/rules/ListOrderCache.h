@@ -31,10 +31,11 @@ class ListOrderCache {
     // Starts preparing the orders of the list as it is now.
     void Prepare(const TSearchState& state);
 
-    // After RemoveDeletedFiles, which went from generation `before` to the
-    // state's now: the name ranks made for the list before are carried over
-    // to the records kept (a removal keeps the order of the rest), and the
-    // orders are prepared afresh; without ranks of `before` everything is.
+    // Right after RemoveDeletedFiles (ViewList as it leaves it), which went
+    // from generation `before` to the state's now: the name ranks, folders
+    // and dates taken from the list before are carried over to the records
+    // kept (a removal keeps the order of the rest), and the orders are
+    // prepared afresh; without those of `before` everything is.
     void FollowRemoval(uint64_t before, const std::vector<int32_t>& keptRecords, const TSearchState& state);
 
     // Rebuilds ViewList exactly as quorvel::SortView(state, column,
@@ -47,15 +48,20 @@ class ListOrderCache {
 
   private:
     // name, folder, date; ascending then descending.
-    static constexpr int Orders = 6;
+    static constexpr size_t Orders = 6;
+    struct Inputs;
     bool Fresh(const TSearchState& state) const;
-    void Start(const TSearchState& state, std::vector<uint32_t> nameRanks);
+    // Hands what was taken from the list to a new worker.
+    void Start(const TSearchState& state, Inputs in);
     void Retire();
 
     bool started_ = false;
     uint64_t generation_ = 0;
     size_t records_ = 0;
     std::vector<int32_t> groups_; // each record's group, for the bands
+    // Each record's DirIndex and FileDate, shared with the worker.
+    std::shared_ptr<const std::vector<int32_t>> dirs_;
+    std::shared_ptr<const std::vector<int32_t>> dates_;
     std::shared_future<std::vector<uint32_t>> nameRanks_;
     std::array<std::shared_future<std::vector<int32_t>>, Orders> orders_;
     std::shared_ptr<std::atomic<bool>> cancel_;

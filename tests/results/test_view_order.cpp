@@ -92,13 +92,18 @@ static void ExpectCacheSortsAsSortView(ListOrderCache& cache, TSearchState& s, c
         }
 }
 
-TEST(ListOrderCache, SortsAsSortViewAndNeverInAnOrderOfAnotherList) {
-    TSearchState s = ListOf({{1, "b"}, {1, "Ä"}, {1, "a"}, {2, "B"}, {2, "c"}, {2, "a"}, {3, "a"}, {3, "é"}});
+// Three folders and two dates over the records: ties in every column.
+static void SpreadOverFolders(TSearchState& s) {
     s.PathList = {"/x/", "/Y/", "/é/"};
     for (size_t i = 0; i < s.DupList.size(); ++i) {
         s.DupList[i].DirIndex = static_cast<int32_t>(i % 3);
-        s.DupList[i].FileDate = static_cast<int32_t>(i % 2); // ties
+        s.DupList[i].FileDate = static_cast<int32_t>(i % 2);
     }
+}
+
+TEST(ListOrderCache, SortsAsSortViewAndNeverInAnOrderOfAnotherList) {
+    TSearchState s = ListOf({{1, "b"}, {1, "Ä"}, {1, "a"}, {2, "B"}, {2, "c"}, {2, "a"}, {3, "a"}, {3, "é"}});
+    SpreadOverFolders(s);
     ListOrderCache cache;
     cache.Prepare(s);
     ExpectCacheSortsAsSortView(cache, s, "prepared");
@@ -136,6 +141,7 @@ TEST(ListOrderCache, FollowsTheRemovalOfDeletedFiles) {
     // Orders ready for the list before; orders of a list renamed since (stale).
     for (const bool stale : {false, true}) {
         TSearchState s = ListOf({{1, "b"}, {1, "B"}, {1, "a"}, {2, "c"}, {2, "d"}, {3, "é"}, {3, "e"}, {3, "A"}});
+        SpreadOverFolders(s);
         ListOrderCache cache;
         cache.Prepare(s);
         if (stale) {
