@@ -354,9 +354,8 @@ void SortSortListByRank(const std::vector<uint32_t>& ranks, TSortList& keys, int
     for (size_t i = 0; i < unsorted.size(); ++i)
         items.push_back(
             RankOps::Item(ranks[static_cast<size_t>(unsorted[i].Index)], reverse, static_cast<uint32_t>(i)));
-    // More parts than cores: the parts come out of uneven sizes, and on a
-    // machine busy with other work each thread gets its turn.
-    const int parts = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) * 4, 1, 16);
+    // Twice as many parts as cores, so that one part found short leaves no core idle.
+    const int parts = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) * 2, 1, 8);
     SortRankedParts(items, 0, r - l, true, parts);
     for (size_t i = 0; i < items.size(); ++i)
         keys[static_cast<size_t>(l) + i] = unsorted[RankOps::Place(items[i])];

@@ -5,7 +5,6 @@
 #include "results/rules/ListFilter.h"
 
 #include "platform/TextCompare.h"
-#include "results/rules/Shares.h"
 
 #include <algorithm>
 #include <utility>
@@ -70,42 +69,30 @@ std::vector<uint8_t> RecordsShown(const TSearchState& state, std::string_view te
             shown[i] = shown[i] && i < among->size() && (*among)[i];
     if (text.empty()) return shown;
 
+    Needle needle(text);
     std::vector<uint8_t> folderHit(state.PathList.size());
-    {
-        Needle needle(text);
-        for (size_t i = 0; i < state.PathList.size(); ++i)
-            folderHit[i] = needle.FoundIn(state.PathList[i]) ? 1 : 0;
+    for (size_t i = 0; i < state.PathList.size(); ++i)
+        folderHit[i] = needle.FoundIn(state.PathList[i]) ? 1 : 0;
+    // One pass, a group at a time: a million records are read once, and a
+    // group's search ends at its first file found.
+    for (size_t first = 0; first < count;) {
+        const int32_t group = state.DupList[first].Group;
+        size_t end = first + 1;
+        while (end < count && state.DupList[end].Group == group)
+            ++end;
+        bool hit = false;
+        if (!among || (first < among->size() && (*among)[first]))
+            for (size_t i = first; i < end && !hit; ++i) {
+                const TFileInfoType& file = state.DupList[i];
+                const auto dir = static_cast<size_t>(file.DirIndex);
+                hit = (file.DirIndex >= 0 && dir < folderHit.size() && folderHit[dir]) ||
+                      needle.FoundIn(file.Name);
+            }
+        if (hit)
+            std::fill(shown.begin() + static_cast<std::ptrdiff_t>(first),
+                      shown.begin() + static_cast<std::ptrdiff_t>(end), uint8_t{1});
+        first = end;
     }
-    // One pass, a group at a time: a million records are read once, split
-    // between the cores, and a group's search ends at its first file found.
-    // A share starts at the first group that starts in its range.
-    const auto groupStart = [&](size_t i) {
-        while (i > 0 && i < count && state.DupList[i].Group == state.DupList[i - 1].Group)
-            ++i;
-        return i;
-    };
-    InShares(count, SharedRecords, [&](size_t, size_t from, size_t to) {
-        Needle needle(text);
-        const size_t stop = groupStart(to);
-        for (size_t first = groupStart(from); first < stop;) {
-            const int32_t group = state.DupList[first].Group;
-            size_t end = first + 1;
-            while (end < count && state.DupList[end].Group == group)
-                ++end;
-            bool hit = false;
-            if (!among || (first < among->size() && (*among)[first]))
-                for (size_t i = first; i < end && !hit; ++i) {
-                    const TFileInfoType& file = state.DupList[i];
-                    const auto dir = static_cast<size_t>(file.DirIndex);
-                    hit = (file.DirIndex >= 0 && dir < folderHit.size() && folderHit[dir]) ||
-                          needle.FoundIn(file.Name);
-                }
-            if (hit)
-                std::fill(shown.begin() + static_cast<std::ptrdiff_t>(first),
-                          shown.begin() + static_cast<std::ptrdiff_t>(end), uint8_t{1});
-            first = end;
-        }
-    });
     return shown;
 }
 

@@ -176,10 +176,9 @@ TEST(ListFilter, RulesAndMarksStillReachHiddenRows) {
     EXPECT_EQ(MarkedTotals(s).Count, 2);
 }
 
-// A long list is searched by several threads, each from a group's start: a
-// group that spans the place where the list is split is still found whole,
-// and the marked totals, also added up in shares, stay exact.
-TEST(ListFilter, ALongListSplitBetweenThreadsFindsTheSameGroups) {
+// A long list: every group with the text is found whole, and the marked
+// totals, added up by several threads in shares, stay exact.
+TEST(ListFilter, ALongListFindsWholeGroupsAndKeepsExactMarkedTotals) {
     TSearchState s;
     s.PathList = {"/a/"};
     // Groups of 1 to 7 files; one name in a thousand holds the text.
