@@ -16,14 +16,17 @@
 
 namespace quorvel {
 
-// What the worker reads, copied from the list, so that the list may change meanwhile.
+// What the worker reads, so that the list may change meanwhile: taken from
+// the list, or, after a removal, what the worker before took, for the
+// records kept.
 struct ListOrderCache::Inputs {
-    std::string nameBytes; // the names one after another, when they are still to be ranked
+    std::string nameBytes; // the names one after another
     std::vector<size_t> nameEnds;
-    std::vector<uint32_t> nameRanks; // or their ranks, carried over
+    Columns columns;
+    std::vector<int32_t> kept; // not empty: carried over from the list before
+    std::shared_future<std::vector<uint32_t>> keptRanks;
+    std::shared_future<Columns> keptColumns;
     TStringArr paths;
-    std::shared_ptr<const std::vector<int32_t>> dirs;
-    std::shared_ptr<const std::vector<int32_t>> dates;
 };
 
 namespace {
@@ -45,20 +48,13 @@ std::vector<uint32_t> RankNames(const std::string& bytes, const std::vector<size
     return TextRanks(names);
 }
 
-// column[records[i]] for each i; false when a record is out of its range.
-template <class T>
-bool Pick(const std::vector<T>& column, const std::vector<int32_t>& records, std::vector<T>& out) {
-    out.clear();
+// column[records[i]] for each i (records FollowRemoval checked).
+template <class T> std::vector<T> Pick(const std::vector<T>& column, const std::vector<int32_t>& records) {
+    std::vector<T> out;
     out.reserve(records.size());
-    for (const int32_t record : records) {
-        if (record < 0 || static_cast<size_t>(record) >= column.size()) return false;
+    for (const int32_t record : records)
         out.push_back(column[static_cast<size_t>(record)]);
-    }
-    return true;
-}
-
-std::shared_ptr<const std::vector<int32_t>> Shared(std::vector<int32_t> values) {
-    return std::make_shared<const std::vector<int32_t>>(std::move(values));
+    return out;
 }
 
 } // namespace
@@ -89,78 +85,78 @@ void ListOrderCache::Prepare(const TSearchState& state) {
         total += file.Name.size();
     in.nameBytes.reserve(total);
     in.nameEnds.reserve(count);
-    std::vector<int32_t> dirs;
-    std::vector<int32_t> dates;
-    dirs.reserve(count);
-    dates.reserve(count);
+    in.columns.Dirs.reserve(count);
+    in.columns.Dates.reserve(count);
     groups_.clear();
     groups_.reserve(count);
     for (const TFileInfoType& file : state.DupList) {
         in.nameBytes += file.Name;
         in.nameEnds.push_back(in.nameBytes.size());
-        dirs.push_back(file.DirIndex);
-        dates.push_back(file.FileDate);
+        in.columns.Dirs.push_back(file.DirIndex);
+        in.columns.Dates.push_back(file.FileDate);
         groups_.push_back(file.Group);
     }
-    in.dirs = Shared(std::move(dirs));
-    in.dates = Shared(std::move(dates));
     Start(state, std::move(in));
 }
 
 void ListOrderCache::FollowRemoval(uint64_t before, const std::vector<int32_t>& keptRecords,
                                    const TSearchState& state) {
-    // The records kept bring their name ranks, folders and dates along, so
-    // the list itself is not read again; their groups were renumbered, and
-    // RemoveDeletedFiles left them in ViewList.
-    Inputs in;
-    std::vector<int32_t> dirs;
-    std::vector<int32_t> dates;
-    bool carried = started_ && generation_ == before && keptRecords.size() == state.DupList.size() &&
-                   state.ViewList.size() == state.DupList.size();
-    try {
-        carried = carried && Pick(nameRanks_.get(), keptRecords, in.nameRanks) &&
-                  Pick(*dirs_, keptRecords, dirs) && Pick(*dates_, keptRecords, dates);
-    } catch (const std::future_error&) {
-        carried = false; // the ranking of the list before failed
-    }
+    // The records kept bring their name ranks, folders and dates along, picked
+    // by the worker, so the list itself is not read again; their groups were
+    // renumbered, and RemoveDeletedFiles left them in ViewList.
+    const bool carried =
+        started_ && generation_ == before && !keptRecords.empty() && keptRecords.size() == state.DupList.size() &&
+        state.ViewList.size() == state.DupList.size() &&
+        std::all_of(keptRecords.begin(), keptRecords.end(),
+                    [this](int32_t record) { return record >= 0 && static_cast<size_t>(record) < records_; });
     if (!carried) {
         Prepare(state);
         return;
     }
+    Inputs in;
+    in.kept = keptRecords;
+    in.keptRanks = nameRanks_;
+    in.keptColumns = columns_;
     groups_.clear();
     groups_.reserve(state.ViewList.size());
     for (const TSortEntry& entry : state.ViewList)
         groups_.push_back(entry.Band);
-    in.dirs = Shared(std::move(dirs));
-    in.dates = Shared(std::move(dates));
     Start(state, std::move(in));
 }
 
 void ListOrderCache::Start(const TSearchState& state, Inputs in) {
     Retire();
     in.paths = state.PathList;
-    dirs_ = in.dirs;
-    dates_ = in.dates;
+    std::promise<Columns> taken;
+    columns_ = taken.get_future().share();
     std::promise<std::vector<uint32_t>> ranked;
     nameRanks_ = ranked.get_future().share();
     std::array<std::promise<std::vector<int32_t>>, Orders> sorted;
     for (size_t slot = 0; slot < Orders; ++slot)
         orders_[slot] = sorted[slot].get_future().share();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
-    worker_ = std::async(std::launch::async, [in = std::move(in), cancel = cancel_, ranked = std::move(ranked),
-                                              sorted = std::move(sorted)]() mutable {
+    worker_ = std::async(std::launch::async, [in = std::move(in), cancel = cancel_, taken = std::move(taken),
+                                              ranked = std::move(ranked), sorted = std::move(sorted)]() mutable {
         try {
-            std::vector<uint32_t> ranks = in.nameRanks.size() == in.dirs->size()
-                                              ? std::move(in.nameRanks)
-                                              : RankNames(in.nameBytes, in.nameEnds);
+            std::vector<uint32_t> ranks;
+            if (in.kept.empty()) {
+                ranks = RankNames(in.nameBytes, in.nameEnds);
+            } else {
+                const Columns& before = in.keptColumns.get();
+                ranks = Pick(in.keptRanks.get(), in.kept);
+                in.columns.Dirs = Pick(before.Dirs, in.kept);
+                in.columns.Dates = Pick(before.Dates, in.kept);
+            }
+            taken.set_value(in.columns);
             ranked.set_value(ranks);
             for (size_t slot = 0; slot < Orders && !cancel->load(); ++slot) {
-                if (slot == 2) ranks = FolderRanks(in.paths, *in.dirs);
-                if (slot == 4) ranks = DateRanks(*in.dates);
+                if (slot == 2) ranks = FolderRanks(in.paths, in.columns.Dirs);
+                if (slot == 4) ranks = DateRanks(in.columns.Dates);
                 sorted[slot].set_value(SortedRecords(ranks, slot % 2 == 0));
             }
-        } catch (const std::bad_alloc&) {
-            // Whoever waits for what was not made sorts for itself (SortView).
+        } catch (...) {
+            // Out of memory, or the worker before failed: whoever waits for
+            // what was not made sorts for itself (SortView).
         }
         // Promises left without a value answer their futures with an error.
     });

@@ -59,9 +59,12 @@ class ListOrderCache {
     uint64_t generation_ = 0;
     size_t records_ = 0;
     std::vector<int32_t> groups_; // each record's group, for the bands
-    // Each record's DirIndex and FileDate, shared with the worker.
-    std::shared_ptr<const std::vector<int32_t>> dirs_;
-    std::shared_ptr<const std::vector<int32_t>> dates_;
+    // Each record's DirIndex and FileDate, as the worker took them.
+    struct Columns {
+        std::vector<int32_t> Dirs;
+        std::vector<int32_t> Dates;
+    };
+    std::shared_future<Columns> columns_;
     std::shared_future<std::vector<uint32_t>> nameRanks_;
     std::array<std::shared_future<std::vector<int32_t>>, Orders> orders_;
     std::shared_ptr<std::atomic<bool>> cancel_;

@@ -156,5 +156,11 @@ TEST(ListOrderCache, FollowsTheRemovalOfDeletedFiles) {
         EXPECT_EQ(kept, (std::vector<int32_t>{0, 2, 5, 6, 7}));
         cache.FollowRemoval(before, kept, s);
         ExpectCacheSortsAsSortView(cache, s, stale ? "stale" : "ready");
+        // A second removal carries over what the first carried.
+        s.DupList[0].Deleted = true;
+        const uint64_t second = s.ListGeneration;
+        ASSERT_TRUE(RemoveDeletedFiles(s, &kept));
+        cache.FollowRemoval(second, kept, s);
+        ExpectCacheSortsAsSortView(cache, s, "second removal");
     }
 }
