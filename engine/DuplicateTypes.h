@@ -129,6 +129,15 @@ struct TSearchState {
     TStringArr SystemFolders;
     LocaleFormat Format;
     int32_t AnchorRow = -1;
+    // What the results list keeps beside DupList, one value per record (the
+    // ranks and sorted orders of its columns), holds while this number is
+    // unchanged. Whoever changes DupList's rows (adds, removes or reorders
+    // records), a record's Name, DirIndex, FileDate or Group, or PathList's
+    // texts calls ListChanged(): the search, RemoveDeletedFiles and releasing
+    // the lists do. Marks and the Deleted and Linked flags (a file action, a
+    // row brought back by undo) need no call.
+    uint64_t ListGeneration = 0;
+    void ListChanged() { ++ListGeneration; }
 
     int32_t ScanHigh() const { return HighOf(ScanList); }
     int32_t PathHigh() const { return HighOf(PathList); }

@@ -226,6 +226,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
     Release(s.PathReference);
     s.ReferenceGroupsLeftOut = 0;
     Release(s.ViewList);
+    s.ListChanged();
     s.CompareFile.clear();
     s.CurrentItem.clear();
     // Out of memory anywhere ends the search with a message and keeps what
@@ -318,6 +319,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
     }
     for (size_t i = 0; i < s.DupList.size(); ++i)
         s.ViewList[i] = TSortEntry{static_cast<int32_t>(i), s.DupList[i].Group};
+    s.ListChanged();
     ShowTotals(s, observer);
     observer.ShowResults(s.DupHigh() + 1);
     observer.SetTimerEnabled(false);

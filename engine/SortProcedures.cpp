@@ -66,6 +66,29 @@ class RangeStack {
     int count_ = 0;
 };
 
+// One partitioning step of e[lo..hi] (more than 16 elements): afterwards no
+// element of e[lo..j] is greater than one of e[j + 1..hi]; returns j.
+template <class Ops> int32_t PartitionStep(Ops& ops, int32_t lo, int32_t hi) {
+    const int32_t mid = Middle(lo, hi);
+    if (ops.Compare(lo, mid) > 0) ops.Swap(lo, mid);
+    if (ops.Compare(lo, hi) > 0) ops.Swap(lo, hi);
+    if (ops.Compare(mid, hi) > 0) ops.Swap(mid, hi);
+    ops.TakePivot(mid);
+    int32_t i = lo;
+    int32_t j = hi;
+    for (;;) {
+        do
+            --j;
+        while (ops.ComparePivot(j) > 0);
+        do
+            ++i;
+        while (ops.ComparePivot(i) < 0);
+        if (j <= i) break;
+        ops.Swap(i, j);
+    }
+    return j;
+}
+
 // The partitioning pass over e[l..r]. `Ops` supplies Compare(i, j),
 // ComparePivot(i) against the pivot taken by TakePivot(mid), and Swap(i, j).
 template <class Ops> void PartitionPass(Ops& ops, int32_t l, int32_t r) {
@@ -76,23 +99,7 @@ template <class Ops> void PartitionPass(Ops& ops, int32_t l, int32_t r) {
     int32_t hi = 0;
     while (stack.Pop(lo, hi)) {
         while (hi - lo > 15) {
-            const int32_t mid = Middle(lo, hi);
-            if (ops.Compare(lo, mid) > 0) ops.Swap(lo, mid);
-            if (ops.Compare(lo, hi) > 0) ops.Swap(lo, hi);
-            if (ops.Compare(mid, hi) > 0) ops.Swap(mid, hi);
-            ops.TakePivot(mid);
-            int32_t i = lo;
-            int32_t j = hi;
-            for (;;) {
-                do
-                    --j;
-                while (ops.ComparePivot(j) > 0);
-                do
-                    ++i;
-                while (ops.ComparePivot(i) < 0);
-                if (j <= i) break;
-                ops.Swap(i, j);
-            }
+            const int32_t j = PartitionStep(ops, lo, hi);
             if (j - lo < hi - j) {
                 stack.Push(j + 1, hi);
                 hi = j;
@@ -104,18 +111,11 @@ template <class Ops> void PartitionPass(Ops& ops, int32_t l, int32_t r) {
     }
 }
 
-// The insertion pass over e[l..r]. `Ops` supplies Compare(i, j), Swap(i, j),
-// Hold(k) (take e[k] aside), CompareHeld(i), ShiftUp(i) (e[i + 1] = e[i]) and
-// PutHeld(i).
-template <class Ops> void InsertionPass(Ops& ops, int32_t l, int32_t r) {
-    if (r <= l) return;
-    int32_t least = l;
-    const int32_t last = std::min(l + 15, r);
-    for (int32_t k = l + 1; k <= last; ++k) {
-        if (ops.Compare(k, least) < 0) least = k;
-    }
-    if (least != l) ops.Swap(l, least);
-    for (int32_t k = l + 2; k <= r; ++k) {
+// Inserts e[from..r] in turn into the ordered elements before it, none of
+// them moving below l. `Ops` supplies Hold(k) (take e[k] aside),
+// CompareHeld(i), ShiftUp(i) (e[i + 1] = e[i]) and PutHeld(i).
+template <class Ops> void InsertEach(Ops& ops, int32_t l, int32_t from, int32_t r) {
+    for (int32_t k = from; k <= r; ++k) {
         ops.Hold(k);
         int32_t p = k;
         // The sentinel at l stops the scan after a partitioning pass; the
@@ -126,6 +126,19 @@ template <class Ops> void InsertionPass(Ops& ops, int32_t l, int32_t r) {
         }
         ops.PutHeld(p);
     }
+}
+
+// The insertion pass over e[l..r]. `Ops` supplies Compare(i, j), Swap(i, j)
+// and what InsertEach needs.
+template <class Ops> void InsertionPass(Ops& ops, int32_t l, int32_t r) {
+    if (r <= l) return;
+    int32_t least = l;
+    const int32_t last = std::min(l + 15, r);
+    for (int32_t k = l + 1; k <= last; ++k) {
+        if (ops.Compare(k, least) < 0) least = k;
+    }
+    if (least != l) ops.Swap(l, least);
+    InsertEach(ops, l, l + 2, r);
 }
 
 class FileListOps {
@@ -185,33 +198,60 @@ class SortListOps {
 };
 
 // Sorts entries that carry their rank beside them, so that no comparison
-// reaches into another array; the steps are SortListOps' own.
-struct RankedEntry {
-    uint32_t Rank;
-    TSortEntry Entry;
-};
-
+// reaches into another array: the rank in the high half of a number and the
+// entry's place in the unsorted range in the low half. A descending sort
+// sorts the ranks' complements, whose comparisons have exactly the opposite
+// signs; the steps are SortListOps' own.
 class RankOps {
   public:
-    RankOps(std::vector<RankedEntry>& items, bool reverse) : items_(items), reverse_(reverse) {}
-    int32_t Compare(int32_t i, int32_t j) const { return Signed(ThreeWay(At(i).Rank, At(j).Rank), reverse_); }
+    explicit RankOps(std::vector<uint64_t>& items) : items_(items) {}
+    int32_t Compare(int32_t i, int32_t j) const { return ThreeWay(Rank(At(i)), Rank(At(j))); }
     void Swap(int32_t i, int32_t j) { std::swap(At(i), At(j)); }
-    void TakePivot(int32_t mid) { pivot_ = At(mid).Rank; }
-    int32_t ComparePivot(int32_t i) const { return Signed(ThreeWay(At(i).Rank, pivot_), reverse_); }
+    void TakePivot(int32_t mid) { pivot_ = Rank(At(mid)); }
+    int32_t ComparePivot(int32_t i) const { return ThreeWay(Rank(At(i)), pivot_); }
     void Hold(int32_t k) { held_ = At(k); }
-    int32_t CompareHeld(int32_t i) const { return Signed(ThreeWay(held_.Rank, At(i).Rank), reverse_); }
+    int32_t CompareHeld(int32_t i) const { return ThreeWay(Rank(held_), Rank(At(i))); }
     void ShiftUp(int32_t i) { At(i + 1) = At(i); }
     void PutHeld(int32_t i) { At(i) = held_; }
 
-  private:
-    RankedEntry& At(int32_t i) { return items_[static_cast<size_t>(i)]; }
-    const RankedEntry& At(int32_t i) const { return items_[static_cast<size_t>(i)]; }
+    static uint64_t Item(uint32_t rank, bool reverse, uint32_t place) {
+        return (static_cast<uint64_t>(reverse ? ~rank : rank) << 32) | place;
+    }
+    static uint32_t Place(uint64_t item) { return static_cast<uint32_t>(item); }
 
-    std::vector<RankedEntry>& items_;
-    bool reverse_;
+  private:
+    static uint32_t Rank(uint64_t item) { return static_cast<uint32_t>(item >> 32); }
+    uint64_t& At(int32_t i) { return items_[static_cast<size_t>(i)]; }
+    const uint64_t& At(int32_t i) const { return items_[static_cast<size_t>(i)]; }
+
+    std::vector<uint64_t>& items_;
     uint32_t pivot_ = 0;
-    RankedEntry held_{};
+    uint64_t held_ = 0;
 };
+
+// Both passes over items[lo..hi], a part of the whole range [0..] that the
+// partitioning set apart (`first`: the part that starts the range), split
+// among `parts` threads. How a range is partitioned depends on its elements
+// alone, and the insertion pass never moves an element below the start of
+// its part, so the parts may be worked at once, in any order, and end
+// exactly as one thread running both passes over the whole range leaves them.
+void SortRankedParts(std::vector<uint64_t>& items, int32_t lo, int32_t hi, bool first, int parts) {
+    // Below this a thread costs more than it saves.
+    constexpr int32_t SmallestShared = 50000;
+    RankOps ops(items);
+    if (parts <= 1 || hi - lo < SmallestShared) {
+        PartitionPass(ops, lo, hi);
+        if (first)
+            InsertionPass(ops, lo, hi);
+        else
+            InsertEach(ops, lo, lo + 1, hi);
+        return;
+    }
+    const int32_t j = PartitionStep(ops, lo, hi);
+    std::thread lower([&items, lo, j, first, parts] { SortRankedParts(items, lo, j, first, parts / 2); });
+    SortRankedParts(items, j + 1, hi, false, parts - parts / 2);
+    lower.join();
+}
 
 // The collation keys of texts, each with its first sixteen bytes as two
 // numbers: most comparisons end there, without touching the keys themselves.
@@ -308,17 +348,17 @@ std::vector<uint32_t> TextRanks(const std::vector<std::string_view>& texts) {
 void SortSortListByRank(const std::vector<uint32_t>& ranks, TSortList& keys, int32_t l, int32_t r,
                         bool reverse) {
     if (r <= l) return;
-    std::vector<RankedEntry> items;
-    items.reserve(static_cast<size_t>(r - l + 1));
-    for (int32_t i = l; i <= r; ++i) {
-        const TSortEntry& e = keys[static_cast<size_t>(i)];
-        items.push_back({ranks[static_cast<size_t>(e.Index)], e});
-    }
-    RankOps ops(items, reverse);
-    PartitionPass(ops, 0, r - l);
-    InsertionPass(ops, 0, r - l);
-    for (int32_t i = l; i <= r; ++i)
-        keys[static_cast<size_t>(i)] = items[static_cast<size_t>(i - l)].Entry;
+    const TSortList unsorted(keys.begin() + l, keys.begin() + r + 1);
+    std::vector<uint64_t> items;
+    items.reserve(unsorted.size());
+    for (size_t i = 0; i < unsorted.size(); ++i)
+        items.push_back(
+            RankOps::Item(ranks[static_cast<size_t>(unsorted[i].Index)], reverse, static_cast<uint32_t>(i)));
+    // Twice as many parts as cores, so that one part found short leaves no core idle.
+    const int parts = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) * 2, 1, 8);
+    SortRankedParts(items, 0, r - l, true, parts);
+    for (size_t i = 0; i < items.size(); ++i)
+        keys[static_cast<size_t>(l) + i] = unsorted[RankOps::Place(items[i])];
 }
 
 int32_t CompareByDate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,

@@ -462,6 +462,7 @@ void TMainForm::FormCloseQuery() {
     State.PathRootLengths = {};
     State.PathReference = {};
     State.ViewList = {};
+    State.ListChanged();
     filter_.Forget();
     const QString failure = SaveIniFile();
     if (!failure.isEmpty()) ShowErrorBox(this, failure);

@@ -7,7 +7,7 @@
 #include "engine/DuplicateTypes.h"
 #include "engine/SearchDriver.h"
 #include "results/rules/ListFilter.h"
-#include "results/rules/NameRankCache.h"
+#include "results/rules/ListOrderCache.h"
 #include "ui/WebLinks.h"
 
 #include <QMainWindow>
@@ -52,9 +52,10 @@ class TMainForm : public QMainWindow {
 
     // True from the press of Start until SearchStart has returned.
     bool SearchRunning() const { return searching_; }
-    // The list has new rows: their names are collated in the background,
-    // while the user reads them, so the name header only sorts numbers.
-    void PrepareNameSort();
+    // The list has new rows: their names and folders are collated and each
+    // sorted column's order made in the background, while the user reads
+    // them, so a header click only copies an order.
+    void PrepareListOrders();
     // How often a search lets the window process events (see WindowSearchObserver).
     void SetYieldInterval(int milliseconds);
 
@@ -197,7 +198,7 @@ class TMainForm : public QMainWindow {
     TGlobalState& globals_;
     const TWebLinks links_;
     TSearchState State;
-    NameRankCache nameRanks_;
+    ListOrderCache orders_;
     ListFilter filter_;
     DupListModel* model_ = nullptr;
     QMenu* PopupMenu1 = nullptr;

@@ -262,7 +262,7 @@ void TMainForm::AdvListView1ColumnClick(int column) {
 }
 
 void TMainForm::SortView(int column, bool ascending) {
-    quorvel::SortView(State, column, ascending, column == ListColName ? &nameRanks_.Ranks(State) : nullptr);
+    orders_.SortView(State, column, ascending);
     filter_.Apply(State);
 }
 
@@ -283,8 +283,8 @@ void TMainForm::ListFilterEditChange(const QString& text) {
     list->scrollTo(index);
 }
 
-void TMainForm::PrepareNameSort() {
-    nameRanks_.Prepare(State);
+void TMainForm::PrepareListOrders() {
+    orders_.Prepare(State);
 }
 
 void TMainForm::SelectDuplicatesButtonClick() {
@@ -316,10 +316,10 @@ void TMainForm::LeaveonlynewestversionineachDupGroup1Click() {
 }
 
 void TMainForm::Removedeletedfiles1Click() {
-    const NameFingerprint before = FingerprintOfNames(State);
+    const uint64_t before = State.ListGeneration;
     std::vector<int32_t> kept;
     if (!RemoveDeletedFiles(State, &kept)) return;
-    nameRanks_.FollowRemoval(before, kept, State);
+    orders_.FollowRemoval(before, kept, State);
     filter_.Apply(State);
     model_->SetRowCount(static_cast<int>(State.ViewList.size()));
     // The rows are back in list order: the indicator says so.

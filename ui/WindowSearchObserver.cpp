@@ -79,7 +79,7 @@ void WindowSearchObserver::ShowResults(int rowCount) {
     // The filter typed before the search narrows the new rows too.
     form_.filter_.Apply(form_.State);
     form_.model_->SetRowCount(form_.filter_.Active() ? static_cast<int>(form_.State.ViewList.size()) : rowCount);
-    form_.PrepareNameSort();
+    form_.PrepareListOrders();
 }
 
 void WindowSearchObserver::ShowRefusal(const std::string& message) {

@@ -1,8 +1,10 @@
 #include "results/rules/ListMarks.h"
 
 #include "engine/TextHelpers.h"
+#include "results/rules/Shares.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quorvel {
 
@@ -42,11 +44,22 @@ int64_t MarkRange(TSearchState& state, int32_t row) {
 }
 
 TMarkedTotals MarkedTotals(const TSearchState& state) {
+    // Read after every mark: a million records are split between the cores.
+    const size_t count = state.DupList.size();
+    std::vector<TMarkedTotals> shares(ShareCount(count, SharedRecords));
+    InShares(count, SharedRecords, [&](size_t share, size_t first, size_t last) {
+        TMarkedTotals& part = shares[share];
+        for (size_t i = first; i < last; ++i) {
+            const TFileInfoType& file = state.DupList[i];
+            if (!file.Checked) continue;
+            ++part.Count;
+            part.Size += file.Size;
+        }
+    });
     TMarkedTotals totals;
-    for (const TFileInfoType& file : state.DupList) {
-        if (!file.Checked) continue;
-        ++totals.Count;
-        totals.Size += file.Size;
+    for (const TMarkedTotals& part : shares) {
+        totals.Count += part.Count;
+        totals.Size += part.Size;
     }
     return totals;
 }

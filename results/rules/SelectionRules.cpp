@@ -159,6 +159,8 @@ bool RemoveDeletedFiles(TSearchState& state, std::vector<int32_t>* keptRecords) 
     // more in fresh memory than the whole pass.
     TFileList& list = state.DupList;
     if (keptRecords) keptRecords->clear();
+    // ViewList is written as the records move, while they are at hand.
+    state.ViewList.resize(list.size());
     size_t kept = 0;
     int32_t group = 1;
     const int32_t high = state.DupHigh();
@@ -175,17 +177,19 @@ bool RemoveDeletedFiles(TSearchState& state, std::vector<int32_t>* keptRecords) 
                 if (file.Deleted) continue;
                 if (keptRecords) keptRecords->push_back(i);
                 if (kept != static_cast<size_t>(i)) list[kept] = std::move(file);
-                list[kept++].Group = group;
+                list[kept].Group = group;
+                state.ViewList[kept] = TSortEntry{static_cast<int32_t>(kept), group};
+                ++kept;
             }
             ++group;
         }
         first = last + 1;
     }
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+    state.ListChanged();
     state.ScanList.clear();
     state.DupCount = state.DupHigh() + 1;
-    state.ViewList.resize(list.size());
-    for (size_t i = 0; i < list.size(); ++i) state.ViewList[i] = TSortEntry{static_cast<int32_t>(i), list[i].Group};
+    state.ViewList.resize(kept);
     return true;
 }
 

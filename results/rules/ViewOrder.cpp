@@ -1,7 +1,6 @@
 #include "results/rules/ViewOrder.h"
 
 #include "engine/SortProcedures.h"
-#include "results/rules/NameRankCache.h"
 
 #include <string_view>
 #include <vector>
@@ -19,29 +18,12 @@ void FillListOrder(TSearchState& state, bool reversed) {
     }
 }
 
-std::vector<uint32_t> FolderRanks(const TSearchState& state) {
-    // The folders are ranked once each; a record out of PathList's range sorts
-    // as an empty folder text, as CompareByPath reads it.
-    std::vector<std::string_view> folders(state.PathList.begin(), state.PathList.end());
-    folders.emplace_back();
-    const std::vector<uint32_t> folderRank = TextRanks(folders);
-    const size_t none = state.PathList.size();
-    std::vector<uint32_t> ranks;
-    ranks.reserve(state.DupList.size());
-    for (const TFileInfoType& file : state.DupList) {
-        const bool listed = file.DirIndex >= 0 && static_cast<size_t>(file.DirIndex) < none;
-        ranks.push_back(folderRank[listed ? static_cast<size_t>(file.DirIndex) : none]);
-    }
-    return ranks;
-}
-
-std::vector<uint32_t> DateRanks(const TSearchState& state) {
-    std::vector<uint32_t> ranks;
-    ranks.reserve(state.DupList.size());
-    // Flipping the sign bit keeps the order of the signed dates.
+template <class Field> std::vector<int32_t> FieldOf(const TSearchState& state, Field field) {
+    std::vector<int32_t> values;
+    values.reserve(state.DupList.size());
     for (const TFileInfoType& file : state.DupList)
-        ranks.push_back(static_cast<uint32_t>(file.FileDate) ^ 0x80000000u);
-    return ranks;
+        values.push_back(file.*field);
+    return values;
 }
 
 } // namespace
@@ -50,7 +32,7 @@ void ResetViewList(TSearchState& state) {
     FillListOrder(state, false);
 }
 
-void SortView(TSearchState& state, int column, bool ascending, const std::vector<uint32_t>* nameRanks) {
+void SortView(TSearchState& state, int column, bool ascending) {
     switch (column) {
     case ListColGroup:
         FillListOrder(state, !ascending);
@@ -60,18 +42,71 @@ void SortView(TSearchState& state, int column, bool ascending, const std::vector
         FillListOrder(state, ascending);
         return;
     case ListColName:
+        ShowRecords(state, SortedRecords(NameRanks(state), ascending), FieldOf(state, &TFileInfoType::Group));
+        return;
     case ListColPath:
+        ShowRecords(state,
+                    SortedRecords(FolderRanks(state.PathList, FieldOf(state, &TFileInfoType::DirIndex)), ascending),
+                    FieldOf(state, &TFileInfoType::Group));
+        return;
     case ListColDate:
-        break;
+        ShowRecords(state, SortedRecords(DateRanks(FieldOf(state, &TFileInfoType::FileDate)), ascending),
+                    FieldOf(state, &TFileInfoType::Group));
+        return;
     default:
         return;
     }
+}
+
+std::vector<uint32_t> NameRanks(const TSearchState& state) {
+    std::vector<std::string_view> names;
+    names.reserve(state.DupList.size());
+    for (const TFileInfoType& file : state.DupList)
+        names.emplace_back(file.Name);
+    return TextRanks(names);
+}
+
+std::vector<uint32_t> FolderRanks(const TStringArr& paths, const std::vector<int32_t>& dirs) {
+    // The folders are ranked once each.
+    std::vector<std::string_view> folders(paths.begin(), paths.end());
+    folders.emplace_back();
+    const std::vector<uint32_t> folderRank = TextRanks(folders);
+    const size_t none = paths.size();
     std::vector<uint32_t> ranks;
-    if (column != ListColName || !nameRanks)
-        ranks = column == ListColName ? NameRanks(state) : column == ListColPath ? FolderRanks(state) : DateRanks(state);
-    FillListOrder(state, false);
-    SortSortListByRank(column == ListColName && nameRanks ? *nameRanks : ranks, state.ViewList, 0, state.DupHigh(),
-                       !ascending);
+    ranks.reserve(dirs.size());
+    for (const int32_t dir : dirs) {
+        const bool listed = dir >= 0 && static_cast<size_t>(dir) < none;
+        ranks.push_back(folderRank[listed ? static_cast<size_t>(dir) : none]);
+    }
+    return ranks;
+}
+
+std::vector<uint32_t> DateRanks(const std::vector<int32_t>& dates) {
+    std::vector<uint32_t> ranks;
+    ranks.reserve(dates.size());
+    // Flipping the sign bit keeps the order of the signed dates.
+    for (const int32_t date : dates)
+        ranks.push_back(static_cast<uint32_t>(date) ^ 0x80000000u);
+    return ranks;
+}
+
+std::vector<int32_t> SortedRecords(const std::vector<uint32_t>& ranks, bool ascending) {
+    // From list order, as the sort of the rows always starts.
+    TSortList keys(ranks.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i].Index = static_cast<int32_t>(i);
+    SortSortListByRank(ranks, keys, 0, HighOf(keys), !ascending);
+    std::vector<int32_t> records;
+    records.reserve(keys.size());
+    for (const TSortEntry& key : keys)
+        records.push_back(key.Index);
+    return records;
+}
+
+void ShowRecords(TSearchState& state, const std::vector<int32_t>& records, const std::vector<int32_t>& groups) {
+    state.ViewList.resize(records.size());
+    for (size_t row = 0; row < records.size(); ++row)
+        state.ViewList[row] = TSortEntry{records[row], groups[static_cast<size_t>(records[row])]};
     RenumberBands(state.ViewList);
 }
 

@@ -412,6 +412,29 @@ TEST(SortProcedures, RankSortGivesTheComparersOrderExactly) {
     }
 }
 
+// A large range is sorted by several threads at once: the order, ties
+// included, must still be exactly the one-thread comparer sort's.
+TEST(SortProcedures, RankSortOfALargeListSplitAmongThreadsKeepsTheOrder) {
+    std::mt19937 rng(11);
+    for (const uint32_t dates : {7u, 5000u, 1u << 30}) {
+        TFileList list(300000);
+        std::vector<uint32_t> ranks;
+        for (TFileInfoType& f : list) {
+            f.FileDate = static_cast<int32_t>(rng() % dates);
+            ranks.push_back(static_cast<uint32_t>(f.FileDate) ^ 0x80000000u);
+        }
+        for (const bool reverse : {false, true}) {
+            TSortList expected = IdentityKeys(list.size());
+            TSortList actual = expected;
+            YieldCounter observer;
+            SortSortList(list, expected, {}, 0, HighOf(expected), CompareByDate, reverse, observer);
+            SortSortListByRank(ranks, actual, 0, HighOf(actual), reverse);
+            for (size_t i = 0; i < list.size(); ++i)
+                ASSERT_EQ(actual[i].Index, expected[i].Index) << dates << " dates, row " << i;
+        }
+    }
+}
+
 // Large lists are collated by several threads: the ranks must still be one
 // order, checked where it can break (between neighbours in rank order).
 TEST(SortProcedures, RanksOfALargeListFollowTheCollator) {

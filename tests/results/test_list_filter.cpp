@@ -175,3 +175,37 @@ TEST(ListFilter, RulesAndMarksStillReachHiddenRows) {
     EXPECT_EQ(MarkRange(s, 1), 2);
     EXPECT_EQ(MarkedTotals(s).Count, 2);
 }
+
+// A long list: every group with the text is found whole, and the marked
+// totals, added up by several threads in shares, stay exact.
+TEST(ListFilter, ALongListFindsWholeGroupsAndKeepsExactMarkedTotals) {
+    TSearchState s;
+    s.PathList = {"/a/"};
+    // Groups of 1 to 7 files; one name in a thousand holds the text.
+    for (int32_t group = 1; s.DupList.size() < 250000; ++group)
+        for (int32_t k = 0; k <= group % 7; ++k) {
+            TFileInfoType& r = s.DupList.emplace_back();
+            const size_t i = s.DupList.size();
+            r.Name = (i % 1000 == 999 ? "Needle " : "hay ") + std::to_string(i);
+            r.Group = group;
+            r.Size = group;
+            r.Checked = i % 3 == 0;
+        }
+    std::vector<uint8_t> expected(s.DupList.size());
+    TMarkedTotals marked;
+    for (size_t first = 0; first < s.DupList.size();) {
+        size_t end = first;
+        bool hit = false;
+        for (; end < s.DupList.size() && s.DupList[end].Group == s.DupList[first].Group; ++end) {
+            hit = hit || s.DupList[end].Name.starts_with("Needle");
+            marked.Count += s.DupList[end].Checked ? 1 : 0;
+            marked.Size += s.DupList[end].Checked ? s.DupList[end].Size : 0;
+        }
+        std::fill(expected.begin() + static_cast<std::ptrdiff_t>(first),
+                  expected.begin() + static_cast<std::ptrdiff_t>(end), uint8_t{hit});
+        first = end;
+    }
+    EXPECT_EQ(RecordsShown(s, "neEDLE"), expected);
+    EXPECT_EQ(MarkedTotals(s).Count, marked.Count);
+    EXPECT_EQ(MarkedTotals(s).Size, marked.Size);
+}

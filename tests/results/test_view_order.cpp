@@ -1,6 +1,6 @@
 #include "results/rules/ViewOrder.h"
 
-#include "results/rules/NameRankCache.h"
+#include "results/rules/ListOrderCache.h"
 #include "results/rules/SelectionRules.h"
 
 #include <functional>
@@ -80,61 +80,87 @@ TEST(ViewOrder, AnEmptyListStaysEmpty) {
     }
 }
 
-TEST(NameRankCache, SortsAsTheCollatorAndNeverByStaleRanks) {
-    TSearchState s = ListOf({{1, "b"}, {1, "Ä"}, {1, "a"}, {2, "B"}, {2, "c"}, {2, "a"}});
-    TSearchState fresh = s;
-    SortView(fresh, ListColName, true);
+// Every column both ways, from the cache and sorted afresh: rows and bands.
+static void ExpectCacheSortsAsSortView(ListOrderCache& cache, TSearchState& s, const char* when) {
+    for (int column = 0; column < ListColumnCount; ++column)
+        for (const bool ascending : {true, false}) {
+            TSearchState fresh = s;
+            SortView(fresh, column, ascending);
+            cache.SortView(s, column, ascending);
+            EXPECT_EQ(Indices(s), Indices(fresh)) << when << ", column " << column << ", ascending " << ascending;
+            EXPECT_EQ(Bands(s), Bands(fresh)) << when << ", column " << column << ", ascending " << ascending;
+        }
+}
 
-    NameRankCache cache;
-    cache.Prepare(s);
-    SortView(s, ListColName, true, &cache.Ranks(s));
-    EXPECT_EQ(Indices(s), Indices(fresh));
-    EXPECT_EQ(Bands(s), Bands(fresh));
-
-    // Names changed after the ranking began: by a rename in place, a compacted
-    // list, and an order that keeps every name but moves two of them.
-    const std::vector<std::function<void(TSearchState&)>> changes = {
-        [](TSearchState& t) { t.DupList[0].Name = "z"; },
-        [](TSearchState& t) {
-            t.DupList.erase(t.DupList.begin() + 1);
-            t.DupCount = static_cast<int32_t>(t.DupList.size());
-        },
-        [](TSearchState& t) { std::swap(t.DupList[0].Name, t.DupList[4].Name); },
-        [](TSearchState& t) { std::swap(t.DupList[0].Name, t.DupList[4].Name); },
-    };
-    for (const auto& change : changes) {
-        cache.Prepare(s);
-        change(s);
-        ResetViewList(s);
-        fresh = s;
-        SortView(fresh, ListColName, false);
-        SortView(s, ListColName, false, &cache.Ranks(s));
-        EXPECT_EQ(Indices(s), Indices(fresh));
-        EXPECT_EQ(Bands(s), Bands(fresh));
+// Three folders and two dates over the records: ties in every column.
+static void SpreadOverFolders(TSearchState& s) {
+    s.PathList = {"/x/", "/Y/", "/é/"};
+    for (size_t i = 0; i < s.DupList.size(); ++i) {
+        s.DupList[i].DirIndex = static_cast<int32_t>(i % 3);
+        s.DupList[i].FileDate = static_cast<int32_t>(i % 2);
     }
 }
 
-TEST(NameRankCache, RanksFollowTheRemovalOfDeletedFiles) {
+TEST(ListOrderCache, SortsAsSortViewAndNeverInAnOrderOfAnotherList) {
+    TSearchState s = ListOf({{1, "b"}, {1, "Ä"}, {1, "a"}, {2, "B"}, {2, "c"}, {2, "a"}, {3, "a"}, {3, "é"}});
+    SpreadOverFolders(s);
+    ListOrderCache cache;
+    cache.Prepare(s);
+    ExpectCacheSortsAsSortView(cache, s, "prepared");
+
+    // Each change the list announces, made while the orders are being made:
+    // a rename in place, a compacted list, names that trade places, a record
+    // moved to another folder, a folder renamed, a new date.
+    const std::vector<std::pair<const char*, std::function<void(TSearchState&)>>> changes = {
+        {"renamed", [](TSearchState& t) { t.DupList[0].Name = "z"; }},
+        {"compacted",
+         [](TSearchState& t) {
+             t.DupList.erase(t.DupList.begin() + 1);
+             t.DupCount = static_cast<int32_t>(t.DupList.size());
+         }},
+        {"names traded", [](TSearchState& t) { std::swap(t.DupList[0].Name, t.DupList[4].Name); }},
+        {"moved", [](TSearchState& t) { t.DupList[2].DirIndex = 2; }},
+        {"folder renamed", [](TSearchState& t) { t.PathList[0] = "/zz/"; }},
+        {"redated", [](TSearchState& t) { t.DupList[3].FileDate = -5; }},
+    };
+    for (const auto& [what, change] : changes) {
+        cache.Prepare(s);
+        change(s);
+        s.ListChanged();
+        ResetViewList(s);
+        ExpectCacheSortsAsSortView(cache, s, what);
+    }
+}
+
+TEST(ListOrderCache, FollowsTheRemovalOfDeletedFiles) {
     // Group 2 loses one of its two files and so goes whole; "B" in group 1 goes.
     const auto removal = [](TSearchState& t) {
         t.DupList[1].Deleted = true;
         t.DupList[4].Deleted = true;
     };
-    // Ranks ready for the names before; ranks of names renamed since (stale).
+    // Orders ready for the list before; orders of a list renamed since (stale).
     for (const bool stale : {false, true}) {
         TSearchState s = ListOf({{1, "b"}, {1, "B"}, {1, "a"}, {2, "c"}, {2, "d"}, {3, "é"}, {3, "e"}, {3, "A"}});
-        NameRankCache cache;
+        SpreadOverFolders(s);
+        ListOrderCache cache;
         cache.Prepare(s);
-        if (stale) s.DupList[2].Name = "zzz";
+        if (stale) {
+            s.DupList[2].Name = "zzz";
+            s.ListChanged();
+        }
         removal(s);
-        const NameFingerprint before = FingerprintOfNames(s);
+        const uint64_t before = s.ListGeneration;
         std::vector<int32_t> kept;
         ASSERT_TRUE(RemoveDeletedFiles(s, &kept));
+        EXPECT_NE(s.ListGeneration, before);
         EXPECT_EQ(kept, (std::vector<int32_t>{0, 2, 5, 6, 7}));
         cache.FollowRemoval(before, kept, s);
-        TSearchState fresh = s;
-        SortView(fresh, ListColName, false);
-        SortView(s, ListColName, false, &cache.Ranks(s));
-        EXPECT_EQ(Indices(s), Indices(fresh)) << (stale ? "stale" : "ready");
+        ExpectCacheSortsAsSortView(cache, s, stale ? "stale" : "ready");
+        // A second removal carries over what the first carried.
+        s.DupList[0].Deleted = true;
+        const uint64_t second = s.ListGeneration;
+        ASSERT_TRUE(RemoveDeletedFiles(s, &kept));
+        cache.FollowRemoval(second, kept, s);
+        ExpectCacheSortsAsSortView(cache, s, "second removal");
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/DuplicateTypes.h"
+#include "results/rules/ViewOrder.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QStyleOptionHeader>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,6 +107,30 @@ inline SortArrow DrawnSortArrow(QHeaderView* header) {
     header->setStyle(recorder);
     header->grab();
     return recorder->seen;
+}
+
+// Clicks every header of the window's list both ways and compares the rows
+// and bands with SortView over the same lists: what the window prepared for
+// its sorts must fit the list as it is now. Empty when all agree, otherwise
+// the first column that differs. The filter must show every row.
+template <class Window> QString HeaderOrdersDiffer(Window& w) {
+    TSearchState& state = w.SearchState();
+    for (int column = 0; column < ListColumnCount; ++column)
+        for (int click = 0; click < 2; ++click) {
+            w.AdvListView1HeaderClick(column);
+            TSearchState fresh;
+            fresh.DupList = state.DupList;
+            fresh.PathList = state.PathList;
+            const bool ascending = w.ResultsModel()->SortAscending();
+            SortView(fresh, column, ascending);
+            const auto same = [](const TSortEntry& a, const TSortEntry& b) {
+                return a.Index == b.Index && a.Band == b.Band;
+            };
+            if (!std::equal(state.ViewList.begin(), state.ViewList.end(), fresh.ViewList.begin(),
+                            fresh.ViewList.end(), same))
+                return QStringLiteral("column %1, ascending %2").arg(column).arg(ascending);
+        }
+    return {};
 }
 
 // Runs `f` on the first modal widget of type T that shows (inside its exec

@@ -482,6 +482,9 @@ void TestFileActions::commandsOnASearchResult() {
     QVERIFY(recordOf("f.bin").Deleted && !recordOf("f.bin").Checked);
     QCOMPARE(ReadAll(files.filePath("data/Trash/files/f.bin")), QByteArray(1000, 'x'));
     QCOMPARE(selected->text(), QString::fromStdString(SelectedStatsText(state)));
+    // The orders prepared after the search still fit the list the commands left.
+    const QString differ = HeaderOrdersDiffer(*w);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
 
     ReleaseAppForms();
     qunsetenv("QUORVEL_CONFIG_DIR");
@@ -657,6 +660,8 @@ void TestFileActions::replaceWithLinks() {
     state.DupList[0].Checked = true;
     Child<QPushButton>(w, "DeleteSelectedButton")->click();
     QVERIFY(kindsFollow);
+    const QString differ = HeaderOrdersDiffer(*w);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
 
     ReleaseAppForms();
     qunsetenv("QUORVEL_CONFIG_DIR");

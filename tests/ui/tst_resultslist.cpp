@@ -240,6 +240,33 @@ class TestResultsList : public QObject {
                  (SortArrow{DupListModel::ColGroup, QStyleOptionHeader::SortUp}));
     }
 
+    // What a header click shows comes from orders made in the background:
+    // they must fit the list after each way it changes. A file command
+    // (delete, move, rename, link) only flags its record; a removal and a
+    // new search change the rows and names.
+    void headerOrdersFollowEveryChangeOfTheList() {
+        w_->PrepareListOrders();
+        QVERIFY2(HeaderOrdersDiffer(*w_).isEmpty(), qPrintable(HeaderOrdersDiffer(*w_)));
+        // Record 2 is deleted already (moved and renamed look the same).
+        State().DupList[6].Linked = true;
+        State().DupList[6].Deleted = true;
+        QString differ = HeaderOrdersDiffer(*w_);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        w_->Removedeletedfiles1Click();
+        QCOMPARE(State().DupHigh(), 3);
+        differ = HeaderOrdersDiffer(*w_);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        // A new search over the same number of files, every name changed.
+        for (TFileInfoType& file : State().DupList)
+            file.Name = "zz " + file.Name;
+        State().DupList[0].Name = "aaa.jpg";
+        State().DupList[1].DirIndex = 2;
+        State().ListChanged();
+        ResetViewList(State());
+        differ = HeaderOrdersDiffer(*w_);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+    }
+
     // The filter hides rows and nothing else: a mark on a row shown, the rules
     // and the panel still reach the groups it hides.
     void filterNarrowsTheRowsOnly() {
