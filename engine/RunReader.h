@@ -43,6 +43,7 @@ namespace quorvel {
 // What the reading found for one file of a run.
 struct TFileValues {
     uint32_t FirstCrc = 0;  // first-block checksum (files above one block)
+    TStrongHash FirstStrong; // CRC mode: first-block strong hash, where the rest's hash starts
     bool FirstRead = false; // the first block was read whole (files above one block)
     bool Candidate = false; // may have a twin after the first block
     bool Read = false;      // CRC mode: the candidate was read whole at the expected length
@@ -70,8 +71,10 @@ class RunReader {
     static bool ReadsInSlices(bool byteByByte, int64_t size);
 
     // Reads files [begin, end) of a run of values.size() files of `size`
-    // bytes into values[begin, end), which hold default values; `opener`
-    // opens file i of the run. Stopped leaves the values meaningless;
+    // bytes into values[begin, end), which hold default values or, in CRC
+    // mode, values remembered from an earlier search (ChecksumMemory.h):
+    // a file whose first block (FirstRead) or whole (Read) arrives known is
+    // not read for it again. `opener` opens file i of the run. Stopped leaves the values meaningless;
     // HandedBack comes only from an opener that hands the run back.
     TRunOutcome Read(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
                      TFileOpener& opener);

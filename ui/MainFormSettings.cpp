@@ -9,6 +9,7 @@
 //   Directories                          DirectoriesListBox entries
 //   ReferenceFolders                     the entries marked as reference folders
 //   ExcludedFolders, ExcludedNames       TGlobalState (the settings dialog's list)
+//   RememberChecksums, ChecksumCacheMiB  TGlobalState
 //
 // OpenIniFile fills a TProgramSettings from the controls, reads the file
 // over it, puts every field back and runs the size check boxes' handlers;
@@ -54,6 +55,8 @@ TProgramSettings TMainForm::CurrentSettings() const {
     s.ReferenceFolders = ReferenceFolders();
     s.ExcludedFolders = globals_.ExcludedFolders;
     s.ExcludedNames = globals_.ExcludedNames;
+    s.RememberChecksums = globals_.RememberChecksums;
+    s.ChecksumCacheMiB = globals_.ChecksumCacheMiB;
     return s;
 }
 
@@ -66,6 +69,8 @@ void TMainForm::OpenIniFile() {
     ApplyLanguage(s.Language);
     ui->FileTypesEdit->setText(QString::fromStdString(s.FileTypes));
     globals_.CompareMode = s.CompareMode;
+    globals_.RememberChecksums = s.RememberChecksums;
+    globals_.ChecksumCacheMiB = s.ChecksumCacheMiB;
     ui->ExcludeZeroCheck->setChecked(s.SkipZero);
     ui->ProtectSysFoldersCheck->setChecked(s.SkipSysFolders);
     ui->ProtectSysFilesCheck->setChecked(s.SkipSysFiles);
