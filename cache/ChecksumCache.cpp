@@ -23,14 +23,17 @@ constexpr int64_t SeenRenewal = Day;
 // A change time this close to the opening (or later) is not trusted to move
 // on the next write: file times advance in clock ticks, not nanoseconds.
 constexpr int64_t ChangeMargin = 2 * Second;
-constexpr size_t BatchRows = 4096;
+constexpr size_t BatchRows = 1024;
+// SQLite's own page cache, in KiB: the kernel's holds the file anyway, and a
+// search must not grow by more.
+constexpr int CacheKiB = 128;
 
 constexpr const char* TableSql = "CREATE TABLE sums(device INTEGER NOT NULL, inode INTEGER NOT NULL, "
                                  "size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL, "
                                  "parts INTEGER NOT NULL, first_crc INTEGER NOT NULL, first_hi INTEGER NOT "
                                  "NULL, first_lo INTEGER NOT NULL, crc INTEGER NOT NULL, hi INTEGER NOT NULL, "
                                  "lo INTEGER NOT NULL, seen INTEGER NOT NULL, seal INTEGER NOT NULL, "
-                                 "PRIMARY KEY(device, inode)) WITHOUT ROWID";
+                                 "PRIMARY KEY(size DESC, device, inode)) WITHOUT ROWID";
 constexpr const char* IndexSql = "CREATE INDEX sums_seen ON sums(seen)";
 
 constexpr int64_t PartFirst = 1;
@@ -107,6 +110,9 @@ struct ChecksumCache::Impl {
     int64_t maxBytes = 0;
     sqlite3* db = nullptr;
     bool damaged = false; // found damaged while in use: set aside at the close
+    // The lookups share one read transaction, so the file is locked once
+    // for all of them and not once per file.
+    bool reading = false;
     Statement find, store, renew;
     std::vector<Row> pending;
     std::vector<std::pair<TChecksumKey, int64_t>> renewals;
@@ -163,9 +169,13 @@ struct ChecksumCache::Impl {
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
             return false;
         sqlite3_busy_timeout(db, 2000);
+        // Its small-allocation pool is memory held whether used or not.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
         const Found found = Inspect();
         if (found == Found::Foreign) return false;
-        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL")) return false;
+        const std::string cacheSize = "PRAGMA cache_size=-" + std::to_string(CacheKiB);
+        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") || !Exec(cacheSize.c_str()))
+            return false;
         const int64_t pageSize = Pragma("PRAGMA page_size");
         if (pageSize <= 0) return false;
         const int64_t pages = std::max<int64_t>(maxBytes / pageSize, 8);
@@ -179,9 +189,9 @@ struct ChecksumCache::Impl {
             if (!Exec(create.c_str())) return false;
         }
         return find.Prepare(db, "SELECT size, mtime, ctime, parts, first_crc, first_hi, first_lo, crc, hi, lo, "
-                                "seen, seal FROM sums WHERE device=? AND inode=?") == SQLITE_OK &&
+                                "seen, seal FROM sums WHERE size=? AND device=? AND inode=?") == SQLITE_OK &&
                store.Prepare(db, "INSERT OR REPLACE INTO sums VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)") == SQLITE_OK &&
-               renew.Prepare(db, "UPDATE sums SET seen=? WHERE device=? AND inode=?") == SQLITE_OK;
+               renew.Prepare(db, "UPDATE sums SET seen=? WHERE size=? AND device=? AND inode=?") == SQLITE_OK;
     }
 
     // Opens the database, or sets a foreign or damaged one aside and begins
@@ -195,9 +205,11 @@ struct ChecksumCache::Impl {
     }
 
     bool Lookup(const TChecksumKey& key, TFileValues& values) {
+        if (!reading) reading = Exec("BEGIN");
         sqlite3_stmt* s = find.get();
-        sqlite3_bind_int64(s, 1, Signed(key.Device));
-        sqlite3_bind_int64(s, 2, Signed(key.Inode));
+        sqlite3_bind_int64(s, 1, key.Size);
+        sqlite3_bind_int64(s, 2, Signed(key.Device));
+        sqlite3_bind_int64(s, 3, Signed(key.Inode));
         const int rc = sqlite3_step(s);
         bool hit = false;
         if (rc == SQLITE_ROW) {
@@ -256,8 +268,9 @@ struct ChecksumCache::Impl {
         sqlite3_stmt* s = renew.get();
         for (const auto& [key, seen] : renewals) {
             sqlite3_bind_int64(s, 1, seen);
-            sqlite3_bind_int64(s, 2, Signed(key.Device));
-            sqlite3_bind_int64(s, 3, Signed(key.Inode));
+            sqlite3_bind_int64(s, 2, key.Size);
+            sqlite3_bind_int64(s, 3, Signed(key.Device));
+            sqlite3_bind_int64(s, 4, Signed(key.Inode));
             const int rc = sqlite3_step(s);
             sqlite3_reset(s);
             if (rc != SQLITE_DONE) return false;
@@ -279,11 +292,16 @@ struct ChecksumCache::Impl {
         return false;
     }
 
+    void EndReading() {
+        if (reading) Exec("COMMIT");
+        reading = false;
+    }
+
     // Drops the quarter of the rows seen longest ago.
     bool MakeRoom() {
         const int64_t rows = Pragma("SELECT count(*) FROM sums");
         if (rows <= 0) return false;
-        const std::string sql = "DELETE FROM sums WHERE (device, inode) IN (SELECT device, inode FROM sums "
+        const std::string sql = "DELETE FROM sums WHERE (size, device, inode) IN (SELECT size, device, inode FROM sums "
                                 "ORDER BY seen LIMIT " +
                                 std::to_string(std::max<int64_t>(1, rows / 4)) + ")";
         return Exec(sql.c_str());
@@ -293,6 +311,7 @@ struct ChecksumCache::Impl {
     // once more; anything else forgets the batch.
     void Flush() {
         if (!db || damaged || (pending.empty() && renewals.empty())) return;
+        EndReading();
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!Exec("BEGIN IMMEDIATE")) break;
             if (WriteAll() && Exec("COMMIT")) break;
@@ -323,6 +342,7 @@ ChecksumCache::~ChecksumCache() {
     Impl& m = *impl_;
     if (m.db && !m.damaged) {
         m.Flush();
+        m.EndReading();
         m.Prune();
     }
     const bool damaged = m.damaged;

@@ -1,7 +1,9 @@
 // Checksums remembered between searches, in an SQLite database the user
-// asked for (off unless chosen): one row per file, keyed by device and
-// inode, holding the size and both times it was read at and the values the
-// search computed. A row answers only a key equal in every field.
+// asked for (off unless chosen): one row per file and size, keyed by size,
+// device and inode (the size first, so that a search, which reads by size,
+// finds and adds its rows side by side), holding both times the file was
+// read at and the values the search computed. A row answers only a key
+// equal in every field.
 //
 // Never a wrong group: a database that is not ours (another application id,
 // version or schema) or that SQLite or a row's seal finds damaged is set

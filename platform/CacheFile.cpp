@@ -36,6 +36,10 @@ int ClaimCacheFile(const std::string& path) {
         error = errno;
     else if (!S_ISREG(st.st_mode))
         error = EINVAL;
+    else
+        // Read in the background meanwhile (the walk comes first): a cold
+        // cache answers each lookup from memory instead of a seek each.
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
     Calls().Close(fd);
     return error;
 }

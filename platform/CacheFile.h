@@ -17,8 +17,9 @@ namespace quorvel::platform {
 std::string CacheFolder(bool create);
 
 // Opens (creating, permissions 0600) the regular file `path` for reading and
-// writing without following a link, and closes it again: 0 when the file is
-// there and ours to use, otherwise the errno.
+// writing without following a link, asks the kernel to read it ahead, and
+// closes it again: 0 when the file is there and ours to use, otherwise the
+// errno.
 int ClaimCacheFile(const std::string& path);
 
 // Moves the file `path` out of the way to `path` + ".damaged" (replacing an
