@@ -28,12 +28,13 @@ constexpr size_t BatchRows = 1024;
 // search must not grow by more.
 constexpr int CacheKiB = 128;
 
-constexpr const char* TableSql = "CREATE TABLE sums(device INTEGER NOT NULL, inode INTEGER NOT NULL, "
-                                 "size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL, "
-                                 "parts INTEGER NOT NULL, first_crc INTEGER NOT NULL, first_hi INTEGER NOT "
-                                 "NULL, first_lo INTEGER NOT NULL, crc INTEGER NOT NULL, hi INTEGER NOT NULL, "
-                                 "lo INTEGER NOT NULL, seen INTEGER NOT NULL, seal INTEGER NOT NULL, "
-                                 "PRIMARY KEY(size DESC, device, inode)) WITHOUT ROWID";
+constexpr const char* TableSql =
+    "CREATE TABLE sums(device INTEGER NOT NULL, inode INTEGER NOT NULL, "
+    "size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL, "
+    "parts INTEGER NOT NULL, first_crc INTEGER NOT NULL, first_hi INTEGER NOT "
+    "NULL, first_lo INTEGER NOT NULL, crc INTEGER NOT NULL, hi INTEGER NOT NULL, "
+    "lo INTEGER NOT NULL, seen INTEGER NOT NULL, seal INTEGER NOT NULL, "
+    "PRIMARY KEY(size DESC, device, inode)) WITHOUT ROWID";
 constexpr const char* IndexSql = "CREATE INDEX sums_seen ON sums(seen)";
 
 constexpr int64_t PartFirst = 1;
@@ -78,7 +79,9 @@ class Statement {
     ~Statement() { sqlite3_finalize(s_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    int Prepare(sqlite3* db, const char* sql) { return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s_, nullptr); }
+    int Prepare(sqlite3* db, const char* sql) {
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s_, nullptr);
+    }
     sqlite3_stmt* get() const { return s_; }
     void Finalize() {
         sqlite3_finalize(s_);
@@ -134,8 +137,8 @@ struct ChecksumCache::Impl {
         db = nullptr;
     }
 
-    // An int pragma's value, or -1 when it cannot be read.
-    int64_t Pragma(const char* sql) {
+    // The first column of the first row, a number; -1 when it cannot be read.
+    int64_t Number(const char* sql) {
         Statement s;
         if (s.Prepare(db, sql) != SQLITE_OK) return -1;
         const int rc = sqlite3_step(s.get());
@@ -143,40 +146,51 @@ struct ChecksumCache::Impl {
         return rc == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : -1;
     }
 
-    enum class Found { Ours, Empty, Foreign };
+    // Foreign: not ours, or damaged. Unavailable: cannot tell now (busy,
+    // out of memory, an I/O error), which sets nothing aside.
+    enum class Found { Ours, Empty, Foreign, Unavailable };
 
     Found Inspect() {
         Statement s;
-        if (s.Prepare(db, "SELECT type, name, sql FROM sqlite_schema ORDER BY name") != SQLITE_OK)
-            return Found::Foreign;
+        int rc = s.Prepare(db, "SELECT type, name, sql FROM sqlite_schema ORDER BY name");
         std::vector<std::string> schema;
-        int rc;
-        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-            const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2));
-            schema.emplace_back(sql ? sql : "");
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+                const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2));
+                schema.emplace_back(sql ? sql : "");
+            }
         }
-        if (rc != SQLITE_DONE) return Found::Foreign;
-        const int64_t app = Pragma("PRAGMA application_id");
-        const int64_t version = Pragma("PRAGMA user_version");
+        if (rc != SQLITE_DONE) return Damaged(rc) ? Found::Foreign : Found::Unavailable;
+        const int64_t app = Number("PRAGMA application_id");
+        const int64_t version = Number("PRAGMA user_version");
         if (schema.empty() && app == 0 && version == 0) return Found::Empty;
         const std::vector<std::string> ours{TableSql, IndexSql};
         if (app == ApplicationId && version == SchemaVersion && schema == ours) return Found::Ours;
         return Found::Foreign;
     }
 
-    bool Open() {
-        if (platform::ClaimCacheFile(path) != 0) return false;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
-            return false;
+    enum class Opened { Yes, No, Foreign };
+
+    Opened Open() {
+        if (platform::ClaimCacheFile(path) != 0) return Opened::No;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+            SQLITE_OK)
+            return Opened::No;
         sqlite3_busy_timeout(db, 2000);
         // Its small-allocation pool is memory held whether used or not.
         sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
         const Found found = Inspect();
-        if (found == Found::Foreign) return false;
+        if (found == Found::Foreign) return Opened::Foreign;
+        if (found == Found::Unavailable || !Prepare(found)) return damaged ? Opened::Foreign : Opened::No;
+        return Opened::Yes;
+    }
+
+    bool Prepare(Found found) {
         const std::string cacheSize = "PRAGMA cache_size=-" + std::to_string(CacheKiB);
-        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") || !Exec(cacheSize.c_str()))
+        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
+            !Exec(cacheSize.c_str()))
             return false;
-        const int64_t pageSize = Pragma("PRAGMA page_size");
+        const int64_t pageSize = Number("PRAGMA page_size");
         if (pageSize <= 0) return false;
         const int64_t pages = std::max<int64_t>(maxBytes / pageSize, 8);
         if (!Shrink(pages)) return false;
@@ -188,20 +202,23 @@ struct ChecksumCache::Impl {
                                        "; PRAGMA user_version=" + std::to_string(SchemaVersion) + "; COMMIT";
             if (!Exec(create.c_str())) return false;
         }
-        return find.Prepare(db, "SELECT size, mtime, ctime, parts, first_crc, first_hi, first_lo, crc, hi, lo, "
-                                "seen, seal FROM sums WHERE size=? AND device=? AND inode=?") == SQLITE_OK &&
-               store.Prepare(db, "INSERT OR REPLACE INTO sums VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)") == SQLITE_OK &&
+        return find.Prepare(db,
+                            "SELECT size, mtime, ctime, parts, first_crc, first_hi, first_lo, crc, hi, lo, "
+                            "seen, seal FROM sums WHERE size=? AND device=? AND inode=?") == SQLITE_OK &&
+               store.Prepare(db, "INSERT OR REPLACE INTO sums VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)") ==
+                   SQLITE_OK &&
                renew.Prepare(db, "UPDATE sums SET seen=? WHERE size=? AND device=? AND inode=?") == SQLITE_OK;
     }
 
     // Opens the database, or sets a foreign or damaged one aside and begins
     // a new one in its place.
     void Start() {
-        if (Open()) return;
+        const Opened opened = Open();
+        if (opened == Opened::Yes) return;
         Close();
-        if (platform::SetCacheFileAside(path) != 0) return;
+        if (opened == Opened::No || platform::SetCacheFileAside(path) != 0) return;
         damaged = false;
-        if (!Open()) Close();
+        if (Open() != Opened::Yes) Close();
     }
 
     bool Lookup(const TChecksumKey& key, TFileValues& values) {
@@ -214,8 +231,8 @@ struct ChecksumCache::Impl {
         bool hit = false;
         if (rc == SQLITE_ROW) {
             Row r;
-            r.key = TChecksumKey{key.Device, key.Inode, sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1),
-                                 sqlite3_column_int64(s, 2)};
+            r.key = TChecksumKey{key.Device, key.Inode, sqlite3_column_int64(s, 0),
+                                 sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)};
             r.parts = sqlite3_column_int64(s, 3);
             r.firstCrc = static_cast<uint32_t>(sqlite3_column_int64(s, 4));
             r.firstStrong = {static_cast<uint64_t>(sqlite3_column_int64(s, 5)),
@@ -226,7 +243,8 @@ struct ChecksumCache::Impl {
             r.seen = sqlite3_column_int64(s, 10);
             if (sqlite3_column_int64(s, 11) != SealOf(r)) {
                 damaged = true;
-            } else if (r.key.Size == key.Size && r.key.ModifyNs == key.ModifyNs && r.key.ChangeNs == key.ChangeNs) {
+            } else if (r.key.Size == key.Size && r.key.ModifyNs == key.ModifyNs &&
+                       r.key.ChangeNs == key.ChangeNs) {
                 hit = (r.parts & (PartFirst | PartWhole)) != 0;
                 if (r.parts & PartFirst) {
                     values.FirstCrc = r.firstCrc;
@@ -249,11 +267,20 @@ struct ChecksumCache::Impl {
 
     bool Write(const Row& r) {
         sqlite3_stmt* s = store.get();
-        const int64_t fields[] = {Signed(r.key.Device),   Signed(r.key.Inode),   r.key.Size,
-                                  r.key.ModifyNs,         r.key.ChangeNs,        r.parts,
-                                  r.firstCrc,             Signed(r.firstStrong.High), Signed(r.firstStrong.Low),
-                                  r.crc,                  Signed(r.strong.High), Signed(r.strong.Low),
-                                  r.seen,                 SealOf(r)};
+        const int64_t fields[] = {Signed(r.key.Device),
+                                  Signed(r.key.Inode),
+                                  r.key.Size,
+                                  r.key.ModifyNs,
+                                  r.key.ChangeNs,
+                                  r.parts,
+                                  r.firstCrc,
+                                  Signed(r.firstStrong.High),
+                                  Signed(r.firstStrong.Low),
+                                  r.crc,
+                                  Signed(r.strong.High),
+                                  Signed(r.strong.Low),
+                                  r.seen,
+                                  SealOf(r)};
         for (int i = 0; i < 14; ++i)
             sqlite3_bind_int64(s, i + 1, fields[i]);
         const int rc = sqlite3_step(s);
@@ -283,9 +310,9 @@ struct ChecksumCache::Impl {
     // cannot set a page limit below the pages in use).
     bool Shrink(int64_t pages) {
         for (int round = 0; round < 64; ++round) {
-            const int64_t used = Pragma("PRAGMA page_count") - Pragma("PRAGMA freelist_count");
+            const int64_t used = Number("PRAGMA page_count") - Number("PRAGMA freelist_count");
             if (used < 0) return false;
-            if (Pragma("PRAGMA page_count") <= pages) return true;
+            if (Number("PRAGMA page_count") <= pages) return true;
             if (used > pages * 9 / 10 && !MakeRoom()) return false;
             if (!Exec("VACUUM")) return false;
         }
@@ -297,27 +324,29 @@ struct ChecksumCache::Impl {
         reading = false;
     }
 
-    // Drops the quarter of the rows seen longest ago.
-    bool MakeRoom() {
-        const int64_t rows = Pragma("SELECT count(*) FROM sums");
+    // Drops the rows seen longest ago: a quarter of them, and at least
+    // `atLeast`.
+    bool MakeRoom(int64_t atLeast = 0) {
+        const int64_t rows = Number("SELECT count(*) FROM sums");
         if (rows <= 0) return false;
-        const std::string sql = "DELETE FROM sums WHERE (size, device, inode) IN (SELECT size, device, inode FROM sums "
-                                "ORDER BY seen LIMIT " +
-                                std::to_string(std::max<int64_t>(1, rows / 4)) + ")";
+        const std::string sql =
+            "DELETE FROM sums WHERE (size, device, inode) IN (SELECT size, device, inode FROM sums "
+            "ORDER BY seen LIMIT " +
+            std::to_string(std::max<int64_t>({1, rows / 4, atLeast})) + ")";
         return Exec(sql.c_str());
     }
 
     // One transaction for the batch; a full database makes room and tries
-    // once more; anything else forgets the batch.
+    // again; anything else forgets the batch.
     void Flush() {
         if (!db || damaged || (pending.empty() && renewals.empty())) return;
         EndReading();
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
             if (!Exec("BEGIN IMMEDIATE")) break;
             if (WriteAll() && Exec("COMMIT")) break;
             const bool full = (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_FULL;
             Exec("ROLLBACK");
-            if (!full || damaged || !MakeRoom()) break;
+            if (!full || damaged || !MakeRoom(static_cast<int64_t>(pending.size()))) break;
         }
         pending.clear();
         renewals.clear();

@@ -242,8 +242,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<ChecksumCache> memory;
     if (cache && !request.CompareMode) {
-        memory = std::make_unique<ChecksumCache>(ChecksumCachePath(true),
-                                                 SizeBoundBytes(cacheLimit, state.Format, DefaultChecksumCacheBytes));
+        memory = std::make_unique<ChecksumCache>(
+            ChecksumCachePath(true), SizeBoundBytes(cacheLimit, state.Format, DefaultChecksumCacheBytes));
         if (memory->Usable())
             request.Memory = memory.get();
         else

@@ -43,13 +43,15 @@ namespace quorvel {
 // What the reading found for one file of a run.
 struct TFileValues {
     uint32_t FirstCrc = 0;  // first-block checksum (files above one block)
-    TStrongHash FirstStrong; // CRC mode: first-block strong hash, where the rest's hash starts
     bool FirstRead = false; // the first block was read whole (files above one block)
     bool Candidate = false; // may have a twin after the first block
     bool Read = false;      // CRC mode: the candidate was read whole at the expected length
     uint32_t Crc = 0;       // CRC mode: whole-file checksum of a candidate
     TStrongHash Strong;     // CRC mode: whole-file strong hash of a candidate
     int32_t Class = 0;      // byte by byte: content class of a candidate (arbitrary numbering), 0 = none
+
+    // CRC mode: the first block's strong hash, where the whole file's starts.
+    TStrongHash FirstStrong;
 };
 
 enum class TRunOutcome { Done, Stopped, HandedBack };

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace quorvel;
@@ -44,13 +45,18 @@ void BuildTree(const std::string& root) {
     const std::string small = PseudoRandomBytes(4000, 2);
     std::string smallOther = small;
     smallOther[3999] ^= 1;
-    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
-             {"big1", big}, {"big2", big}, {"tail", otherTail}, {"first", otherFirst},
-             {"small1", small}, {"small2", small}, {"small3", smallOther}})
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{{"big1", big},
+                                                                                      {"big2", big},
+                                                                                      {"tail", otherTail},
+                                                                                      {"first", otherFirst},
+                                                                                      {"small1", small},
+                                                                                      {"small2", small},
+                                                                                      {"small3", smallOther}})
         WriteFile(root + name, bytes);
 }
 
-test::Groups SearchWith(const std::string& root, ChecksumMemory* memory, int workers, bool byteByByte = false) {
+test::Groups SearchWith(const std::string& root, ChecksumMemory* memory, int workers,
+                        bool byteByByte = false) {
     Search s(root, byteByByte, workers);
     s.request.Memory = memory;
     s.Run();
@@ -62,8 +68,9 @@ test::Groups SearchWith(const std::string& root, ChecksumMemory* memory, int wor
 int OpensBelow(const std::string& root, ChecksumMemory* memory, int workers) {
     platform::FaultySystemCalls calls;
     int opens = 0;
-    calls.AddHook(platform::SystemCall::Open, [&](int) { ++opens; },
-                  [&](const std::string& p) { return p.rfind(root, 0) == 0 && p.size() > root.size(); });
+    calls.AddHook(
+        platform::SystemCall::Open, [&](int) { ++opens; },
+        [&](const std::string& p) { return p.rfind(root, 0) == 0 && p.size() > root.size(); });
     platform::ScopedSystemCalls scope(calls);
     SearchWith(root, memory, workers);
     return opens;
@@ -116,7 +123,7 @@ TEST_P(ChecksumCacheSearch, ChangedFileWithItsTimeRestoredIsReadAgainEveryTime) 
         const char* name;
         int64_t at;
     };
-    const Change changes[] = {{"big2", 5}, {"big2", 3 * ReadBlockSize + 6}, {"small2", 100}, {"big2", 5},
+    const Change changes[] = {{"big2", 5},     {"big2", 3 * ReadBlockSize + 6}, {"small2", 100}, {"big2", 5},
                               {"small2", 100}, {"tail", 3 * ReadBlockSize + 6}};
     for (int round = 0; round < 2; ++round) {
         for (const Change& c : changes) {
@@ -125,6 +132,8 @@ TEST_P(ChecksumCacheSearch, ChangedFileWithItsTimeRestoredIsReadAgainEveryTime) 
                 SearchWith(tree.path(), &cache, Workers());
             }
             const std::string path = tree / c.name;
+            // Past the file clock's tick, so that the change time moves.
+            ::usleep(20'000);
             struct stat before {};
             ASSERT_EQ(::stat(path.c_str(), &before), 0);
             const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -141,6 +150,7 @@ TEST_P(ChecksumCacheSearch, ChangedFileWithItsTimeRestoredIsReadAgainEveryTime) 
             ASSERT_EQ(after.st_size, before.st_size);
             ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
             ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            ASSERT_NE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
 
             const test::Groups truth = SearchWith(tree.path(), nullptr, Workers());
             ChecksumCache cache(db, DefaultChecksumCacheBytes, Later);
@@ -206,7 +216,10 @@ TEST_P(ChecksumCacheSearch, DamagedOrForeignDatabaseIsSetAsideAndRebuilt) {
         }
         EXPECT_TRUE(Exists(db + ".damaged"));
         // Whichever search noticed it, the next one has a sound cache.
-        { ChecksumCache cache(db, DefaultChecksumCacheBytes, Later); SearchWith(tree.path(), &cache, Workers()); }
+        {
+            ChecksumCache cache(db, DefaultChecksumCacheBytes, Later);
+            SearchWith(tree.path(), &cache, Workers());
+        }
         ChecksumCache cache(db, DefaultChecksumCacheBytes, Later);
         ASSERT_TRUE(cache.Usable());
         EXPECT_EQ(SearchWith(tree.path(), &cache, Workers()), truth);
@@ -237,13 +250,16 @@ TEST_P(ChecksumCacheSearch, CacheFileFaultsMeanNoCache) {
     using platform::Fault;
     using platform::SystemCall;
     const test::Groups truth = SearchWith(tree.path(), nullptr, Workers());
-    WriteFile(db, "not a database at all, and it cannot be moved away");
+    // Long enough to be taken for a database with pages (a shorter file is
+    // taken for an empty one and begun again in place).
+    WriteFile(db, PseudoRandomBytes(8192, 9));
     struct Case {
         const char* what;
         Fault fault;
     };
     const Case cases[] = {
-        {"the file cannot be opened", Fault(SystemCall::Open, EACCES, 1, 0, platform::PathContains("checksums"))},
+        {"the file cannot be opened",
+         Fault(SystemCall::Open, EACCES, 1, 0, platform::PathContains("checksums"))},
         {"a damaged file cannot be set aside", Fault(SystemCall::Rename, EROFS, 1, 0)},
     };
     for (const Case& c : cases) {
@@ -296,7 +312,11 @@ TEST(ChecksumCacheBounds, RowsUnseenForNinetyDaysAreDropped) {
     TempDir dir;
     const std::string db = dir / "c.sqlite";
     const int64_t t0 = 1'000 * Day;
-    { ChecksumCache c(db, DefaultChecksumCacheBytes, t0); c.Remember(Key(1), Values(1)); c.Remember(Key(2), Values(2)); }
+    {
+        ChecksumCache c(db, DefaultChecksumCacheBytes, t0);
+        c.Remember(Key(1), Values(1));
+        c.Remember(Key(2), Values(2));
+    }
     {
         // Seen again at 60 days: 90 days count from then.
         ChecksumCache c(db, DefaultChecksumCacheBytes, t0 + 60 * Day);
@@ -341,14 +361,20 @@ TEST(ChecksumCacheBounds, LoweredBoundShrinksTheFile) {
             c.Remember(Key(i), Values(static_cast<uint32_t>(i)));
     }
     ASSERT_GT(FileSize(db), 512 * 1024);
-    { ChecksumCache c(db, 128 * 1024, t0 + Day); EXPECT_TRUE(c.Usable()); }
+    {
+        ChecksumCache c(db, 128 * 1024, t0 + Day);
+        EXPECT_TRUE(c.Usable());
+    }
     EXPECT_LE(FileSize(db), 128 * 1024);
 }
 
 TEST(ChecksumCacheBounds, ClearRemovesTheDatabase) {
     TempDir dir;
     const std::string db = dir / "c.sqlite";
-    { ChecksumCache c(db, DefaultChecksumCacheBytes, 1'000 * Day); c.Remember(Key(1), Values(1)); }
+    {
+        ChecksumCache c(db, DefaultChecksumCacheBytes, 1'000 * Day);
+        c.Remember(Key(1), Values(1));
+    }
     ASSERT_TRUE(Exists(db));
     EXPECT_EQ(ClearChecksumCache(db), 0);
     EXPECT_FALSE(Exists(db));
