@@ -28,7 +28,8 @@ def drop_caches():
 def run(cli, tree, cache_home, cache, cold):
     with tempfile.TemporaryDirectory(prefix="qcache-") as tmp:
         stats = os.path.join(tmp, "time.txt")
-        cmd = ["/usr/bin/time", "-o", stats, "-f", "%e %M", cli] + (["--cache"] if cache else []) + [tree]
+        program = ["find", tree, "-printf", "%s\n"] if cli is None else [cli] + (["--cache"] if cache else []) + [tree]
+        cmd = ["/usr/bin/time", "-o", stats, "-f", "%e %M"] + program
         env = dict(os.environ, XDG_CACHE_HOME=cache_home)
         if cold:
             drop_caches()
@@ -50,35 +51,36 @@ def main():
     tree = os.path.join(args.data, args.profile, "tree")
     if not os.path.isdir(tree):
         sys.exit(f"cache_speed.py: no corpus at {tree} (bench/run.sh --profile {args.profile} makes it)")
-    rows = {k: dict(wall=[], rss=[]) for k in
-            ("cold, no cache", "cold, cache empty (first)", "cold, cache filled (second)",
-             "warm, no cache", "warm, cache filled")}
+    plan = [("cold, no cache", False, True, "a"), ("cold, cache empty (first)", True, True, "a"),
+            ("cold, cache filled (second)", True, True, "a"), ("cold, walk only (find -printf %s)", None, True, "a"),
+            ("warm, no cache", False, False, "b"), ("warm, cache empty (first)", True, False, "b"),
+            ("warm, cache filled (second)", True, False, "b"), ("warm, walk only (find -printf %s)", None, False, "b")]
+    rows = {name: dict(wall=[], rss=[]) for name, *_ in plan}
     sizes, same = [], True
     reference = None
     for _ in range(args.runs):
-        with tempfile.TemporaryDirectory(prefix="qcache-home-") as home:
-            plan = [("cold, no cache", False, True), ("cold, cache empty (first)", True, True),
-                    ("cold, cache filled (second)", True, True), ("warm, no cache", False, False),
-                    ("warm, cache filled", True, False)]
-            for name, cache, cold in plan:
-                wall, rss, groups = run(args.cli, tree, home, cache, cold)
+        with tempfile.TemporaryDirectory(prefix="qcache-home-") as a, \
+                tempfile.TemporaryDirectory(prefix="qcache-home-") as b:
+            for name, cache, cold, home in plan:
+                home = a if home == "a" else b
+                wall, rss, groups = run(None if cache is None else args.cli, tree, home, cache, cold)
                 rows[name]["wall"].append(wall)
                 rows[name]["rss"].append(rss)
-                reference = reference or groups
-                same = same and groups == reference
-            db = os.path.join(home, "Quorvel", "checksums.sqlite")
-            sizes.append(os.path.getsize(db))
+                if cache is not None:
+                    reference = reference or groups
+                    same = same and groups == reference
+            sizes.append(os.path.getsize(os.path.join(a, "Quorvel", "checksums.sqlite")))
     base = statistics.median(rows["cold, no cache"]["wall"])
     warm = statistics.median(rows["warm, no cache"]["wall"])
     print(f"tree: {tree}  runs: {args.runs}  groups: {len(reference)}  same groups in every run: "
           f"{'yes' if same else 'NO'}")
-    print("| run | wall s, median (min-max) | peak RSS MiB | / same without cache |")
+    print("| run | wall s, median (min-max) | peak RSS MiB, median | / same without cache |")
     print("|---|---|---|---|")
     for name, r in rows.items():
         med = statistics.median(r["wall"])
         ref = warm if name.startswith("warm") else base
         print(f"| {name} | {med:.2f} ({min(r['wall']):.2f}-{max(r['wall']):.2f}) | "
-              f"{max(r['rss']):.1f} | {med / ref:.2f} |")
+              f"{statistics.median(r['rss']):.1f} | {med / ref:.2f} |")
     print(f"database: {statistics.median(sizes) / 1048576:.1f} MiB")
 
 

@@ -15,13 +15,15 @@
 //
 // Bounds: rows not seen for 90 days are dropped as the cache closes; the
 // database file never grows beyond its bound (SQLite's page limit), the rows
-// seen longest ago making room. Writes are batched, a few thousand rows to a
-// transaction.
+// seen longest ago making room. Writes are batched, a thousand rows to a
+// transaction, in write-ahead-log mode (measured faster here than a rollback
+// journal, which syncs at every commit).
 //
 // Errors: any fault (no folder, a failed open, a full or busy database)
 // degrades to "not remembered"; nothing here throws or ends a search.
 //
-// Threading: one thread at a time (the search's).
+// Threading: one thread at a time (the search's). (A writer thread of its
+// own was measured: no faster on two cores, and more memory.)
 #pragma once
 
 #include "engine/ChecksumMemory.h"
