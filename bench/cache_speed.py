@@ -63,6 +63,8 @@ def main():
                 tempfile.TemporaryDirectory(prefix="qcache-home-") as b:
             for name, cache, cold, home in plan:
                 home = a if home == "a" else b
+                if name == "warm, no cache":
+                    run(args.cli, tree, home, False, False)  # untimed: the bytes into the page cache
                 wall, rss, groups = run(None if cache is None else args.cli, tree, home, cache, cold)
                 rows[name]["wall"].append(wall)
                 rows[name]["rss"].append(rss)
