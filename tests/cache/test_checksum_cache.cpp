@@ -308,6 +308,41 @@ TChecksumKey Key(uint64_t inode) {
     return TChecksumKey{1, inode, 100, Second, Second};
 }
 
+// A key that differs in any one field is another file: a remount that
+// changed the device number, a new inode, or any size or time.
+TEST(ChecksumCacheKeys, AnyFieldDifferentIsAMiss) {
+    TempDir dir;
+    const std::string db = dir / "c.sqlite";
+    const TChecksumKey stored{7, 70, 100'000, 5 * Second, 6 * Second};
+    const int64_t t0 = 1'000 * Day;
+    {
+        ChecksumCache c(db, DefaultChecksumCacheBytes, t0);
+        TFileValues v = Values(9);
+        v.FirstRead = true;
+        v.FirstCrc = 8;
+        c.Remember(stored, v);
+    }
+    ChecksumCache c(db, DefaultChecksumCacheBytes, t0);
+    TFileValues v;
+    ASSERT_TRUE(c.Recall(stored, v));
+    EXPECT_TRUE(v.Read && v.FirstRead && v.Crc == 9 && v.FirstCrc == 8);
+    const auto changed = [&](auto change) {
+        TChecksumKey k = stored;
+        change(k);
+        return k;
+    };
+    const TChecksumKey others[] = {
+        changed([](TChecksumKey& k) { k.Device = 8; }),     changed([](TChecksumKey& k) { k.Inode = 71; }),
+        changed([](TChecksumKey& k) { k.Size = 100'001; }), changed([](TChecksumKey& k) { k.ModifyNs += 1; }),
+        changed([](TChecksumKey& k) { k.ChangeNs += 1; }),
+    };
+    for (const TChecksumKey& k : others) {
+        TFileValues none;
+        EXPECT_FALSE(c.Recall(k, none));
+        EXPECT_FALSE(none.Read || none.FirstRead);
+    }
+}
+
 TEST(ChecksumCacheBounds, RowsUnseenForNinetyDaysAreDropped) {
     TempDir dir;
     const std::string db = dir / "c.sqlite";
