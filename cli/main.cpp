@@ -2,6 +2,7 @@
 // benchmarks and comparison with other duplicate finders. Its options mirror
 // the window's inputs and it runs the very same search.
 
+#include "cache/ChecksumCache.h"
 #include "cli/Arguments.h"
 #include "cli/GroupOutput.h"
 #include "cli/Summary.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,12 @@ constexpr const char* Usage =
     "  --byte-by-byte       prove equality byte by byte instead of by checksums and size\n"
     "  --reference DIR      search DIR as well and take its files as the originals:\n"
     "                       a group of nothing else is not listed (repeatable)\n"
+    "  --cache              remember checksums between searches, so that a file unchanged\n"
+    "                       since (same device, inode, size, modification and change\n"
+    "                       times) is not read again; kept in $XDG_CACHE_HOME/Quorvel/\n"
+    "                       (~/.cache/Quorvel/); ignored with --byte-by-byte\n"
+    "  --cache-limit SIZE   the most room the remembered checksums take (default 256MB);\n"
+    "                       those of files not seen for longest make room\n"
     "  --exclude PATTERN    never enter a folder whose name matches PATTERN (the\n"
     "                       masks' wildcards), or, with a \"/\" in it, the folder\n"
     "                       PATTERN itself (repeatable)\n"
@@ -145,6 +153,11 @@ int main(int argc, char** argv) {
     state.SystemFolders = platform::SystemFolders();
     TSearchRequest request;
     bool summary = false;
+    bool cache = false;
+    TSizeBound cacheLimit;
+    cacheLimit.Checked = true;
+    cacheLimit.Text = "256";
+    cacheLimit.UnitIndex = 2;
     OutputForm form = OutputForm::Plain;
 
     for (int i = 1; i < argc; ++i) {
@@ -183,6 +196,12 @@ int main(int argc, char** argv) {
                 request.Walk.ExcludedNames.push_back(text);
         } else if (arg == "--byte-by-byte") {
             request.CompareMode = true;
+        } else if (arg == "--cache") {
+            cache = true;
+        } else if (arg == "--cache-limit") {
+            if (!value(text)) return UsageError(arg + " needs a value");
+            if (!cli::ParseSize(text, state.Format, cacheLimit) || text.empty())
+                return UsageError(arg + ": not a size: " + text);
         } else if (arg == "--summary") {
             summary = true;
         } else if (arg == "--null" || arg == "--json") {
@@ -221,9 +240,20 @@ int main(int argc, char** argv) {
     platform::RaiseOpenFileLimit();
     platform::StopOnInterrupt(Interrupted, Stopped);
 
+    std::unique_ptr<ChecksumCache> memory;
+    if (cache && !request.CompareMode) {
+        memory = std::make_unique<ChecksumCache>(
+            ChecksumCachePath(true), SizeBoundBytes(cacheLimit, state.Format, DefaultChecksumCacheBytes));
+        if (memory->Usable())
+            request.Memory = memory.get();
+        else
+            std::fputs("quorvel-cli: no checksum cache this time; every file is read\n", stderr);
+    }
+
     CliObserver observer(state, platform::StandardErrorIsTerminal());
     Stopped = false;
     const TSearchOutcome outcome = SearchStart(state, Stopped, request, observer);
+    memory.reset();
     if (outcome == TSearchOutcome::Refused) return 1;
 
     std::string out = cli::GroupsText(state, form);

@@ -78,6 +78,10 @@ struct TGlobalState {
     std::atomic<bool> Stopped{true};
     bool CompareMode = false; // false = CRC-32 plus size, true = byte by byte
     bool SaveProgramState = true;
+    // CRC mode: checksums remembered between searches, in a cache of at
+    // most this many MiB.
+    bool RememberChecksums = false;
+    int32_t ChecksumCacheMiB = 256;
     uint8_t MaskEditMode = 0;   // 0 = add, 1 = edit
     uint8_t DialogAccepted = 0; // 0 = cancelled, otherwise the dialog's choice
     // The delete dialog's third choice (DialogAccepted 3): the kind of link,

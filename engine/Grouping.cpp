@@ -40,9 +40,9 @@ constexpr int32_t DupListGrowth = 10000;
 class Grouper {
   public:
     Grouper(TSearchState& state, bool compareMode, int readWorkers, const std::atomic<bool>& stopped,
-            SearchObserver& observer)
+            SearchObserver& observer, ChecksumMemory* memory)
         : s_(state), list_(state.ScanList), compareMode_(compareMode), stopped_(stopped), observer_(observer),
-          values_(state, compareMode, readWorkers, stopped, observer) {}
+          values_(state, compareMode, readWorkers, stopped, observer, memory) {}
 
     void Run();
 
@@ -279,8 +279,8 @@ void Grouper::ReportProgress(int32_t reached) {
 } // namespace
 
 void FindDuplicates(TSearchState& state, bool compareMode, int readWorkers, const std::atomic<bool>& stopped,
-                    SearchObserver& observer) {
-    Grouper(state, compareMode, readWorkers, stopped, observer).Run();
+                    SearchObserver& observer, ChecksumMemory* memory) {
+    Grouper(state, compareMode, readWorkers, stopped, observer, memory).Run();
 }
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 // ScanList are duplicates and appends them to DupList group by group.
 #pragma once
 
+#include "engine/ChecksumMemory.h"
 #include "engine/DuplicateTypes.h"
 #include "engine/SearchObserver.h"
 
@@ -18,8 +19,9 @@ inline constexpr int MostReadWorkers = 4;
 // `observer` up to date. Returns early when `stopped` is found true; the run
 // under examination then adds nothing. `readWorkers` (0 to MostReadWorkers)
 // threads read ahead; with 0 the search's thread reads every run itself. The
-// outcome is the same either way.
+// outcome is the same either way. `memory`, when given, is asked for the
+// checksums of files read before (CRC mode only) and told the new ones.
 void FindDuplicates(TSearchState& state, bool compareMode, int readWorkers, const std::atomic<bool>& stopped,
-                    SearchObserver& observer);
+                    SearchObserver& observer, ChecksumMemory* memory = nullptr);
 
 } // namespace quorvel

@@ -95,8 +95,9 @@ class OwnOpener : public RunOpener {
 } // namespace
 
 struct ReadAhead::Impl {
-    Impl(TSearchState& s, bool mode, int wanted, const std::atomic<bool>& st, SearchObserver& obs)
-        : state(s), byteByByte(mode), stopped(st), observer(obs),
+    Impl(TSearchState& s, bool mode, int wanted, const std::atomic<bool>& st, SearchObserver& obs,
+         ChecksumMemory* mem)
+        : state(s), byteByByte(mode), stopped(st), observer(obs), memory(mode ? nullptr : mem),
           shares(
               HandleShares::FromSpare(platform::SpareFileHandles(), std::clamp(wanted, 0, MostReadWorkers))),
           folders(s.PathList, static_cast<size_t>(shares.folders)) {
@@ -122,7 +123,7 @@ struct ReadAhead::Impl {
         return stopped.load(std::memory_order_relaxed) || halt.load(std::memory_order_relaxed);
     }
 
-    std::unique_ptr<ReadRun> MakeRun(int32_t first, int32_t last) const {
+    std::unique_ptr<ReadRun> MakeRun(int32_t first, int32_t last) {
         const TFileList& list = state.ScanList;
         auto run = std::make_unique<ReadRun>();
         run->first = first;
@@ -137,8 +138,40 @@ struct ReadAhead::Impl {
             run->names.push_back(list[k].Name);
             run->identities.push_back({list[k].Device, list[k].Inode});
         }
-        run->files.resize(count);
+        Recall(*run);
         return run;
+    }
+
+    static TChecksumKey KeyOf(const TFileInfoType& f) {
+        return TChecksumKey{f.Device, f.Inode, f.Size, f.ModifyNs, f.ChangeNs};
+    }
+
+    static uint8_t Known(const TFileValues& v) {
+        return static_cast<uint8_t>((v.FirstRead ? 1 : 0) | (v.Read ? 2 : 0));
+    }
+
+    // The run's values as remembered, or as defaults where nothing is.
+    void Recall(ReadRun& run) {
+        const auto count = static_cast<size_t>(run.last - run.first + 1);
+        run.files.assign(count, TFileValues{});
+        run.recalled.assign(memory ? count : 0, 0);
+        if (!memory) return;
+        for (size_t k = 0; k < count; ++k) {
+            TFileValues& v = run.files[k];
+            if (!memory->Recall(KeyOf(state.ScanList[static_cast<size_t>(run.first) + k]), v)) continue;
+            // A value of the wrong kind for the size would be read as one.
+            if (run.size > ReadBlockSize ? v.Read && !v.FirstRead : v.FirstRead) v = TFileValues{};
+            run.recalled[k] = Known(v);
+        }
+    }
+
+    // Remembers what was read anew; the run is the grouping's from here on.
+    const std::vector<TFileValues>* Remembered(const ReadRun& run) {
+        if (memory)
+            for (size_t k = 0; k < run.files.size(); ++k)
+                if ((Known(run.files[k]) & ~run.recalled[k]) != 0)
+                    memory->Remember(KeyOf(state.ScanList[static_cast<size_t>(run.first) + k]), run.files[k]);
+        return &run.files;
     }
 
     // Queues runs until enough files are ahead.
@@ -180,8 +213,8 @@ struct ReadAhead::Impl {
                 runs.pop_front();
                 queuedFiles -= static_cast<int64_t>(current->files.size());
                 Feed();
-                if (!current->handedBack.load()) return &current->files;
-                current->files.assign(current->files.size(), TFileValues{});
+                if (!current->handedBack.load()) return Remembered(*current);
+                Recall(*current);
             }
         }
         if (!current) current = MakeRun(first, last);
@@ -199,7 +232,7 @@ struct ReadAhead::Impl {
         }
         OwnOpener opener(folders, run, state, stopped, observer);
         const TRunOutcome outcome = own->Read(run.size, run.files, 0, run.files.size(), opener);
-        return outcome == TRunOutcome::Done ? &run.files : nullptr;
+        return outcome == TRunOutcome::Done ? Remembered(run) : nullptr;
     }
 
     void Work() {
@@ -237,6 +270,7 @@ struct ReadAhead::Impl {
     const bool byteByByte;
     const std::atomic<bool>& stopped;
     SearchObserver& observer;
+    ChecksumMemory* const memory; // CRC mode only
     // Ends the workers' reading: a worker ran out of memory, or the search is
     // over (a stop reaches them through it).
     std::atomic<bool> halt{false};
@@ -255,8 +289,8 @@ struct ReadAhead::Impl {
 };
 
 ReadAhead::ReadAhead(TSearchState& state, bool byteByByte, int workers, const std::atomic<bool>& stopped,
-                     SearchObserver& observer)
-    : impl_(std::make_unique<Impl>(state, byteByByte, workers, stopped, observer)) {}
+                     SearchObserver& observer, ChecksumMemory* memory)
+    : impl_(std::make_unique<Impl>(state, byteByByte, workers, stopped, observer, memory)) {}
 
 ReadAhead::~ReadAhead() = default;
 

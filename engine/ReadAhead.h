@@ -17,12 +17,18 @@
 // worker hands its run back. Memory for the byte-by-byte comparisons is
 // bounded per reader.
 //
+// Remembered checksums (CRC mode, when a ChecksumMemory is given): each run's
+// values are recalled on the search's thread as the run is queued, so the
+// readers skip what is known, and what was read anew is remembered when the
+// grouping takes the run.
+//
 // Threading: the object is created, fed and read on the search's thread
 // only. It copies what a worker needs (paths, sizes) out of the search state
 // on that thread; workers touch nothing but their own jobs. After a stop the
 // workers' values are meaningless, and Await gives none.
 #pragma once
 
+#include "engine/ChecksumMemory.h"
 #include "engine/DuplicateTypes.h"
 #include "engine/RunReader.h"
 #include "engine/SearchObserver.h"
@@ -42,7 +48,7 @@ class ReadAhead {
     // start when handles are short. While it reads a run itself it writes
     // state.CompareFile and yields to `observer`.
     ReadAhead(TSearchState& state, bool byteByByte, int workers, const std::atomic<bool>& stopped,
-              SearchObserver& observer);
+              SearchObserver& observer, ChecksumMemory* memory = nullptr);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;

@@ -33,6 +33,9 @@ struct ReadRun {
     std::vector<std::string> names;
     std::vector<platform::FileIdentity> identities;
     std::vector<TFileValues> files;
+    // Per file, what of its values the search's thread recalled before the
+    // reading (ChecksumMemory): 1 the first block, 2 the whole file.
+    std::vector<uint8_t> recalled;
     int pending = 0;                     // jobs not finished
     std::atomic<bool> handedBack{false}; // out of handles: the search's thread reads it
 };

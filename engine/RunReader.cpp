@@ -93,6 +93,7 @@ TRunOutcome RunReader::ReadSmall(int64_t size, std::vector<TFileValues>& values,
     unsigned char* bytes = buffers_->block.data();
     for (size_t i = begin; i < end; ++i) {
         if (Stopped()) return TRunOutcome::Stopped;
+        if (values[i].Read) continue;
         opener.Reading(i);
         const TOpened read = ReadWhole(opener, i, size, bytes);
         if (read == TOpened::HandedBack) return TRunOutcome::HandedBack;
@@ -130,13 +131,12 @@ TRunOutcome RunReader::CompareHeld(int64_t size, std::vector<TFileValues>& value
 }
 
 // Files above one block: the first blocks of all, then the candidates to
-// their ends (CRC mode) or compared with each other (byte by byte).
+// their ends (CRC mode) or compared with each other (byte by byte). A file
+// whose values arrive known is not opened for them.
 TRunOutcome RunReader::ReadLarge(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener) {
     const size_t count = values.size();
     bool keepOpen = !byteByByte_ && count <= std::min(OpenRunLimit, limits_.Handles);
     std::vector<platform::FileReader> open(keepOpen ? count : 0);
-    std::vector<uint32_t> running(count, 0xFFFFFFFFu);
-    std::vector<TStrongHash> firstStrong(byteByByte_ ? 0 : count);
     // Out of handles, the run gives back what it holds and goes on one file
     // at a time.
     const auto giveBack = [&] {
@@ -148,6 +148,7 @@ TRunOutcome RunReader::ReadLarge(int64_t size, std::vector<TFileValues>& values,
     unsigned char* block = buffers_->block.data();
     for (size_t i = 0; i < count; ++i) {
         if (Stopped()) return TRunOutcome::Stopped;
+        if (values[i].FirstRead) continue;
         opener.Reading(i);
         platform::FileReader file;
         const TOpened opened = OpenFile(opener, file, i, giveBack);
@@ -158,9 +159,8 @@ TRunOutcome RunReader::ReadLarge(int64_t size, std::vector<TFileValues>& values,
         observer_.Yield();
         if (n != ReadBlockSize) continue;
         TFileValues& v = values[i];
-        running[i] = UpdateCrc32(block, static_cast<size_t>(n), 0xFFFFFFFFu);
-        v.FirstCrc = ~running[i];
-        if (!byteByByte_) firstStrong[i] = StrongHashOf(block, static_cast<size_t>(n));
+        v.FirstCrc = Crc32Of(block, static_cast<size_t>(n));
+        if (!byteByByte_) v.FirstStrong = StrongHashOf(block, static_cast<size_t>(n));
         v.FirstRead = true;
         if (keepOpen) open[i] = std::move(file);
     }
@@ -170,19 +170,21 @@ TRunOutcome RunReader::ReadLarge(int64_t size, std::vector<TFileValues>& values,
     for (size_t i = 0; i < count; ++i) {
         if (Stopped()) return TRunOutcome::Stopped;
         TFileValues& v = values[i];
-        if (!v.Candidate) {
-            if (keepOpen) open[i].Close();
+        const bool held = keepOpen && open[i].IsOpen();
+        if (!v.Candidate || v.Read) {
+            if (held) open[i].Close();
             continue;
         }
         opener.Reading(i);
         platform::FileReader local;
-        platform::FileReader& file = keepOpen ? open[i] : local;
-        if (!keepOpen) {
+        platform::FileReader& file = held ? open[i] : local;
+        if (!held) {
             const TOpened opened = OpenFile(opener, file, i);
             if (opened == TOpened::HandedBack) return TRunOutcome::HandedBack;
             if (opened == TOpened::No || !file.Seek(ReadBlockSize)) continue;
         }
-        ReadRest(file, v, running[i], firstStrong[i], size);
+        // The running CRC-32 of the first block is its checksum's complement.
+        ReadRest(file, v, ~v.FirstCrc, v.FirstStrong, size);
         file.Close();
     }
     return Stopped() ? TRunOutcome::Stopped : TRunOutcome::Done;

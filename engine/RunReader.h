@@ -49,6 +49,9 @@ struct TFileValues {
     uint32_t Crc = 0;       // CRC mode: whole-file checksum of a candidate
     TStrongHash Strong;     // CRC mode: whole-file strong hash of a candidate
     int32_t Class = 0;      // byte by byte: content class of a candidate (arbitrary numbering), 0 = none
+
+    // CRC mode: the first block's strong hash, where the whole file's starts.
+    TStrongHash FirstStrong;
 };
 
 enum class TRunOutcome { Done, Stopped, HandedBack };
@@ -70,8 +73,10 @@ class RunReader {
     static bool ReadsInSlices(bool byteByByte, int64_t size);
 
     // Reads files [begin, end) of a run of values.size() files of `size`
-    // bytes into values[begin, end), which hold default values; `opener`
-    // opens file i of the run. Stopped leaves the values meaningless;
+    // bytes into values[begin, end), which hold default values or, in CRC
+    // mode, values remembered from an earlier search (ChecksumMemory.h):
+    // a file whose first block (FirstRead) or whole (Read) arrives known is
+    // not read for it again. `opener` opens file i of the run. Stopped leaves the values meaningless;
     // HandedBack comes only from an opener that hands the run back.
     TRunOutcome Read(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
                      TFileOpener& opener);

@@ -299,7 +299,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
             ReserveBig(s.DupList);
             s.DupCount = static_cast<int32_t>(s.DupList.capacity());
             s.ComparePhase = true;
-            FindDuplicates(s, request.CompareMode, request.ReadWorkers, stopped, observer);
+            FindDuplicates(s, request.CompareMode, request.ReadWorkers, stopped, observer, request.Memory);
             LeaveOutReferenceGroups(s);
         }
     } catch (const std::bad_alloc&) {

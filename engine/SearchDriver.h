@@ -56,6 +56,8 @@ struct TSearchRequest {
     // Threads reading ahead of the comparison, 0 to MostReadWorkers; tests
     // ask for 0 to check the search's thread reading every run itself.
     int ReadWorkers = MostReadWorkers;
+    // Checksums remembered between searches (CRC mode only); none when null.
+    ChecksumMemory* Memory = nullptr;
 };
 
 enum class TSearchOutcome { Refused, Finished, Interrupted };

@@ -98,6 +98,9 @@ bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings,
         settings.ReferenceFolders = ReadFolderList(ini, "Directories", "Reference");
         settings.ExcludedFolders = ReadFolderList(ini, "Exclusions", "Folders");
         settings.ExcludedNames = ReadFolderList(ini, "Exclusions", "Names");
+        settings.RememberChecksums = ini.GetFlag("Checksum Cache", "Remember", false);
+        const int32_t limit = ini.GetInt("Checksum Cache", "LimitMiB", 256);
+        settings.ChecksumCacheMiB = limit >= 1 ? limit : 256;
     }
     if (error) *error = ini.ReadError() ? std::strerror(ini.ReadError()) : "";
     return true;
@@ -128,6 +131,12 @@ void WriteKeys(TCustomIniFile& ini, const TProgramSettings& settings) {
                    settings.MaxSizeUnit);
     WriteFolderList(ini, "Directories", "Lines", settings.Directories);
     WriteOptionalList(ini, "Directories", "Reference", settings.ReferenceFolders);
+    if (settings.RememberChecksums || settings.ChecksumCacheMiB != 256) {
+        ini.PutFlag("Checksum Cache", "Remember", settings.RememberChecksums);
+        ini.PutInt("Checksum Cache", "LimitMiB", settings.ChecksumCacheMiB);
+    } else {
+        ini.DropSection("Checksum Cache");
+    }
     if (settings.ExcludedFolders.empty() && settings.ExcludedNames.empty()) {
         ini.DropSection("Exclusions");
         return;

@@ -17,8 +17,14 @@
 //   ReferenceFolders   "Directories" / "Reference" (the same encoding)
 //   ExcludedFolders    "Exclusions" / "Folders" (the same encoding)
 //   ExcludedNames      "Exclusions" / "Names" (the same encoding)
+//   RememberChecksums  "Checksum Cache" / "Remember"
+//   ChecksumCacheMiB   "Checksum Cache" / "LimitMiB"
 //
-// The last three came later: a file without them reads as empty lists, and
+// The checksum cache's section is written only when it holds something
+// other than the defaults, so that a Quorvel never configured writes nothing
+// new.
+//
+// The exclusions and reference folders came later: a file without them reads as empty lists, and
 // the folder list keeps its key and encoding, so an older build reads a
 // newer file as before.
 //
@@ -61,6 +67,8 @@ struct TProgramSettings {
     std::vector<std::string> ReferenceFolders; // those of Directories whose files are never marked
     std::vector<std::string> ExcludedFolders;  // never entered by the walk
     std::vector<std::string> ExcludedNames;    // folder name patterns never entered
+    bool RememberChecksums = false;            // CRC mode only
+    int ChecksumCacheMiB = 256;                // 1 and more
 
     bool operator==(const TProgramSettings&) const = default;
 };

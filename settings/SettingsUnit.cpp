@@ -1,5 +1,7 @@
 #include "settings/SettingsUnit.h"
 
+#include "cache/ChecksumCache.h"
+#include "common/MessageBoxes.h"
 #include "engine/SearchDriver.h"
 #include "settings/Language.h"
 #include "ui_SettingsUnit.h"
@@ -13,6 +15,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <cstring>
 
 namespace quorvel {
 namespace {
@@ -36,7 +39,7 @@ TSettingsForm::TSettingsForm(TGlobalState& state, QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(403, 383);
+    setFixedSize(403, 447);
     // The captions are Chinese: fall back to whichever CJK face is installed.
     QFont font;
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei"),
@@ -50,6 +53,7 @@ TSettingsForm::TSettingsForm(TGlobalState& state, QWidget* parent)
             &TSettingsForm::ExclusionBrowseButtonClick);
     connect(ui->ExclusionRemoveButton, &QPushButton::clicked, this,
             &TSettingsForm::ExclusionRemoveButtonClick);
+    connect(ui->ClearCacheButton, &QPushButton::clicked, this, &TSettingsForm::ClearCacheButtonClick);
     ui->ExclusionsListBox->setIconSize(QSize(16, 16));
     ui->ExclusionEdit->installEventFilter(this);
     ui->ExclusionsListBox->installEventFilter(this);
@@ -91,6 +95,8 @@ void TSettingsForm::FormShow() {
     (state_.CompareMode ? ui->ByteByByteRadioButton : ui->CRCRadioButton)->setChecked(true);
     // The items are in the order of the stored values.
     ui->LanguageBox->setCurrentIndex(static_cast<int>(AppliedLanguage()));
+    ui->RememberChecksumsCheck->setChecked(state_.RememberChecksums);
+    ui->CacheLimitEdit->setValue(state_.ChecksumCacheMiB);
     ui->ExclusionEdit->clear();
     ui->ExclusionsListBox->clear();
     for (const std::string& folder : state_.ExcludedFolders)
@@ -116,12 +122,23 @@ void TSettingsForm::OKButtonClick() {
     }
     state_.SaveProgramState = ui->SaveProgramStateCheck->isChecked();
     state_.CompareMode = ui->ByteByByteRadioButton->isChecked();
+    state_.RememberChecksums = ui->RememberChecksumsCheck->isChecked();
+    state_.ChecksumCacheMiB = ui->CacheLimitEdit->value();
     ApplyLanguage(static_cast<TLanguage>(ui->LanguageBox->currentIndex()));
     accept();
 }
 
 void TSettingsForm::CancelButtonClick() {
     reject();
+}
+
+// At once, not on OK: emptying a cache is not a setting to take back.
+void TSettingsForm::ClearCacheButtonClick() {
+    const std::string path = ChecksumCachePath(false);
+    if (path.empty()) return;
+    if (const int error = ClearChecksumCache(path))
+        ShowErrorBox(this, QStringLiteral("Unable to clear the checksum cache: ") +
+                               QString::fromLocal8Bit(std::strerror(error)));
 }
 
 void TSettingsForm::ExclusionAddButtonClick() {

@@ -1,6 +1,6 @@
 // The settings dialog: the save-and-restore switch, the comparison mode, the
-// language of the captions and the folders the walk never enters, the
-// options without a control on the main window. It edits the shared globals
+// language of the captions, the folders the walk never enters and the
+// remembered checksums, the options without a control on the main window. It edits the shared globals
 // directly on OK and applies the language at once (every window retranslates
 // itself); the file is written only when the main window closes.
 #pragma once
@@ -37,6 +37,7 @@ class TSettingsForm : public QDialog {
     void ExclusionAddButtonClick();
     void ExclusionBrowseButtonClick();
     void ExclusionRemoveButtonClick();
+    void ClearCacheButtonClick();
 
   private:
     // Takes the edit's text into the list; false, leaving it there to be put

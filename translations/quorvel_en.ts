@@ -499,6 +499,18 @@
         <translation>Byte-by-byte comparison</translation>
     </message>
     <message>
+        <source>在两次搜索之间记住校验和</source>
+        <translation>Remember checksums between searches</translation>
+    </message>
+    <message>
+        <source>缓存上限:</source>
+        <translation>Cache limit:</translation>
+    </message>
+    <message>
+        <source>清除缓存</source>
+        <translation>Clear cache</translation>
+    </message>
+    <message>
         <source>界面语言:</source>
         <translation>Language:</translation>
     </message>

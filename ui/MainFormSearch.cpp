@@ -1,6 +1,7 @@
 // The search as the main window runs it: the Start/Stop button, the controls
 // read into the engine's request, the searching state of the controls and
 // the status timer. The search itself is the engine's SearchStart.
+#include "cache/ChecksumCache.h"
 #include "platform/FileSystem.h"
 #include "results/DupListModel.h"
 #include "results/ResultsView.h"
@@ -10,6 +11,7 @@
 
 #include <QLabel>
 #include <QTimer>
+#include <memory>
 
 namespace quorvel {
 
@@ -61,8 +63,16 @@ TSearchRequest TMainForm::ReadSearchRequest() const {
 void TMainForm::SearchStart() {
     searching_ = true;
     searched_ = true;
-    const TSearchRequest request = ReadSearchRequest();
+    TSearchRequest request = ReadSearchRequest();
+    // Opened for this search only: the file is not held while the window idles.
+    std::unique_ptr<ChecksumCache> cache;
+    if (globals_.RememberChecksums && !request.CompareMode) {
+        cache = std::make_unique<ChecksumCache>(ChecksumCachePath(true),
+                                                int64_t{globals_.ChecksumCacheMiB} << 20);
+        if (cache->Usable()) request.Memory = cache.get();
+    }
     quorvel::SearchStart(State, globals_.Stopped, request, *observer_);
+    cache.reset();
     AsyncTimer->stop();
     searching_ = false;
 }

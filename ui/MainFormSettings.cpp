@@ -9,6 +9,7 @@
 //   Directories                          DirectoriesListBox entries
 //   ReferenceFolders                     the entries marked as reference folders
 //   ExcludedFolders, ExcludedNames       TGlobalState (the settings dialog's list)
+//   RememberChecksums, ChecksumCacheMiB  TGlobalState
 //
 // CurrentSettings reads the controls, ShowSettings puts every field back and
 // runs the size check boxes' handlers. OpenIniFile reads the file over what
@@ -54,6 +55,8 @@ TProgramSettings TMainForm::CurrentSettings() const {
     s.ReferenceFolders = ReferenceFolders();
     s.ExcludedFolders = globals_.ExcludedFolders;
     s.ExcludedNames = globals_.ExcludedNames;
+    s.RememberChecksums = globals_.RememberChecksums;
+    s.ChecksumCacheMiB = globals_.ChecksumCacheMiB;
     return s;
 }
 
@@ -67,6 +70,8 @@ void TMainForm::ShowSettings(const TProgramSettings& s) {
     ApplyLanguage(s.Language);
     ui->FileTypesEdit->setText(QString::fromStdString(s.FileTypes));
     globals_.CompareMode = s.CompareMode;
+    globals_.RememberChecksums = s.RememberChecksums;
+    globals_.ChecksumCacheMiB = s.ChecksumCacheMiB;
     ui->ExcludeZeroCheck->setChecked(s.SkipZero);
     ui->ProtectSysFoldersCheck->setChecked(s.SkipSysFolders);
     ui->ProtectSysFilesCheck->setChecked(s.SkipSysFiles);

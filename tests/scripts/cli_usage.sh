@@ -198,4 +198,18 @@ if "Groups of reference files only, not listed: 1" not in open(sys.argv[2]).read
     print("FAIL: the left-out group is not told"); sys.exit(1)
 PY
 usage_error "reference without a folder" "--reference needs a folder" -- --reference
+
+# Remembered checksums: nothing is written without --cache, nor byte by
+# byte; with it, the same groups the first time and the next.
+expect 0 "no cache asked" -- env XDG_CACHE_HOME="$work/xc" "$cli" "$work/sub"
+[ ! -e "$work/xc" ] || { echo "FAIL: a cache was made unasked"; fail=1; }
+expect 0 "cache byte by byte" -- env XDG_CACHE_HOME="$work/xc" "$cli" --cache --byte-by-byte "$work/sub"
+[ ! -e "$work/xc/Quorvel/checksums.sqlite" ] || { echo "FAIL: byte by byte wrote the cache"; fail=1; }
+"$cli" "$work/sub" "$work/r" >"$work/plain" 2>/dev/null
+for run in first second; do
+    expect 0 "cache, $run search" -- env XDG_CACHE_HOME="$work/xc" "$cli" --cache "$work/sub" "$work/r"
+    cmp -s "$work/out" "$work/plain" || { echo "FAIL: cache, $run search: other groups"; fail=1; }
+done
+[ -s "$work/xc/Quorvel/checksums.sqlite" ] || { echo "FAIL: no cache file"; fail=1; }
+usage_error "cache limit not a size" "--cache-limit: not a size: lots" -- --cache-limit lots
 exit $fail

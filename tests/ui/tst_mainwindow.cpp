@@ -767,6 +767,36 @@ class MainWindowTest : public QObject {
             qputenv("XDG_DATA_HOME", oldDataHome);
     }
 
+    // Remembered checksums: a window left as it came writes no cache, nor
+    // does the byte-by-byte mode; with the setting on, the same groups and
+    // the database in the user's cache folder.
+    void checksumCacheOnlyWhenChosen() {
+        MakeSmallTree();
+        const QString cacheHome = config_->path() + "/cache";
+        const QString db = cacheHome + "/Quorvel/checksums.sqlite";
+        const QByteArray oldCacheHome = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome));
+        auto w = NewWindow();
+        w->AddFolder(QFile::encodeName(Root()).toStdString());
+        auto* model = Get<QTableView>(*w, "AdvListView1")->model();
+        const struct {
+            bool remember, byteByByte, written;
+        } steps[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+        for (const auto& step : steps) {
+            w->Globals().RememberChecksums = step.remember;
+            w->Globals().CompareMode = step.byteByByte;
+            auto seen = AnswerNextBox();
+            Get<QPushButton>(*w, "StartButton")->click();
+            QVERIFY(seen->shown);
+            QCOMPARE(model->rowCount(), 3);
+            QCOMPARE(QFileInfo::exists(db), step.written);
+        }
+        if (oldCacheHome.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", oldCacheHome);
+    }
+
     void stopDuringASearchThenSearchAgain() {
         for (int i = 0; i < 300; ++i)
             WriteFile(Root() + QStringLiteral("/d%1/f.bin").arg(i), Bytes(100 + i % 7, 'q'));

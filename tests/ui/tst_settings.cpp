@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -85,6 +86,8 @@ TProgramSettings Unusual() {
     s.ReferenceFolders = {"/home/用户/照片/", std::string("/tmp/\xFF\xFE\x80名/")};
     s.ExcludedFolders = {"/home/用户/build/"};
     s.ExcludedNames = {"node_modules", "*.cache", "照片|旧"};
+    s.RememberChecksums = true;
+    s.ChecksumCacheMiB = 64;
     return s;
 }
 
@@ -135,6 +138,7 @@ class TestSettings : public QObject {
     // dialog
     void dialogLayoutAndCaptions();
     void dialogOkWritesCancelKeeps();
+    void dialogChecksumCache();
     void exclusionOfTypedText_data();
     void exclusionOfTypedText();
     void exclusionListAddAndRemove();
@@ -942,7 +946,7 @@ void TestSettings::dialogLayoutAndCaptions() {
     TGlobalState state;
     TSettingsForm form(state);
     QCOMPARE(form.windowTitle(), QString("设置"));
-    QCOMPARE(form.size(), QSize(403, 383));
+    QCOMPARE(form.size(), QSize(403, 447));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QCOMPARE(form.font().pixelSize(), 13);
     struct Caption {
@@ -955,6 +959,8 @@ void TestSettings::dialogLayoutAndCaptions() {
                                {"ExclusionAddButton", "添加"},
                                {"ExclusionBrowseButton", "浏览"},
                                {"ExclusionRemoveButton", "清除"},
+                               {"RememberChecksumsCheck", "在两次搜索之间记住校验和"},
+                               {"ClearCacheButton", "清除缓存"},
                                {"OKButton", "确定"},
                                {"CancelButton", "取消"}};
     form.show();
@@ -992,9 +998,44 @@ void TestSettings::dialogLayoutAndCaptions() {
     QCOMPARE(exclusions->title(), QString("  不搜索的文件夹 (名称或路径):"));
     QVERIFY(exclusions->geometry().bottom() < form.findChild<QWidget*>("TopPanel")->height());
     QVERIFY(exclusions->isAncestorOf(form.findChild<QListWidget*>("ExclusionsListBox")));
+    QCOMPARE(form.findChild<QLabel*>("CacheLimitLabel")->text(), QString("缓存上限:"));
+    QVERIFY(form.findChild<QWidget*>("ClearCacheButton")->geometry().bottom() <
+            form.findChild<QWidget*>("TopPanel")->height());
     // The line and the list have no caption of their own to be heard by.
     test::CheckAccessibleNames(&form);
     form.close();
+}
+
+// Remembered checksums: off and 256 MB unless chosen; OK takes both; the
+// clear button empties the cache at once, whatever OK or Cancel follow.
+void TestSettings::dialogChecksumCache() {
+    QTemporaryDir dir;
+    qputenv("XDG_CACHE_HOME", dir.path().toUtf8());
+    TGlobalState state;
+    QVERIFY(!state.RememberChecksums);
+    QCOMPARE(state.ChecksumCacheMiB, 256);
+    TSettingsForm form(state);
+    auto* remember = form.findChild<QCheckBox*>("RememberChecksumsCheck");
+    auto* limit = form.findChild<QSpinBox*>("CacheLimitEdit");
+    form.show();
+    QVERIFY(!remember->isChecked());
+    QCOMPARE(limit->value(), 256);
+    remember->setChecked(true);
+    limit->setValue(32);
+    QTest::mouseClick(form.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+    QVERIFY(state.RememberChecksums);
+    QCOMPARE(state.ChecksumCacheMiB, 32);
+
+    const QString db = dir.path() + "/Quorvel/checksums.sqlite";
+    QVERIFY(QDir().mkpath(dir.path() + "/Quorvel"));
+    WriteFile(db.toStdString(), "rows");
+    WriteFile((db + "-wal").toStdString(), "journal");
+    form.show();
+    QTest::mouseClick(form.findChild<QPushButton*>("ClearCacheButton"), Qt::LeftButton);
+    QVERIFY(!QFileInfo::exists(db) && !QFileInfo::exists(db + "-wal"));
+    QTest::mouseClick(form.findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+    QVERIFY(state.RememberChecksums);
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 void TestSettings::dialogOkWritesCancelKeeps() {
