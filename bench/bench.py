@@ -311,7 +311,13 @@ def measure(args, chosen, tree, notes, floor_tmp):
             print(f"\npeak RSS quorvel-cli / jdupes: {max(q['rss']) / jd_rss:.2f}")
     q = results.get("quorvel-cli")
     if minimum and q and q["device"]:
-        print(f"cold bytes from the device, quorvel-cli / minimum: {statistics.median(q['device']) / minimum:.2f}")
+        got = statistics.median(q["device"])
+        print(f"cold bytes from the device, quorvel-cli / minimum of the contents: {got / minimum:.2f}")
+        # The walk's own reads (folders, inodes) are due from any method too.
+        walk = results.get(FLOOR_WALK)
+        if walk and walk["device"]:
+            print(f"cold bytes from the device, quorvel-cli / (floor walk's + minimum of the contents): "
+                  f"{got / (statistics.median(walk['device']) + minimum):.2f}")
     for n in notes:
         print(f"note: {n}")
     bad = [t.name for t in chosen if t.name in groups and ref is not None and groups[t.name] != ref]
