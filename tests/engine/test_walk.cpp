@@ -784,13 +784,27 @@ TEST(WalkThreads, TwoThreadsListExactlyAsOne) {
         bool excludeZero;
         std::vector<std::string> excludedNames;
         std::vector<std::string> referenceFolders;
+        std::vector<platform::Fault> faults; // every matching call, on whichever thread
     };
+    using platform::Fault;
+    using platform::PathContains;
+    using platform::SystemCall;
     const Case cases[] = {
-        {"every file", {"*.*"}, false, {}, {}},
-        {"two masks, zero-byte files left out", {"*.bin", "*.txt"}, true, {}, {}},
-        {"an excluded name and a reference folder", {"*"}, false, {"skip"}, {t / "ref"}},
+        {"every file", {"*.*"}, false, {}, {}, {}},
+        {"two masks, zero-byte files left out", {"*.bin", "*.txt"}, true, {}, {}, {}},
+        {"an excluded name and a reference folder", {"*"}, false, {"skip"}, {t / "ref"}, {}},
+        {"folders that cannot be listed, entered or examined",
+         {"*.*"},
+         false,
+         {},
+         {},
+         {Fault(SystemCall::List, EIO, 1, 0, PathContains("/a3/b1")),
+          Fault(SystemCall::Open, EACCES, 1, 0, PathContains("/a5/b4")),
+          Fault(SystemCall::Status, EIO, 1, 0, PathContains("/a7/b2/c1/"))}},
     };
     for (const Case& c : cases) {
+        platform::FaultySystemCalls calls(c.faults);
+        platform::ScopedSystemCalls scope(calls);
         auto walk = [&](int threads, Walk& w) {
             w.state.MaskList = c.masks;
             w.options.ExcludeZero = c.excludeZero;
@@ -802,6 +816,7 @@ TEST(WalkThreads, TwoThreadsListExactlyAsOne) {
         Walk one;
         walk(1, one);
         ASSERT_GT(one.state.ScanList.size(), 100u) << c.name;
+        EXPECT_EQ(calls.Struck() > 0, !c.faults.empty()) << c.name;
         for (int round = 0; round < 10; ++round) {
             Walk two;
             walk(2, two);
