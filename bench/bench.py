@@ -232,6 +232,7 @@ FLOOR_ALL = "floor: walk + must-read bytes, 2 threads"
 
 
 def measure(args, chosen, tree, notes, floor_tmp):
+    load_before = os.getloadavg()[0]
     # Warm-up, which also gives the outputs to compare.
     groups = {}
     for t in chosen:
@@ -288,7 +289,7 @@ def measure(args, chosen, tree, notes, floor_tmp):
         return f"{value / base:.2f}" if value and base else "-"
 
     print(f"tree: {tree}  warm runs: {args.runs}  cold runs: {args.cold_runs if cold_ok else 0}  "
-          f"zero-byte files: {'kept' if args.keep_zero else 'skipped'}  load before: {os.getloadavg()[0]:.1f}")
+          f"zero-byte files: {'kept' if args.keep_zero else 'skipped'}  load before: {load_before:.1f}")
     head = ("| tool | groups | same groups | warm wall s, median (min-max) | cold wall s, median (min-max) "
             "| peak RSS MiB | cold MiB from device | warm / jdupes | cold / jdupes | warm / floor | cold / floor |")
     print(head)
