@@ -51,6 +51,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -344,7 +345,14 @@ class Lister {
             stack_.pop_back();
             folder->stage = Ahead::Stage::Listing;
             lock.unlock();
-            List(dir, *folder);
+            try {
+                List(dir, *folder);
+            } catch (const std::bad_alloc&) {
+                // Out of memory here is not the search's end: the walk lists
+                // the folder itself, and meets the shortage where it can tell.
+                dir.Close();
+                folder->listed = false;
+            }
             folder->parent.reset();
             lock.lock();
             if (folder->abandoned) {
