@@ -3,7 +3,7 @@
 # generated corpus, warm and cold, and prints one table (see BENCHMARKS.md).
 #
 #   bench/run.sh [--profile small|50k|200k|1m] [--data DIR] [--cli PATH]
-#                [--runs N] [--cold-runs N] [--keep-zero] [--tools LIST] [--no-check]
+#                [--runs N] [--cold-runs N] [--keep-zero] [--tools LIST] [--no-check] [--no-floor]
 #
 # The corpus is generated under DIR/PROFILE when missing (never inside the
 # repository: the 50k profile is 2.5 GB). Cold runs drop the page cache
@@ -22,7 +22,7 @@ while [[ $# -gt 0 ]]; do
         --data) data="$2"; shift 2 ;;
         --cli) cli="$2"; shift 2 ;;
         --runs|--cold-runs|--tools) pass+=("$1" "$2"); shift 2 ;;
-        --keep-zero|--no-check) pass+=("$1"); shift ;;
+        --keep-zero|--no-check|--no-floor) pass+=("$1"); shift ;;
         *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done

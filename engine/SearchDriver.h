@@ -37,6 +37,10 @@ struct TWalkOptions {
     // folder is searched all the same: the user asked for it.
     std::vector<std::string> ExcludedFolders;
     std::vector<std::string> ExcludedNames;
+    // Threads that list folders: 2 lets a second one list and examine the
+    // folders the walk comes to next; 1 walks on the search's thread alone.
+    // Either way the files come out in the same order.
+    int Threads = 2;
 };
 
 // How one typed exclusion is read, alike in the window and in quorvel-cli:

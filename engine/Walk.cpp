@@ -28,14 +28,32 @@
 // open meanwhile. So a folder swapped for a link between the listing and the
 // visit leads nowhere, whatever its depth, and a level costs the same at any
 // depth.
+//
+// With two threads, a second one lists folders ahead of the walk: the
+// sub-folders of each folder go on a shared stack, first one on top, and
+// whichever thread comes to a folder first lists it and examines the entries
+// the walk will ask about. The walk itself stays on the search's thread and
+// takes the folders in the same order as alone, so every decision (filters,
+// a file or folder met twice, trashes, reference and excluded folders) is
+// made in that order and the lists come out exactly the same. A listing made
+// ahead is used only for the folder the walk opened itself, known by its
+// identity; any other is dropped and the folder listed again.
 #include "engine/Walk.h"
 
 #include "platform/Directory.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemCalls.h"
 #include "platform/TextCompare.h"
 #include "platform/TrashFolders.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -188,6 +206,200 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// What a folder's listing has learnt about one entry.
+struct EntryState {
+    bool Judged = false; // a mask matched it and the filters have spoken
+    bool Examined = false;
+    bool Examinable = false;
+    EntryStatus Status;
+};
+
+bool MatchesAnyMask(std::string_view name, const std::vector<std::string>& masks) {
+    for (const std::string& mask : masks)
+        if (MatchesMask(name, mask)) return true;
+    return false;
+}
+
+// A descriptor of a folder whose sub-folders wait on the stack; closed once
+// none of them needs it.
+struct HeldFolder {
+    int Fd;
+    explicit HeldFolder(int fd) : Fd(fd) {}
+    ~HeldFolder() { platform::Calls().Close(Fd); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+};
+
+// One sub-folder on the stack, and its listing once made.
+struct Ahead {
+    enum class Stage : uint8_t { Queued, Listing, Done, Gone };
+    Stage stage = Stage::Queued;
+    bool abandoned = false; // the walk has passed it while it was being listed
+    bool listed = false;    // the listing is whole
+    std::shared_ptr<HeldFolder> parent;
+    std::string name;
+    uint64_t parentDevice = 0;
+    FileIdentity identity;
+    platform::Directory::Listing listing;
+    std::vector<EntryState> entries;
+};
+
+// The second thread and the stack it takes folders from.
+class Lister {
+  public:
+    Lister(const std::vector<std::string>& masks, const std::atomic<bool>& stopped)
+        : masks_(masks), stopped_(stopped), thread_([this] { Run(); }) {}
+    ~Lister() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    Lister(const Lister&) = delete;
+    Lister& operator=(const Lister&) = delete;
+
+    // Sub-folders in walk order. The walk enters the first at once, so that
+    // one is left to it: the second thread starts on the next.
+    void Push(const std::vector<std::shared_ptr<Ahead>>& folders) {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+                if (it + 1 != folders.rend()) stack_.push_back(*it);
+            folders.front()->stage = Ahead::Stage::Gone;
+        }
+        changed_.notify_all();
+    }
+
+    // The walk is at `folder`: a folder nobody has begun is left to the walk.
+    void Claim(Ahead& folder) {
+        std::lock_guard lock(mutex_);
+        if (folder.stage == Ahead::Stage::Queued) folder.stage = Ahead::Stage::Gone;
+    }
+
+    // The listing made ahead for the folder the walk has open as `identity`,
+    // waited for when under way; false when there is none to use.
+    bool Take(Ahead& folder, const FileIdentity& identity, platform::Directory& dir, std::vector<EntryState>& entries) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return folder.stage != Ahead::Stage::Listing; });
+        if (folder.stage != Ahead::Stage::Done) return false;
+        Consume(folder);
+        lock.unlock();
+        changed_.notify_all();
+        if (!folder.listed || !(folder.identity == identity)) return false;
+        dir.UseListing(std::move(folder.listing));
+        entries = std::move(folder.entries);
+        return true;
+    }
+
+    // The walk is done with these folders, visited or not.
+    void Release(const std::vector<std::shared_ptr<Ahead>>& folders) {
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& folder : folders)
+                Drop(*folder);
+        }
+        changed_.notify_all();
+    }
+    void Release(Ahead& folder) {
+        {
+            std::lock_guard lock(mutex_);
+            Drop(folder);
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    // Listings made and not yet used, at most: the second thread runs no
+    // further ahead than that.
+    static constexpr size_t MostAhead = 64;
+
+    void Consume(Ahead& folder) {
+        folder.stage = Ahead::Stage::Gone;
+        --done_;
+    }
+
+    void Drop(Ahead& folder) {
+        if (folder.stage == Ahead::Stage::Listing)
+            folder.abandoned = true;
+        else if (folder.stage == Ahead::Stage::Done)
+            Consume(folder);
+        else
+            folder.stage = Ahead::Stage::Gone;
+    }
+
+    bool Queued() {
+        while (!stack_.empty() && stack_.back()->stage != Ahead::Stage::Queued)
+            stack_.pop_back();
+        return !stack_.empty();
+    }
+
+    void Run() {
+        platform::Directory dir; // its own listing buffer
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return quit_ || (done_ < MostAhead && Queued()); });
+            if (quit_) return;
+            std::shared_ptr<Ahead> folder = std::move(stack_.back());
+            stack_.pop_back();
+            folder->stage = Ahead::Stage::Listing;
+            lock.unlock();
+            try {
+                List(dir, *folder);
+            } catch (const std::bad_alloc&) {
+                // Out of memory here is not the search's end: the walk lists
+                // the folder itself, and meets the shortage where it can tell.
+                dir.Close();
+                folder->listed = false;
+            }
+            folder->parent.reset();
+            lock.lock();
+            if (folder->abandoned) {
+                folder->stage = Ahead::Stage::Gone;
+            } else {
+                folder->stage = Ahead::Stage::Done;
+                ++done_;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // Lists the folder and examines what the walk will: the entries a mask
+    // lets through that may be files, and those the listing does not tell.
+    // Another volume is left to the walk, which decides whether it may be
+    // entered at all.
+    void List(platform::Directory& dir, Ahead& folder) {
+        if (stopped_.load(std::memory_order_relaxed) || !dir.OpenBelow(folder.parent->Fd, folder.name)) return;
+        EntryStatus self;
+        if (dir.Status(self) && self.Identity.Device == folder.parentDevice) {
+            dir.ReadEntries();
+            folder.entries.assign(dir.Count(), EntryState{});
+            for (size_t i = 0; i < dir.Count() && !stopped_.load(std::memory_order_relaxed); ++i) {
+                const EntryKind kind = dir.ListedKind(i);
+                if (kind != EntryKind::Unknown && (kind != EntryKind::File || !MatchesAnyMask(dir.Name(i), masks_)))
+                    continue;
+                EntryState& e = folder.entries[i];
+                e.Examined = true;
+                e.Examinable = dir.StatEntry(i, e.Status, false);
+            }
+            folder.identity = self.Identity;
+            folder.listing = dir.TakeListing();
+            folder.listed = !stopped_.load(std::memory_order_relaxed);
+        }
+        dir.Close();
+    }
+
+    const std::vector<std::string>& masks_;
+    const std::atomic<bool>& stopped_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::shared_ptr<Ahead>> stack_;
+    size_t done_ = 0;
+    bool quit_ = false;
+    std::thread thread_; // last: starts once the rest is ready
+};
+
 } // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
@@ -210,16 +422,19 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
 }
 
 struct Walker::Impl {
-    // What the current listing has learnt about one entry.
-    struct EntryState {
-        bool Judged = false; // a mask matched it and the filters have spoken
-        bool Examined = false;
-        bool Examinable = false;
-        EntryStatus Status;
-    };
+    // Below this depth sub-folders are not listed ahead: each waiting one
+    // holds its parent's descriptor, and the trail needs them past it.
+    static constexpr size_t MostDepthAhead = 32;
 
     Impl(TSearchState& s, const TWalkOptions& o, const std::atomic<bool>& st, SearchObserver& obs)
         : state(s), options(o), stopped(st), observer(obs) {
+        // Without a second thread the walk simply lists every folder itself.
+        if (options.Threads > 1) {
+            try {
+                lister = std::make_unique<Lister>(state.MaskList, stopped);
+            } catch (const std::system_error&) {
+            }
+        }
         for (std::string folder : state.SystemFolders) {
             if (folder.empty()) continue;
             if (folder.back() != platform::PathSeparator) folder.push_back(platform::PathSeparator);
@@ -321,20 +536,51 @@ struct Walker::Impl {
     // opened by its path, a link followed; any other is entered by its `name`
     // from the folder it was listed in (`parentAtTop` tells whether that one
     // is the top folder of its volume), never through a link.
-    void Visit(uint64_t parentDevice, bool root, std::string_view name = {}, bool parentAtTop = false) {
+    void Visit(uint64_t parentDevice, bool root, std::string_view name = {}, bool parentAtTop = false,
+               Ahead* ahead = nullptr) {
+        struct ReleaseOwn {
+            Lister* lister;
+            Ahead* ahead;
+            ~ReleaseOwn() {
+                if (ahead) lister->Release(*ahead);
+            }
+        } release{lister.get(), ahead};
+        if (ahead) lister->Claim(*ahead);
         if (Stopped() || IsProtected()) return;
         observer.Yield();
         if (Stopped()) return;
         if (root ? !dir.Open(path, true) : !dir.Enter(name)) return;
-        SearchOpenFolder(parentDevice, root, name, parentAtTop);
+        ++depth;
+        SearchOpenFolder(parentDevice, root, name, parentAtTop, ahead);
+        --depth;
         if (root)
             dir.Close();
         else
             dir.Leave();
     }
 
+    // The sub-folders named in `folders` (each followed by a NUL), put on
+    // the stack for the second thread; empty when they are not.
+    std::vector<std::shared_ptr<Ahead>> ListAhead(const std::string& folders, uint64_t device) {
+        std::vector<std::shared_ptr<Ahead>> ahead;
+        if (!lister || folders.find('\0') + 1 == folders.size() || depth > MostDepthAhead) return ahead;
+        const int fd = platform::Calls().OpenAt(dir.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (fd < 0) return ahead;
+        auto parent = std::make_shared<HeldFolder>(fd);
+        for (size_t at = 0; at < folders.size();) {
+            const size_t end = folders.find('\0', at);
+            auto& folder = *ahead.emplace_back(std::make_shared<Ahead>());
+            folder.parent = parent;
+            folder.name.assign(folders, at, end - at);
+            folder.parentDevice = device;
+            at = end + 1;
+        }
+        lister->Push(ahead);
+        return ahead;
+    }
+
     // The open folder: its files, then its sub-folders.
-    void SearchOpenFolder(uint64_t parentDevice, bool root, std::string_view name, bool parentAtTop) {
+    void SearchOpenFolder(uint64_t parentDevice, bool root, std::string_view name, bool parentAtTop, Ahead* ahead) {
         EntryStatus self;
         if (!dir.Status(self)) return;
         // Before it counts as visited: the trash may be chosen as well.
@@ -350,10 +596,11 @@ struct Walker::Impl {
         } restore{inReference, wasReference};
         if (!visitedFolders.Insert(self.Identity)) return;
         if ((root || self.Identity.Device != parentDevice) && IsPseudoDevice(self.Identity.Device)) return;
-        dir.ReadEntries(); // a listing cut short by an error still yields what it read
-
+        if (!ahead || !lister->Take(*ahead, self.Identity, dir, entries)) {
+            dir.ReadEntries(); // a listing cut short by an error still yields what it read
+            entries.assign(dir.Count(), EntryState{});
+        }
         const size_t count = dir.Count();
-        entries.assign(count, EntryState{});
         bool recorded = false;
         for (const std::string& mask : state.MaskList) {
             for (size_t i = 0; i < count; ++i) {
@@ -381,15 +628,23 @@ struct Walker::Impl {
             folders.append(dir.Name(i)).push_back('\0');
         }
 
+        const std::vector<std::shared_ptr<Ahead>> below = ListAhead(folders, self.Identity.Device);
+        struct ReleaseBelow {
+            Lister* lister;
+            const std::vector<std::shared_ptr<Ahead>>& folders;
+            ~ReleaseBelow() {
+                if (!folders.empty()) lister->Release(folders);
+            }
+        } release{lister.get(), below};
         const size_t pathLength = path.size();
         const size_t realLength = realPath.size();
-        for (size_t at = 0; at < folders.size();) {
+        for (size_t at = 0, k = 0; at < folders.size(); ++k) {
             const size_t end = folders.find('\0', at);
             const std::string_view sub(folders.data() + at, end - at);
             at = end + 1;
             path.append(sub).push_back(platform::PathSeparator);
             if (realLength != 0) realPath.append(sub).push_back(platform::PathSeparator);
-            Visit(self.Identity.Device, false, sub, atTop);
+            Visit(self.Identity.Device, false, sub, atTop, below.empty() ? nullptr : below[k].get());
             path.resize(pathLength);
             realPath.resize(realLength);
             if (Stopped()) return;
@@ -426,6 +681,8 @@ struct Walker::Impl {
     IdentitySet visitedFolders;
     IdentitySet collectedFiles;
     std::vector<std::pair<uint64_t, bool>> pseudoDevices;
+    size_t depth = 0; // of the open folder below the chosen one
+    std::unique_ptr<Lister> lister; // last: its thread ends before the rest goes
 };
 
 Walker::Walker(TSearchState& state, const TWalkOptions& options, const std::atomic<bool>& stopped,

@@ -53,6 +53,9 @@ void FillStatus(const struct stat& st, EntryStatus& status) {
     status.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
+// A sub-folder is entered only as itself, never through a link.
+constexpr int SubFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
 constexpr uint64_t TmpfsMagic = 0x01021994;
 constexpr uint64_t RamfsMagic = 0x858458f6;
 
@@ -104,6 +107,15 @@ bool Directory::Open(const std::string& path, bool followLink) {
     return true;
 }
 
+bool Directory::OpenBelow(int folder, std::string_view name) {
+    Close();
+    const std::string child(name);
+    const int fd = Calls().OpenAt(folder, child.c_str(), SubFolderFlags, 0);
+    if (fd < 0) return false;
+    levels_.push_back({fd, std::string(), {}});
+    return true;
+}
+
 bool Directory::Enter(std::string_view name) {
     if (levels_.empty()) return false;
     std::string child(name); // `name` may lie in the listing, which goes now
@@ -111,9 +123,8 @@ bool Directory::Enter(std::string_view name) {
     entries_.clear();
     if (levels_.back().Fd < 0 && !Reopen()) return false;
     if (levels_.size() - firstHeld_ >= heldLimit_) LetGoShallowest();
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     int fd;
-    while ((fd = Calls().OpenAt(levels_.back().Fd, child.c_str(), flags, 0)) < 0 &&
+    while ((fd = Calls().OpenAt(levels_.back().Fd, child.c_str(), SubFolderFlags, 0)) < 0 &&
            (errno == EMFILE || errno == ENFILE)) {
         // The process may hold fewer descriptors than the limit: hold no
         // more from here on than just failed.
@@ -245,6 +256,18 @@ bool Directory::ReadEntries() {
             names_.append(n, len + 1);
         }
     }
+}
+
+Directory::Listing Directory::TakeListing() {
+    Listing listing{std::move(names_), std::move(entries_)};
+    names_.clear();
+    entries_.clear();
+    return listing;
+}
+
+void Directory::UseListing(Listing&& listing) {
+    names_ = std::move(listing.Names);
+    entries_ = std::move(listing.Entries);
 }
 
 bool Directory::StatEntry(size_t index, EntryStatus& status, bool followLink) const {

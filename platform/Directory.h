@@ -45,6 +45,18 @@ struct EntryStatus {
 
 class Directory {
   public:
+    struct Entry {
+        uint32_t Offset;
+        uint32_t Length;
+        EntryKind Kind;
+    };
+    // A folder's listing, as ReadEntries leaves it: moved between two
+    // Directory objects when one thread lists a folder for another.
+    struct Listing {
+        std::string Names;
+        std::vector<Entry> Entries;
+    };
+
     // How many folders of the trail below its first keep their descriptors:
     // deeper trails let the shallowest go (see Enter).
     static constexpr size_t DefaultHeldLimit = 256;
@@ -60,6 +72,10 @@ class Directory {
     // folder checked as real cannot be swapped for a link before it is
     // entered. Never opens anything but a folder.
     bool Open(const std::string& path, bool followLink);
+
+    // Opens the sub-folder `name` of the folder `folder` (a descriptor) as the
+    // first folder of a new trail, never through a link.
+    bool OpenBelow(int folder, std::string_view name);
 
     // Opens the sub-folder `name` of the open folder, relative to it and never
     // through a link (a folder swapped for a link after its parent was listed
@@ -77,6 +93,8 @@ class Directory {
     // Closes the whole trail.
     void Close();
     bool IsOpen() const { return Fd() >= 0; }
+    // The open folder's descriptor (-1 when none), for calls relative to it.
+    int Descriptor() const { return Fd(); }
 
     // Status of the open folder itself.
     bool Status(EntryStatus& status) const;
@@ -98,6 +116,10 @@ class Directory {
     std::string_view Name(size_t index) const {
         return std::string_view(names_.data() + entries_[index].Offset, entries_[index].Length);
     }
+    // Hands the listing over (this Directory keeps none), and takes one read
+    // by another Directory of the folder that is open here.
+    Listing TakeListing();
+    void UseListing(Listing&& listing);
     // The kind as the listing reported it (no system call).
     EntryKind ListedKind(size_t index) const { return entries_[index].Kind; }
 
@@ -106,11 +128,6 @@ class Directory {
     bool StatEntry(size_t index, EntryStatus& status, bool followLink) const;
 
   private:
-    struct Entry {
-        uint32_t Offset;
-        uint32_t Length;
-        EntryKind Kind;
-    };
     // One folder of the trail; `Fd` is -1 once let go, and `Identity` known
     // from then on, to check the folder opened again.
     struct Level {

@@ -4,9 +4,9 @@
 #
 # The builds CI adds, one at a time or all (scripts/test.sh --all):
 #   --asan  every test with AddressSanitizer and UndefinedBehaviorSanitizer
-#   --tsan  the threaded search (reading ahead, comparison and grouping, the
-#           search driver, their fault cases) and the name collation behind
-#           the list under ThreadSanitizer
+#   --tsan  the threaded search (the walk on two threads, reading ahead,
+#           comparison and grouping, the search driver, their fault cases)
+#           and the name collation behind the list under ThreadSanitizer
 #   --fuzz  a few seconds of each fuzz target over its seed corpus
 #   --package  the Debian package built, checked with lintian, installed,
 #           checked and purged again (scripts/package.sh --check: it changes

@@ -743,3 +743,88 @@ TEST(Walk, ChosenFolderWithoutSeparatorAndMissingFolder) {
     EXPECT_EQ(w.Paths(""), std::vector<std::string>{t.path()});
     EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"f"});
 }
+
+// The second thread lists folders ahead in whatever order the two threads
+// happen to take them; the walk must come out exactly as on one thread: the
+// same files in the same order, each hard link given to the name met first,
+// the same folders recorded, reference and excluded folders alike. A wide
+// and deep tree gives the interleavings room, and each case runs repeatedly.
+TEST(WalkThreads, TwoThreadsListExactlyAsOne) {
+    TempDir t;
+    MakeDir(t / "ref");
+    WriteFileSize(t / "ref/r", 7);
+    for (int a = 0; a < 12; ++a) {
+        const std::string da = "a" + std::to_string(a);
+        MakeDir(t / da);
+        WriteFileSize(t / da + "/top.txt", a + 1);
+        for (int b = 0; b < 6; ++b) {
+            const std::string db = da + "/b" + std::to_string(b);
+            MakeDir(t / db);
+            MakeDir(t / db + "/skip");
+            WriteFileSize(t / db + "/skip/hidden.txt", 5);
+            for (int c = 0; c < 3; ++c) {
+                const std::string dc = db + "/c" + std::to_string(c);
+                MakeDir(t / dc);
+                WriteFileSize(t / dc + "/f.txt", 1 + (a + b + c) % 4);
+                WriteFileSize(t / dc + "/g.bin", 0);
+                // A hard link into the next top folder: which name it keeps
+                // depends on which one the walk meets first.
+                const std::string next = "a" + std::to_string((a + 1) % 12);
+                MakeDir(t / next);
+                ASSERT_EQ(::link((t / dc + "/f.txt").c_str(),
+                                 (t / next + "/l" + std::to_string(a * 18 + b * 3 + c)).c_str()),
+                          0);
+            }
+        }
+    }
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> masks;
+        bool excludeZero;
+        std::vector<std::string> excludedNames;
+        std::vector<std::string> referenceFolders;
+        std::vector<platform::Fault> faults; // every matching call, on whichever thread
+    };
+    using platform::Fault;
+    using platform::PathContains;
+    using platform::SystemCall;
+    const Case cases[] = {
+        {"every file", {"*.*"}, false, {}, {}, {}},
+        {"two masks, zero-byte files left out", {"*.bin", "*.txt"}, true, {}, {}, {}},
+        {"an excluded name and a reference folder", {"*"}, false, {"skip"}, {t / "ref"}, {}},
+        {"folders that cannot be listed, entered or examined",
+         {"*.*"},
+         false,
+         {},
+         {},
+         {Fault(SystemCall::List, EIO, 1, 0, PathContains("/a3/b1")),
+          Fault(SystemCall::Open, EACCES, 1, 0, PathContains("/a5/b4")),
+          Fault(SystemCall::Status, EIO, 1, 0, PathContains("/a7/b2/c1/"))}},
+    };
+    for (const Case& c : cases) {
+        platform::FaultySystemCalls calls(c.faults);
+        platform::ScopedSystemCalls scope(calls);
+        auto walk = [&](int threads, Walk& w) {
+            w.state.MaskList = c.masks;
+            w.options.ExcludeZero = c.excludeZero;
+            w.options.ExcludedNames = c.excludedNames;
+            w.options.ReferenceFolders = c.referenceFolders;
+            w.options.Threads = threads;
+            w.Run({t.path()});
+        };
+        Walk one;
+        walk(1, one);
+        ASSERT_GT(one.state.ScanList.size(), 100u) << c.name;
+        EXPECT_EQ(calls.Struck() > 0, !c.faults.empty()) << c.name;
+        for (int round = 0; round < 10; ++round) {
+            Walk two;
+            walk(2, two);
+            EXPECT_EQ(two.Files(t.path()), one.Files(t.path())) << c.name;
+            EXPECT_EQ(two.Paths(t.path()), one.Paths(t.path())) << c.name;
+            EXPECT_EQ(two.state.PathReference, one.state.PathReference) << c.name;
+            for (size_t i = 0; i < one.state.ScanList.size() && i < two.state.ScanList.size(); ++i)
+                EXPECT_EQ(two.state.ScanList[i].DirIndex, one.state.ScanList[i].DirIndex) << c.name;
+        }
+    }
+}
