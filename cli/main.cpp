@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
             else
                 request.Walk.ExcludedNames.push_back(text);
         } else if (arg == "--byte-by-byte") {
-            request.CompareMode = true;
+            request.CompareMode = TCompareMode::ByteByByte;
         } else if (arg == "--cache") {
             cache = true;
         } else if (arg == "--cache-limit") {
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     platform::StopOnInterrupt(Interrupted, Stopped);
 
     std::unique_ptr<ChecksumCache> memory;
-    if (cache && !request.CompareMode) {
+    if (cache && request.CompareMode == TCompareMode::Crc) {
         memory = std::make_unique<ChecksumCache>(
             ChecksumCachePath(true), SizeBoundBytes(cacheLimit, state.Format, DefaultChecksumCacheBytes));
         if (memory->Usable())
