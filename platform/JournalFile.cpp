@@ -67,22 +67,6 @@ void AppendOnlyFile::Close() {
     fd_ = -1;
 }
 
-int ReadWholeFile(const std::string& path, std::string& text) {
-    const Descriptor fd(Calls().OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
-    if (!fd.Valid()) return errno;
-    text.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = Calls().Read(fd.Get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return 0;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-}
-
 std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
     Directory listing;

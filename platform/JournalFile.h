@@ -43,9 +43,6 @@ class AppendOnlyFile {
     int fd_ = -1;
 };
 
-// The whole content of the regular file `path`. 0 or the errno.
-int ReadWholeFile(const std::string& path, std::string& text);
-
 // The names in `folder` (not "." and ".."); empty when it cannot be listed.
 std::vector<std::string> FolderNames(const std::string& folder);
 

@@ -1,6 +1,7 @@
 #include "actions/journal/ActionJournal.h"
 
 #include "platform/PercentEncoding.h"
+#include "platform/SettingsStorage.h"
 
 #include <cerrno>
 #include <charconv>
