@@ -34,7 +34,9 @@ struct Answers : FileActionObserver {
         globals.DialogPath = target;
     }
     bool AskConfirmation(const std::string&) override { return true; }
-    void ShowInformation(const std::string& message) override { std::fprintf(stderr, "%s\n", message.c_str()); }
+    void ShowInformation(const std::string& message) override {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
 };
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -80,9 +82,10 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     const int32_t back = UndoLastAction(state, journals, observer);
     const double undoSeconds = SecondsSince(start);
-    std::printf("moved %d of %d files in %.2f s, journal %.1f KiB (%.0f bytes a file); put back %d in %.2f s\n", moved,
-                count, moveSeconds, static_cast<double>(journalSize) / 1024,
-                static_cast<double>(journalSize) / std::max(moved, 1), back, undoSeconds);
+    std::printf(
+        "moved %d of %d files in %.2f s, journal %.1f KiB (%.0f bytes a file); put back %d in %.2f s\n",
+        moved, count, moveSeconds, static_cast<double>(journalSize) / 1024,
+        static_cast<double>(journalSize) / std::max(moved, 1), back, undoSeconds);
     journals.CloseRun();
     fs::remove_all(scratch);
     return moved == count && back == count ? 0 : 1;

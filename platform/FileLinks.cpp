@@ -173,7 +173,8 @@ int SeparateFromLink(const std::string& linked, const FileIdentity& link, const 
     Descriptor copy;
     for (int n = 1; n <= steps::FreeNameLimit && !copy.Valid(); ++n) {
         made = TemporaryName(n);
-        copy.Reset(Calls().OpenAt(folder.Get(), made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        copy.Reset(Calls().OpenAt(folder.Get(), made.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!copy.Valid() && errno != EEXIST) return errno;
     }
     if (!copy.Valid()) return EEXIST;
@@ -183,10 +184,12 @@ int SeparateFromLink(const std::string& linked, const FileIdentity& link, const 
         return error;
     };
     if (Calls().CloneFile(copy.Get(), source.Get()) != 0) {
-        if (const int error = steps::CopyContent(source.Get(), copy.Get(), opened.st_size)) return fail(error);
+        if (const int error = steps::CopyContent(source.Get(), copy.Get(), opened.st_size))
+            return fail(error);
     }
-    const struct timespec times[2] = {{static_cast<time_t>(accessNs / 1000000000), static_cast<long>(accessNs % 1000000000)},
-                                      {static_cast<time_t>(modifyNs / 1000000000), static_cast<long>(modifyNs % 1000000000)}};
+    const struct timespec times[2] = {
+        {static_cast<time_t>(accessNs / 1000000000), static_cast<long>(accessNs % 1000000000)},
+        {static_cast<time_t>(modifyNs / 1000000000), static_cast<long>(modifyNs % 1000000000)}};
     if (Calls().ChangeMode(copy.Get(), mode & 07777) != 0) return fail(errno);
     if (Calls().ChangeTimes(copy.Get(), times) != 0) return fail(errno);
     if (Calls().Sync(copy.Get()) != 0) return fail(errno);
@@ -195,14 +198,16 @@ int SeparateFromLink(const std::string& linked, const FileIdentity& link, const 
     const bool ours = Calls().StatusAt(folder.Get(), split.Name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
                       there.st_dev == link.Device && there.st_ino == link.Inode;
     if (ours) {
-        if (Calls().RenameAt(folder.Get(), made.c_str(), folder.Get(), split.Name.c_str(), RENAME_EXCHANGE) != 0)
+        if (Calls().RenameAt(folder.Get(), made.c_str(), folder.Get(), split.Name.c_str(), RENAME_EXCHANGE) !=
+            0)
             return fail(errno);
         // What came out must be the link; anything else goes back.
         struct stat out {};
-        if (Calls().StatusAt(folder.Get(), made.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || out.st_dev != link.Device ||
-            out.st_ino != link.Inode) {
+        if (Calls().StatusAt(folder.Get(), made.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 ||
+            out.st_dev != link.Device || out.st_ino != link.Inode) {
             const int error = ESTALE;
-            if (Calls().RenameAt(folder.Get(), made.c_str(), folder.Get(), split.Name.c_str(), RENAME_EXCHANGE) != 0)
+            if (Calls().RenameAt(folder.Get(), made.c_str(), folder.Get(), split.Name.c_str(),
+                                 RENAME_EXCHANGE) != 0)
                 return error;
             return fail(error);
         }

@@ -48,8 +48,8 @@ int AppendOnlyFile::Create(const std::string& path) {
     const steps::SplitPath split = steps::Split(path);
     const Descriptor folder(steps::OpenFolder(split.Folder, O_RDONLY | O_DIRECTORY));
     if (!folder.Valid()) return errno;
-    fd_ = Calls().OpenAt(folder.Get(), split.Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
-                         0600);
+    fd_ = Calls().OpenAt(folder.Get(), split.Name.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) return errno;
     if (Calls().Sync(folder.Get()) != 0 && !CannotSync(errno)) return errno;
     return 0;
@@ -112,7 +112,8 @@ std::string FindByIdentity(const std::string& folder, const FileIdentity& identi
     if (!listing.Open(folder, true) || !listing.ReadEntries()) return {};
     for (size_t i = 0; i < listing.Count(); ++i) {
         EntryStatus status;
-        if (listing.StatEntry(i, status, false) && status.Identity == identity) return std::string(listing.Name(i));
+        if (listing.StatEntry(i, status, false) && status.Identity == identity)
+            return std::string(listing.Name(i));
     }
     return {};
 }

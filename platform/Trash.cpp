@@ -70,7 +70,6 @@ bool DeviceOfNearest(std::string path, dev_t& device) {
     }
 }
 
-
 // Opens the folder `name` in `parent`, creating it (0700) when missing. When
 // `strict`, a link is refused and the folder must belong to the user.
 // The descriptor, or -1 with errno set.

@@ -60,8 +60,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
     return fields;
 }
 
-template <typename T>
-bool Number(std::string_view field, T& value) {
+template <typename T> bool Number(std::string_view field, T& value) {
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     return error == std::errc() && end == field.data() + field.size();
 }
@@ -76,8 +75,9 @@ bool Action(std::string_view field, TJournalAction& action) {
 }
 
 std::string StampFields(const TJournalStamp& s, bool traits) {
-    std::string text = std::to_string(s.Size) + ' ' + std::to_string(s.Device) + ' ' + std::to_string(s.Inode) + ' ' +
-                       std::to_string(s.ModifyNs) + ' ' + std::to_string(s.ChangeNs);
+    std::string text = std::to_string(s.Size) + ' ' + std::to_string(s.Device) + ' ' +
+                       std::to_string(s.Inode) + ' ' + std::to_string(s.ModifyNs) + ' ' +
+                       std::to_string(s.ChangeNs);
     if (traits) text += ' ' + std::to_string(s.Mode) + ' ' + std::to_string(s.AccessNs);
     return text;
 }
@@ -115,16 +115,19 @@ bool ParseEntry(std::string_view body, TJournal& journal) {
             !Action(f[2], step.Action) || !DecodePath(f[3], step.From) || !DecodePath(f[4], step.To) ||
             !ParseStamp(f, 5, step.Before, true) || !DecodePath(f[12], step.Kept) ||
             !Number(f[13], step.KeptStamp.Size) || !Number(f[14], step.KeptStamp.Device) ||
-            !Number(f[15], step.KeptStamp.Inode) || !Number(f[16], step.KeptStamp.ModifyNs) || step.From.empty())
+            !Number(f[15], step.KeptStamp.Inode) || !Number(f[16], step.KeptStamp.ModifyNs) ||
+            step.From.empty())
             return false;
         journal.Steps.push_back(std::move(step));
         return true;
     }
     if (f[0] == "done" && f.size() == 8) {
         int32_t number = 0;
-        if (!Number(f[1], number) || number < 1 || number > static_cast<int32_t>(journal.Steps.size())) return false;
+        if (!Number(f[1], number) || number < 1 || number > static_cast<int32_t>(journal.Steps.size()))
+            return false;
         TJournalStep& step = journal.Steps[static_cast<size_t>(number - 1)];
-        if (step.Done || !DecodePath(f[2], step.Placed) || step.Placed.empty() || !ParseStamp(f, 3, step.After, false))
+        if (step.Done || !DecodePath(f[2], step.Placed) || step.Placed.empty() ||
+            !ParseStamp(f, 3, step.After, false))
             return false;
         step.Done = true;
         return true;
@@ -161,20 +164,20 @@ int JournalWriter::Begin(const std::string& path, TJournalAction action, int32_t
     path_ = path;
     steps_ = 0;
     if (const int error = file_.Create(path)) return error;
-    return Line(std::string(kMagic) + ' ' + std::to_string(kJournalVersion) + ' ' + JournalActionName(action) + ' ' +
-                    std::to_string(count),
+    return Line(std::string(kMagic) + ' ' + std::to_string(kJournalVersion) + ' ' +
+                    JournalActionName(action) + ' ' + std::to_string(count),
                 true);
 }
 
 int JournalWriter::Step(TJournalStep& step) {
     step.Number = ++steps_;
     const TJournalStamp& k = step.KeptStamp;
-    const int error = Line("step " + std::to_string(step.Number) + ' ' + JournalActionName(step.Action) + ' ' +
-                               PathField(step.From) + ' ' + PathField(step.To) + ' ' + StampFields(step.Before, true) +
-                               ' ' + PathField(step.Kept) + ' ' + std::to_string(k.Size) + ' ' +
-                               std::to_string(k.Device) + ' ' + std::to_string(k.Inode) + ' ' +
-                               std::to_string(k.ModifyNs),
-                           true);
+    const int error =
+        Line("step " + std::to_string(step.Number) + ' ' + JournalActionName(step.Action) + ' ' +
+                 PathField(step.From) + ' ' + PathField(step.To) + ' ' + StampFields(step.Before, true) +
+                 ' ' + PathField(step.Kept) + ' ' + std::to_string(k.Size) + ' ' + std::to_string(k.Device) +
+                 ' ' + std::to_string(k.Inode) + ' ' + std::to_string(k.ModifyNs),
+             true);
     // A step that is not in the journal is never taken, so the next one
     // takes its number.
     if (error != 0) --steps_;
@@ -182,7 +185,8 @@ int JournalWriter::Step(TJournalStep& step) {
 }
 
 int JournalWriter::Done(int32_t number, const std::string& placed, const TJournalStamp& after) {
-    return Line("done " + std::to_string(number) + ' ' + PathField(placed) + ' ' + StampFields(after, false), false);
+    return Line("done " + std::to_string(number) + ' ' + PathField(placed) + ' ' + StampFields(after, false),
+                false);
 }
 
 int JournalWriter::End() {
@@ -202,8 +206,8 @@ int ReadJournal(const std::string& path, TJournal& journal, std::string& damage)
         const size_t newline = text.find('\n', at);
         const bool last = newline == std::string::npos || newline + 1 == text.size();
         std::string_view body;
-        const bool whole = newline != std::string::npos &&
-                           Checked(std::string_view(text).substr(at, newline - at), body);
+        const bool whole =
+            newline != std::string::npos && Checked(std::string_view(text).substr(at, newline - at), body);
         if (!whole) {
             // Cut while it was written: nothing after it was ever written
             // (a cut header: the command never began).

@@ -7,9 +7,8 @@
 // closed by " *" and the FNV-1a 32 hash of what precedes it in 8 hex digits:
 //
 //   quorvel-journal 1 <action> <count>
-//   step <n> <action> <from> <to> <size> <dev> <ino> <mtime-ns> <ctime-ns> <mode> <atime-ns> <kept> <ksize> <kdev> <kino> <kmtime-ns>
-//   done <n> <placed> <size> <dev> <ino> <mtime-ns> <ctime-ns>
-//   end
+//   step <n> <action> <from> <to> <size> <dev> <ino> <mtime-ns> <ctime-ns> <mode> <atime-ns> <kept> <ksize>
+//   <kdev> <kino> <kmtime-ns> done <n> <placed> <size> <dev> <ino> <mtime-ns> <ctime-ns> end
 //
 // <action> is trash, move, rename or link. A step is appended and flushed
 // before its file is acted on; its done line follows the act (flushed with the
@@ -66,7 +65,7 @@ struct TJournal {
     TJournalAction Action = TJournalAction::Move;
     int32_t Count = 0;
     std::vector<TJournalStep> Steps;
-    bool Ended = false;   // the command came to its end
+    bool Ended = false;    // the command came to its end
     bool TornTail = false; // the last line was cut short and dropped
 };
 

@@ -30,7 +30,8 @@ int32_t NumberOf(const std::string& name) {
 
 } // namespace
 
-RunJournals::RunJournals(std::string folder) : folder_(folder.empty() ? platform::JournalFolder() : std::move(folder)) {
+RunJournals::RunJournals(std::string folder)
+    : folder_(folder.empty() ? platform::JournalFolder() : std::move(folder)) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     // Names of runs sort by their start (nanoseconds have 19 digits until 2286).
     run_ = "run" + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + "_" +

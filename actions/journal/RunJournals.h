@@ -23,9 +23,9 @@ class RunJournals {
   public:
     // One command of this run, as Undo sees it.
     struct TCommand {
-        std::string Path;      // empty: no journal (a delete for good)
+        std::string Path; // empty: no journal (a delete for good)
         TJournalAction Action = TJournalAction::Move;
-        int32_t Done = 0;      // files it acted on
+        int32_t Done = 0;       // files it acted on
         bool Permanent = false; // deleted for good: nothing to take back
         bool Undone = false;
     };

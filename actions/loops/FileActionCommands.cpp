@@ -2,13 +2,12 @@
 
 #include "actions/loops/LoopTexts.h"
 #include "actions/loops/ShellFileOperation.h"
+#include "engine/TextHelpers.h"
 #include "platform/FileActions.h"
 #include "platform/FileLinks.h"
 #include "platform/FileStamp.h"
 #include "platform/FileSystem.h"
 #include "platform/JournalFile.h"
-
-#include "engine/TextHelpers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -196,8 +195,8 @@ std::string JournalFailure(int code) {
 // What one file's operation came to: nothing on success, else the text of
 // its error box. A step that succeeds without taking the file from its place
 // clears `gone`.
-using TFileStep = std::function<std::optional<std::string>(TFileInfoType& file, const platform::TListedFile& listed,
-                                                             bool& gone, StepJournal& journal)>;
+using TFileStep = std::function<std::optional<std::string>(
+    TFileInfoType& file, const platform::TListedFile& listed, bool& gone, StepJournal& journal)>;
 
 // Where a command's steps are journalled: `Writer` null writes nothing.
 struct TJournalling {
@@ -410,20 +409,20 @@ int32_t MoveSelected(TSearchState& state, TGlobalState& globals, FileActionObser
     }
     platform::FreeNameMemo names;
     const TJournalling journalling = BeginJournal(journals, TJournalAction::Move, globals.ActionFileCount);
-    const int32_t done = ForEachMarkedFile(
-        state, observer, "move", journalling,
-        [&](TFileInfoType& file, const platform::TListedFile& listed, bool& gone,
-            StepJournal& journal) -> std::optional<std::string> {
-            if (const int error = journal.Intent(folder))
-                return FailureMessage("move", state, file, JournalFailure(error));
-            if (ShellFileOperation(listed, folder, FO_MOVE, &journal.Placed, &names)) {
-                // Moved into the folder it is in: still at its listed place.
-                gone = journal.Placed != listed.Path;
-                return std::nullopt;
-            }
-            const int code = errno;
-            return FailureMessage("move", state, file, ReasonLine(code));
-        });
+    const int32_t done =
+        ForEachMarkedFile(state, observer, "move", journalling,
+                          [&](TFileInfoType& file, const platform::TListedFile& listed, bool& gone,
+                              StepJournal& journal) -> std::optional<std::string> {
+                              if (const int error = journal.Intent(folder))
+                                  return FailureMessage("move", state, file, JournalFailure(error));
+                              if (ShellFileOperation(listed, folder, FO_MOVE, &journal.Placed, &names)) {
+                                  // Moved into the folder it is in: still at its listed place.
+                                  gone = journal.Placed != listed.Path;
+                                  return std::nullopt;
+                              }
+                              const int code = errno;
+                              return FailureMessage("move", state, file, ReasonLine(code));
+                          });
     FinishJournal(journals, journalling, done);
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files were moved to specified folder."));
     observer.RefreshList();
@@ -442,24 +441,27 @@ int32_t RenameSelected(TSearchState& state, TGlobalState& globals, FileActionObs
     }
     platform::FreeNameMemo names;
     const TJournalling journalling = BeginJournal(journals, TJournalAction::Rename, globals.ActionFileCount);
-    const int32_t done = ForEachMarkedFile(
-        state, observer, "rename", journalling,
-        [&](TFileInfoType& file, const platform::TListedFile& listed, bool&,
-            StepJournal& journal) -> std::optional<std::string> {
-            const std::string target = state.PathList[file.DirIndex] + RenamedName(file.Name, affix, postfix);
-            if (const int error = journal.Intent(target))
-                return FailureMessage("rename", state, file, JournalFailure(error));
-            if (ShellFileOperation(listed, target, FO_RENAME, &journal.Placed, &names)) return std::nullopt;
-            const int code = errno;
-            return FailureMessage("rename", state, file, ReasonLine(code));
-        });
+    const int32_t done =
+        ForEachMarkedFile(state, observer, "rename", journalling,
+                          [&](TFileInfoType& file, const platform::TListedFile& listed, bool&,
+                              StepJournal& journal) -> std::optional<std::string> {
+                              const std::string target =
+                                  state.PathList[file.DirIndex] + RenamedName(file.Name, affix, postfix);
+                              if (const int error = journal.Intent(target))
+                                  return FailureMessage("rename", state, file, JournalFailure(error));
+                              if (ShellFileOperation(listed, target, FO_RENAME, &journal.Placed, &names))
+                                  return std::nullopt;
+                              const int code = errno;
+                              return FailureMessage("rename", state, file, ReasonLine(code));
+                          });
     FinishJournal(journals, journalling, done);
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files were renamed."));
     observer.RefreshList();
     return done;
 }
 
-bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& observer, RunJournals* journals) {
+bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& observer,
+                    RunJournals* journals) {
     bool deleted = false;
     // A deleted record's file is no longer at its place: whatever is there now
     // was never compared.
@@ -481,8 +483,8 @@ bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& obs
                 StepJournal journal(journalling.Writer, journalling.Action, path);
                 if (const int error = journal.Intent()) {
                     observer.ShowError(FailureMessage("delete", state, file, JournalFailure(error)));
-                } else if (ShellFileOperation(Listed(state, file, stamp), {}, FO_DELETE, &journal.Placed, nullptr,
-                                              &trash)) {
+                } else if (ShellFileOperation(Listed(state, file, stamp), {}, FO_DELETE, &journal.Placed,
+                                              nullptr, &trash)) {
                     journal.Done();
                     file.Checked = false;
                     file.Deleted = true;

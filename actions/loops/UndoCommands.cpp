@@ -70,9 +70,9 @@ TWhere Locate(const TJournalStep& step) {
             return where;
         }
         // Put back already (trash-restore, the user): nothing to do.
-        where.AlreadyBack = step.Action != TJournalAction::Link &&
-                            (Holds(step.From, step.After.Identity(), where.Traits) ||
-                             Holds(step.From, step.Before.Identity(), where.Traits));
+        where.AlreadyBack =
+            step.Action != TJournalAction::Link && (Holds(step.From, step.After.Identity(), where.Traits) ||
+                                                    Holds(step.From, step.Before.Identity(), where.Traits));
         if (where.AlreadyBack) where.Path = step.From;
         return where;
     }
@@ -98,7 +98,8 @@ TWhere Locate(const TJournalStep& step) {
         break;
     }
     const std::string name = platform::FindByIdentity(folder, step.Before.Identity());
-    if (!name.empty() && platform::ReadFileTraits(folder + (folder.ends_with('/') ? "" : "/") + name, where.Traits))
+    if (!name.empty() &&
+        platform::ReadFileTraits(folder + (folder.ends_with('/') ? "" : "/") + name, where.Traits))
         where.Path = folder + (folder.ends_with('/') ? "" : "/") + name;
     return where;
 }
@@ -116,8 +117,8 @@ std::optional<std::string> PutBack(const TJournalStep& step, const TWhere& where
         kept.ModifyNs = step.KeptStamp.ModifyNs;
         kept.Identity = step.KeptStamp.Identity();
         const int code = platform::SeparateFromLink(step.From, step.After.Identity(), step.Kept, kept,
-                                                    static_cast<mode_t>(step.Before.Mode), step.Before.AccessNs,
-                                                    step.Before.ModifyNs, back);
+                                                    static_cast<mode_t>(step.Before.Mode),
+                                                    step.Before.AccessNs, step.Before.ModifyNs, back);
         if (code == ESTALE) return CannotPutBack(step.From, kKeptCopyChanged);
         if (code != 0) return CannotPutBack(step.From, ReasonOf(code));
         return std::nullopt;
@@ -153,8 +154,8 @@ std::string FilesText(int32_t count) {
 }
 
 std::string UndoReport(const TUndoOutcome& outcome) {
-    std::string text = texts::Report(static_cast<int32_t>(outcome.Files.size()), outcome.Total,
-                                     " files were put back.");
+    std::string text =
+        texts::Report(static_cast<int32_t>(outcome.Files.size()), outcome.Total, " files were put back.");
     size_t renamed = 0;
     for (const TPutBack& file : outcome.Files) {
         if (file.Back == file.From) continue;
@@ -283,7 +284,8 @@ void OfferLeftBehindUndo(const std::string& folder, FileActionObserver& observer
         TJournal journal;
         std::string damage;
         if (const int code = ReadJournal(path, journal, damage)) {
-            observer.ShowError("The undo journal " + Quoted(path) + " of an earlier run is damaged and was left in place: " +
+            observer.ShowError("The undo journal " + Quoted(path) +
+                               " of an earlier run is damaged and was left in place: " +
                                (code == EBADMSG ? damage : texts::ErrorCodeLine(code)));
             continue;
         }
@@ -291,10 +293,12 @@ void OfferLeftBehindUndo(const std::string& folder, FileActionObserver& observer
             RunJournals::Forget(path);
             continue;
         }
-        std::string question = journal.Ended ? "The last run did not close after a " : "The last run ended during a ";
+        std::string question =
+            journal.Ended ? "The last run did not close after a " : "The last run ended during a ";
         question += ActionNoun(journal.Action);
         question += " of " + FilesText(journal.Count) + ". Put them back?";
-        if (observer.AskConfirmation(question)) observer.ShowInformation(UndoReport(UndoJournal(journal, observer)));
+        if (observer.AskConfirmation(question))
+            observer.ShowInformation(UndoReport(UndoJournal(journal, observer)));
         RunJournals::Forget(path);
     }
 }

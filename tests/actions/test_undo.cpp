@@ -143,7 +143,7 @@ TEST_F(UndoTest, EachCommandIsTakenBackOnTheSmallestTree) {
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         EXPECT_EQ(st.st_mtim.tv_sec, 2000);
         EXPECT_EQ(st.st_mtim.tv_nsec, 500);
-        EXPECT_NE(st.st_ino, Status(files + "a/keep.txt").st_ino); // a file of its own again
+        EXPECT_NE(st.st_ino, Status(files + "a/keep.txt").st_ino);            // a file of its own again
         EXPECT_EQ(Names(files + "b/"), std::vector<std::string>{"copy.txt"}); // no link or temporary left
         EXPECT_TRUE(Names(elsewhere).empty());
         EXPECT_TRUE(Names(data + "/Trash/files").empty());
@@ -168,8 +168,10 @@ TEST_F(UndoTest, ATakenOldNameGivesAFreeName) {
     EXPECT_EQ(ReadWhole(files + "b/photo.jpg"), "newcomer");
     EXPECT_EQ(ReadWhole(files + "b/photo (2).jpg"), "original");
     EXPECT_EQ(observer.boxes.back(),
-              (TBox{TBox::Information, "1 of 1 files were put back.\n\rTheir old names were taken, so these got free "
-                                       "names:\n\r\"" + files + "b/photo.jpg\" -> \"photo (2).jpg\""}));
+              (TBox{TBox::Information,
+                    "1 of 1 files were put back.\n\rTheir old names were taken, so these got free "
+                    "names:\n\r\"" +
+                        files + "b/photo.jpg\" -> \"photo (2).jpg\""}));
     EXPECT_EQ(At(b).Name, "photo (2).jpg");
     EXPECT_FALSE(At(b).Deleted);
 }
@@ -205,8 +207,9 @@ TEST_F(UndoTest, RepeatedUndoGoesBackNewestFirstPastADeleteForGood) {
 
     observer.answerYes = false;
     EXPECT_EQ(Undo(), -1);
-    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Question, "Undo the rename of 1 file?\n\rThe later delete of 1 "
-                                                                  "file for good cannot be undone; it is skipped."}}));
+    EXPECT_EQ(observer.boxes,
+              (std::vector<TBox>{{TBox::Question, "Undo the rename of 1 file?\n\rThe later delete of 1 "
+                                                  "file for good cannot be undone; it is skipped."}}));
     observer.answerYes = true;
     EXPECT_EQ(Undo(), 1);
     EXPECT_TRUE(Exists(files + "r/r.txt"));
@@ -229,13 +232,18 @@ TEST_F(UndoTest, FaultsWhilePuttingBackLeaveEveryFileWhole) {
         const char* reason; // the box's last line; empty: no box
     };
     const Case cases[] = {
-        {"rename fails", {{SystemCall::Rename, EIO, 1, 0, PathContains("/elsewhere/")}}, false, "Error code: 5"},
+        {"rename fails",
+         {{SystemCall::Rename, EIO, 1, 0, PathContains("/elsewhere/")}},
+         false,
+         "Error code: 5"},
         {"across file systems", {{SystemCall::Rename, EXDEV, 1, 0, PathContains("/elsewhere/")}}, true, ""},
         {"copy across fails",
          {{SystemCall::Rename, EXDEV, 1, 0, PathContains("/elsewhere/")}, {SystemCall::Write, ENOSPC, 1, 0}},
          false,
          "Error code: 28"},
-        {"folder cannot be opened", {{SystemCall::Open, EACCES, 1, 0, PathContains("/files/m")}}, false,
+        {"folder cannot be opened",
+         {{SystemCall::Open, EACCES, 1, 0, PathContains("/files/m")}},
+         false,
          "Error code: 13"},
     };
     for (const Case& c : cases) {
@@ -259,8 +267,9 @@ TEST_F(UndoTest, FaultsWhilePuttingBackLeaveEveryFileWhole) {
         EXPECT_EQ(Names(elsewhere).size(), c.back ? 0u : 1u); // nothing half-made
         if (*c.reason) {
             ASSERT_EQ(observer.boxes.size(), 3u);
-            EXPECT_EQ(observer.boxes[1], (TBox{TBox::Abortable, "Cannot put back file \"m.txt\"\n\rin folder \"" + files +
-                                                                    "m/\"\n\r" + c.reason}));
+            EXPECT_EQ(observer.boxes[1],
+                      (TBox{TBox::Abortable, "Cannot put back file \"m.txt\"\n\rin folder \"" + files +
+                                                 "m/\"\n\r" + c.reason}));
             EXPECT_EQ(observer.boxes[2], (TBox{TBox::Information, "0 of 1 files were put back."}));
         } else {
             EXPECT_EQ(observer.boxes.back(), (TBox{TBox::Information, "1 of 1 files were put back."}));
@@ -281,8 +290,9 @@ TEST_F(UndoTest, ALinkWhoseKeptCopyChangedIsLeftAlone) {
     WriteFile(files + "a/keep.txt", "other bytes");
     EXPECT_EQ(Undo(), 0);
     EXPECT_EQ(observer.boxes[1].text, "Cannot put back file \"copy.txt\"\n\rin folder \"" + files +
-                                          "b/\"\n\r" + "The copy it was linked to has changed since: its content is "
-                                                       "no longer the file's.");
+                                          "b/\"\n\r" +
+                                          "The copy it was linked to has changed since: its content is "
+                                          "no longer the file's.");
     EXPECT_TRUE(S_ISLNK(Status(files + "b/copy.txt").st_mode));
     EXPECT_EQ(Names(files + "b/"), std::vector<std::string>{"copy.txt"});
 }
@@ -325,7 +335,8 @@ struct UndoCrashTest : UndoTest {
             const std::string name = "file" + std::to_string(i) + ".txt";
             const bool atOld = Exists(files + "f/" + name), atNew = Exists(elsewhere + name);
             EXPECT_NE(atOld, atNew) << name;
-            EXPECT_EQ(ReadWhole(atOld ? files + "f/" + name : elsewhere + name), "content " + std::to_string(i));
+            EXPECT_EQ(ReadWhole(atOld ? files + "f/" + name : elsewhere + name),
+                      "content " + std::to_string(i));
             if (back) {
                 EXPECT_TRUE(atOld) << name;
             }
@@ -357,8 +368,12 @@ TEST_F(UndoCrashTest, KilledAtEveryRecordBoundary) {
         SCOPED_TRACE("journal write " + std::to_string(nth));
         Stage();
         const bool killed = MoveKilled([nth](FaultySystemCalls& calls) {
-            calls.AddHook(SystemCall::Write, [nth](int n) { if (n == nth) ::raise(SIGKILL); },
-                          PathContains(".journal"));
+            calls.AddHook(
+                SystemCall::Write,
+                [nth](int n) {
+                    if (n == nth) ::raise(SIGKILL);
+                },
+                PathContains(".journal"));
         });
         if (!killed) break;
         ++kills;
@@ -379,7 +394,9 @@ TEST_F(UndoCrashTest, KilledAtEveryRecordBoundary) {
         SCOPED_TRACE("rename " + std::to_string(nth));
         Stage();
         ASSERT_TRUE(MoveKilled([nth](FaultySystemCalls& calls) {
-            calls.AddHook(SystemCall::Rename, [nth](int n) { if (n == nth) ::raise(SIGKILL); });
+            calls.AddHook(SystemCall::Rename, [nth](int n) {
+                if (n == nth) ::raise(SIGKILL);
+            });
         }));
         ExpectEachFileOnce(false);
         UndoLeftBehind();
@@ -394,8 +411,12 @@ TEST_F(UndoCrashTest, KilledInTheMiddleOfARecord) {
         Stage();
         ASSERT_TRUE(MoveKilled([nth](FaultySystemCalls& calls) {
             calls.Add(Fault(SystemCall::Write, 0, nth, 1, PathContains(".journal"), 7));
-            calls.AddHook(SystemCall::Write, [nth](int n) { if (n == nth + 1) ::raise(SIGKILL); },
-                          PathContains(".journal"));
+            calls.AddHook(
+                SystemCall::Write,
+                [nth](int n) {
+                    if (n == nth + 1) ::raise(SIGKILL);
+                },
+                PathContains(".journal"));
         }));
         ExpectEachFileOnce(false);
         TJournal journal;

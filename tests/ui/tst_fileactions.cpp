@@ -512,7 +512,8 @@ void TestFileActions::commandsOnASearchResult() {
     QVERIFY(!recordOf("e.bin").Deleted);
     for (int r = 0; r < view->model()->rowCount(); ++r) {
         const QModelIndex name = view->model()->index(r, 0);
-        if (name.data().toString() == QStringLiteral("e.bin") || name.data().toString() == QStringLiteral("f.bin"))
+        if (name.data().toString() == QStringLiteral("e.bin") ||
+            name.data().toString() == QStringLiteral("f.bin"))
             QVERIFY(!name.data(Qt::FontRole).value<QFont>().strikeOut());
     }
     QVERIFY(undo->isEnabled()); // the rename and the first delete are left
