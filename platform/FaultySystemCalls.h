@@ -56,6 +56,7 @@ enum class SystemCall {
     SetAttribute,
     Clone,
     List, // getdents64
+    Lock, // flock
     Count_
 };
 
@@ -192,6 +193,10 @@ class FaultySystemCalls : public PosixSystemCalls {
     ssize_t ListFolder(int fd, void* buffer, size_t size) override {
         if (const int e = Check(SystemCall::List, Of(fd))) return Fail(e);
         return PosixSystemCalls::ListFolder(fd, buffer, size);
+    }
+    int Lock(int fd, int operation) override {
+        if (const int e = Check(SystemCall::Lock, Of(fd))) return Fail(e);
+        return PosixSystemCalls::Lock(fd, operation);
     }
     int CloneFile(int target, int source) override {
         if (const int e = Check(SystemCall::Clone, [=] { return std::vector<std::string>{LinkTarget(source), LinkTarget(target)}; }))

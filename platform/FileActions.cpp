@@ -22,6 +22,7 @@
 namespace quorvel::platform {
 
 using steps::CopyAttributes;
+using steps::CopyContent;
 using steps::CopyOwnerModeTimes;
 using steps::Descriptor;
 using steps::FreeName;
@@ -144,32 +145,6 @@ int CopyRange(int from, int to, off_t begin, off_t end, unsigned char* buffer) {
     return 0;
 }
 
-// Copies the `size` bytes of `from` into the empty `to`, holes kept: only the
-// extents that hold data are read and written (SEEK_DATA, SEEK_HOLE), then
-// the copy is given its full size. Where the file system cannot tell data
-// from holes, every byte is copied. 0 or the errno.
-int CopyContent(int from, int to, off_t size) {
-    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[CopyBlock]);
-    off_t at = 0;
-    while (at < size) {
-        const off_t data = Calls().Seek(from, at, SEEK_DATA);
-        if (data < 0) {
-            // Nothing but a hole from `at` to the end.
-            if (errno == ENXIO) break;
-            if (!NoSeekData(errno)) return errno;
-            if (const int error = CopyRange(from, to, at, size, buffer.get())) return error;
-            break;
-        }
-        if (data >= size) break;
-        const off_t hole = Calls().Seek(from, data, SEEK_HOLE);
-        if (hole < 0) return errno;
-        const off_t end = std::min(hole, size);
-        if (const int error = CopyRange(from, to, data, end, buffer.get())) return error;
-        at = end;
-    }
-    return Calls().Truncate(to, size) == 0 ? 0 : errno;
-}
-
 // 0 when the open file `fd` is still exactly `stamp` (SameFileUnchanged),
 // ESTALE when it was written since, otherwise the errno.
 int CheckUnchanged(int fd, const TFileStamp& stamp) {
@@ -237,6 +212,32 @@ int OpenListed(const TListedFile& file, Descriptor& folder, std::string& name, i
 }
 
 } // namespace
+
+// Copies the `size` bytes of `from` into the empty `to`, holes kept: only the
+// extents that hold data are read and written (SEEK_DATA, SEEK_HOLE), then
+// the copy is given its full size. Where the file system cannot tell data
+// from holes, every byte is copied. 0 or the errno.
+int steps::CopyContent(int from, int to, off_t size) {
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[CopyBlock]);
+    off_t at = 0;
+    while (at < size) {
+        const off_t data = Calls().Seek(from, at, SEEK_DATA);
+        if (data < 0) {
+            // Nothing but a hole from `at` to the end.
+            if (errno == ENXIO) break;
+            if (!NoSeekData(errno)) return errno;
+            if (const int error = CopyRange(from, to, at, size, buffer.get())) return error;
+            break;
+        }
+        if (data >= size) break;
+        const off_t hole = Calls().Seek(from, data, SEEK_HOLE);
+        if (hole < 0) return errno;
+        const off_t end = std::min(hole, size);
+        if (const int error = CopyRange(from, to, data, end, buffer.get())) return error;
+        at = end;
+    }
+    return Calls().Truncate(to, size) == 0 ? 0 : errno;
+}
 
 TNameParts SplitExtension(std::string_view name) {
     const size_t dot = name.rfind('.');

@@ -61,8 +61,13 @@ inline constexpr int kAlreadyInTrash = EALREADY;
 // ($XDG_DATA_HOME/Trash) for files on its file system, otherwise the volume's
 // $topdir/.Trash/$uid or $topdir/.Trash-$uid. When no trash can take the file
 // the call fails; it never deletes the file outright instead. A link is
-// trashed itself, not its target.
-int MoveToTrash(const TListedFile& file, FreeNameMemo* memo = nullptr, TTrashFailure* failure = nullptr);
+// trashed itself, not its target. `placed` receives the file's path in the
+// trash's files/ folder; its .trashinfo is the same name plus ".trashinfo"
+// in the info/ folder beside it (TrashInfoOf).
+int MoveToTrash(const TListedFile& file, FreeNameMemo* memo = nullptr, TTrashFailure* failure = nullptr,
+                std::string* placed = nullptr);
+// The .trashinfo of a file at `trashedPath` in a trash's files/ folder.
+std::string TrashInfoOf(const std::string& trashedPath);
 inline int MoveToTrash(const std::string& path) {
     return MoveToTrash(TListedFile{path});
 }

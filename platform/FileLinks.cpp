@@ -152,4 +152,79 @@ int ReplaceWithLink(const TListedFile& marked, const TListedFile& kept, TLinkKin
     return error;
 }
 
+int SeparateFromLink(const std::string& linked, const FileIdentity& link, const std::string& kept,
+                     const TFileStamp& keptStamp, mode_t mode, int64_t accessNs, int64_t modifyNs,
+                     std::string& placed) {
+    const steps::SplitPath split = steps::Split(linked);
+    if (split.Name.empty()) return EINVAL;
+    const Descriptor folder(steps::OpenFolder(split.Folder, O_RDONLY | O_DIRECTORY));
+    if (!folder.Valid()) return errno;
+    const Descriptor source(
+        Calls().OpenAt(AT_FDCWD, kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (!source.Valid()) return errno;
+    struct stat opened {};
+    if (Calls().Status(source.Get(), &opened) != 0) return errno;
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != keptStamp.Identity.Device ||
+        opened.st_ino != keptStamp.Identity.Inode || opened.st_size != keptStamp.Size ||
+        NanosecondsOf(opened.st_mtim) != keptStamp.ModifyNs)
+        return ESTALE;
+
+    std::string made;
+    Descriptor copy;
+    for (int n = 1; n <= steps::FreeNameLimit && !copy.Valid(); ++n) {
+        made = TemporaryName(n);
+        copy.Reset(Calls().OpenAt(folder.Get(), made.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!copy.Valid() && errno != EEXIST) return errno;
+    }
+    if (!copy.Valid()) return EEXIST;
+    // Whatever fails from here on takes the temporary name with it.
+    const auto fail = [&](int error) {
+        Calls().UnlinkAt(folder.Get(), made.c_str(), 0);
+        return error;
+    };
+    if (Calls().CloneFile(copy.Get(), source.Get()) != 0) {
+        if (const int error = steps::CopyContent(source.Get(), copy.Get(), opened.st_size))
+            return fail(error);
+    }
+    const struct timespec times[2] = {
+        {static_cast<time_t>(accessNs / 1000000000), static_cast<long>(accessNs % 1000000000)},
+        {static_cast<time_t>(modifyNs / 1000000000), static_cast<long>(modifyNs % 1000000000)}};
+    if (Calls().ChangeMode(copy.Get(), mode & 07777) != 0) return fail(errno);
+    if (Calls().ChangeTimes(copy.Get(), times) != 0) return fail(errno);
+    if (Calls().Sync(copy.Get()) != 0) return fail(errno);
+
+    struct stat there {};
+    const bool ours = Calls().StatusAt(folder.Get(), split.Name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      there.st_dev == link.Device && there.st_ino == link.Inode;
+    if (ours) {
+        if (Calls().RenameAt(folder.Get(), made.c_str(), folder.Get(), split.Name.c_str(), RENAME_EXCHANGE) !=
+            0)
+            return fail(errno);
+        // What came out must be the link; anything else goes back.
+        struct stat out {};
+        if (Calls().StatusAt(folder.Get(), made.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 ||
+            out.st_dev != link.Device || out.st_ino != link.Inode) {
+            const int error = ESTALE;
+            if (Calls().RenameAt(folder.Get(), made.c_str(), folder.Get(), split.Name.c_str(),
+                                 RENAME_EXCHANGE) != 0)
+                return error;
+            return fail(error);
+        }
+        Calls().UnlinkAt(folder.Get(), made.c_str(), 0);
+        placed = linked;
+        return 0;
+    }
+    for (int n = 1; n <= steps::FreeNameLimit; ++n) {
+        const std::string name = steps::FreeName(split.Name, n);
+        const int error = steps::RenameNoReplace(folder.Get(), made.c_str(), folder.Get(), name.c_str());
+        if (error == 0) {
+            placed = split.Folder + name;
+            return 0;
+        }
+        if (error != EEXIST) return fail(error);
+    }
+    return fail(EEXIST);
+}
+
 } // namespace quorvel::platform

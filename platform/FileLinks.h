@@ -31,4 +31,18 @@ enum class TLinkKind : uint8_t {
 int ReplaceWithLink(const TListedFile& marked, const TListedFile& kept, TLinkKind kind,
                     const std::string& symbolicText = {});
 
+// Takes a link replacement back: the path `linked` becomes a separate file
+// again, a clone of `kept` where the file system can, else a copy, with
+// `mode` and the access and modification times given. `kept` must still be
+// exactly `keptStamp`'s file with its size and modification time (else
+// ESTALE: its content is no longer the one replaced). The separate file is
+// made and flushed under a temporary name, then exchanged in one step with
+// what is at `linked` when that is the link `link` names (the link then goes);
+// when something else is there, or nothing, the file takes the first free
+// name for `linked` and nothing is replaced. `placed` receives its path.
+// 0 or the errno; on failure no temporary name is left and `linked` is as it was.
+int SeparateFromLink(const std::string& linked, const FileIdentity& link, const std::string& kept,
+                     const TFileStamp& keptStamp, mode_t mode, int64_t accessNs, int64_t modifyNs,
+                     std::string& placed);
+
 } // namespace quorvel::platform

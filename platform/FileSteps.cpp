@@ -198,4 +198,15 @@ int CopyOwnerModeTimes(int to, const struct stat& status) {
     return 0;
 }
 
+int MakeFolders(const std::string& path) {
+    if (Calls().MakeFolderAt(AT_FDCWD, path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
+    if (errno != ENOENT || path == "/") return errno;
+    const size_t slash = path.rfind('/');
+    if (const int error =
+            MakeFolders(slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash)))
+        return error;
+    if (Calls().MakeFolderAt(AT_FDCWD, path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
+    return errno;
+}
+
 } // namespace quorvel::platform::steps

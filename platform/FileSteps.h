@@ -83,6 +83,15 @@ int CopyAttributes(int from, int to);
 // 0 or the errno.
 int CopyOwnerModeTimes(int to, const struct stat& status);
 
+// Creates the folder `path` (absolute) and its missing ancestors with mode
+// 0700. 0 or the errno.
+int MakeFolders(const std::string& path);
+
+// Copies the `size` bytes of `from` into the empty `to`, holes kept where
+// the file system tells data from holes. 0 or the errno (ESTALE: `from`
+// ended early).
+int CopyContent(int from, int to, off_t size);
+
 // Writes all of `count` bytes, through short writes and interruptions.
 // 0 or the errno.
 int WriteAll(int fd, const void* buffer, size_t count);

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <cstdio>
 #include <string>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -126,6 +127,10 @@ int PosixSystemCalls::CloneFile(int target, int source) {
 
 ssize_t PosixSystemCalls::ListFolder(int fd, void* buffer, size_t size) {
     return ::getdents64(fd, buffer, size);
+}
+
+int PosixSystemCalls::Lock(int fd, int operation) {
+    return ::flock(fd, operation);
 }
 
 } // namespace quorvel::platform

@@ -67,6 +67,8 @@ class SystemCalls {
     // getdents64: the next entries of the open folder `fd` into `buffer`;
     // the bytes filled, 0 at the end.
     virtual ssize_t ListFolder(int fd, void* buffer, size_t size) = 0;
+    // flock: `operation` as LOCK_EX | LOCK_NB.
+    virtual int Lock(int fd, int operation) = 0;
 };
 
 // The kernel's calls. Tests derive from it to fail some calls and pass the rest.
@@ -99,6 +101,7 @@ class PosixSystemCalls : public SystemCalls {
     int SymbolicLinkAt(const char* target, int folder, const char* path) override;
     int CloneFile(int target, int source) override;
     ssize_t ListFolder(int fd, void* buffer, size_t size) override;
+    int Lock(int fd, int operation) override;
 };
 
 namespace detail {

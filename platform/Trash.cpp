@@ -70,15 +70,6 @@ bool DeviceOfNearest(std::string path, dev_t& device) {
     }
 }
 
-// Creates `path` and its missing ancestors with mode 0700. 0 or the errno.
-int MakeFolders(const std::string& path) {
-    if (Calls().MakeFolderAt(AT_FDCWD, path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
-    if (errno != ENOENT || path == "/") return errno;
-    if (const int error = MakeFolders(ParentOf(path))) return error;
-    if (Calls().MakeFolderAt(AT_FDCWD, path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
-    return errno;
-}
-
 // Opens the folder `name` in `parent`, creating it (0700) when missing. When
 // `strict`, a link is refused and the folder must belong to the user.
 // The descriptor, or -1 with errno set.
@@ -156,7 +147,7 @@ int FindHomeTrash(TrashPlace& place) {
     const std::string data = DataHome();
     if (data.empty()) return ENOENT;
     const std::string trash = data + "/Trash";
-    if (const int error = MakeFolders(trash)) return error;
+    if (const int error = steps::MakeFolders(trash)) return error;
     const Descriptor folder(OpenFolder(trash));
     if (!folder.Valid()) return errno;
     if (const int error = PrepareTrash(folder.Get(), false)) return error;
@@ -216,7 +207,8 @@ struct TTrashFile {
 
 // Moves the file into the trash `place`. A failure of the trash itself (its
 // folders, its .trashinfo) names the trash in `failure`.
-int TrashInto(const TrashPlace& place, const TTrashFile& file, FreeNameMemo* memo, TTrashFailure* failure) {
+int TrashInto(const TrashPlace& place, const TTrashFile& file, FreeNameMemo* memo, TTrashFailure* failure,
+              std::string* placed) {
     const auto trashFault = [&](int error) {
         if (failure) failure->TrashFolder = place.Folder;
         return error;
@@ -248,6 +240,7 @@ int TrashInto(const TrashPlace& place, const TTrashFile& file, FreeNameMemo* mem
         if (error != EEXIST) {
             if (error != 0) Calls().UnlinkAt(info.Get(), infoName.c_str(), 0);
             else if (memo) memo->Taken(filesIdentity, file.Name, n);
+            if (error == 0 && placed) *placed = place.Folder + "/files/" + trashName;
             return error;
         }
         // files/ holds a leftover of that name without its .trashinfo.
@@ -258,7 +251,15 @@ int TrashInto(const TrashPlace& place, const TTrashFile& file, FreeNameMemo* mem
 
 } // namespace
 
-int MoveToTrash(const TListedFile& file, FreeNameMemo* memo, TTrashFailure* failure) {
+std::string TrashInfoOf(const std::string& trashedPath) {
+    const SplitPath split = Split(trashedPath);
+    std::string info = split.Folder;
+    // ".../files/" -> ".../info/"
+    if (info.size() >= 6) info.resize(info.size() - 6);
+    return info + "info/" + split.Name + InfoSuffix;
+}
+
+int MoveToTrash(const TListedFile& file, FreeNameMemo* memo, TTrashFailure* failure, std::string* placed) {
     const SplitPath split = Split(file.Path);
     if (split.Name.empty() || split.Name == "." || split.Name == "..") return EINVAL;
     const Descriptor folder(steps::OpenListedFolder(split.Folder, file.RootLength));
@@ -279,7 +280,7 @@ int MoveToTrash(const TListedFile& file, FreeNameMemo* memo, TTrashFailure* fail
     const std::string data = DataHome();
     if (!data.empty() && DeviceOfNearest(data + "/Trash", homeDevice) && homeDevice == status.st_dev) {
         error = FindHomeTrash(place);
-        if (error == 0) error = TrashInto(place, trashed, memo, failure);
+        if (error == 0) error = TrashInto(place, trashed, memo, failure, placed);
         else if (failure) failure->TrashFolder = data + "/Trash";
         // The same device seen through another mount (a bind mount) cannot
         // take a rename: that mount's own trash can.
@@ -292,7 +293,7 @@ int MoveToTrash(const TListedFile& file, FreeNameMemo* memo, TTrashFailure* fail
         if (failure) failure->TrashFolder = top + (top == "/" ? "" : "/") + ".Trash-" + std::to_string(::getuid());
         return error;
     }
-    return TrashInto(place, trashed, memo, failure);
+    return TrashInto(place, trashed, memo, failure, placed);
 }
 
 } // namespace quorvel::platform

@@ -371,6 +371,10 @@
         <translation>Delete file</translation>
     </message>
     <message>
+        <source>撤销上一个操作</source>
+        <translation>Undo last action</translation>
+    </message>
+    <message>
         <source>参考文件夹: 从不标记其中的文件</source>
         <translation>Reference folder: never mark its files</translation>
     </message>
@@ -437,8 +441,8 @@
         <translation>Browse...</translation>
     </message>
     <message>
-        <source>注意! There is no option to move your files back automatically.</source>
-        <translation>Note! There is no option to move your files back automatically.</translation>
+        <source>注意! Undo last action can move your files back until the program closes.</source>
+        <translation>Note! Undo last action can move your files back until the program closes.</translation>
     </message>
     <message>
         <source>确定</source>

@@ -1,5 +1,6 @@
 #include "ui/BrennaMain.h"
 
+#include "actions/journal/RunJournals.h"
 #include "common/MessageBoxes.h"
 #include "common/ReadOnlyField.h"
 #include "engine/ProductVersion.h"
@@ -59,6 +60,7 @@ TMainForm::TMainForm(TGlobalState& globals, const TWebLinks& links, QWidget* par
     // The designed caption: the product's name and version with no blank between.
     setWindowTitle(windowTitle() + QLatin1String(ProductVersion));
     observer_ = std::make_unique<WindowSearchObserver>(*this);
+    journals_ = std::make_unique<RunJournals>();
     SetupLook();
     SetupStatusBar();
     SetupResultsView();
@@ -75,7 +77,11 @@ TMainForm::TMainForm(TGlobalState& globals, const TWebLinks& links, QWidget* par
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+// The window goes only when the program closes cleanly: a crash or a kill
+// leaves the journals for the next start.
+TMainForm::~TMainForm() {
+    journals_->CloseRun();
+}
 
 void TMainForm::FormCreate() {
     State = TSearchState{};

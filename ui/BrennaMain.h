@@ -29,6 +29,7 @@ class TMainForm;
 namespace quorvel {
 
 class DupListModel;
+class RunJournals;
 class TFolderPathEntry;
 class WindowSearchObserver;
 struct TProgramSettings;
@@ -91,6 +92,13 @@ class TMainForm : public QMainWindow {
     void MoveSelectedButtonClick();
     void RenameSelectedButtonClick();
     void Deletethisfile1Click();
+    // Undo last action (Ctrl+Z, the context menu): the newest file command
+    // of this run taken back from its journal, then the one before.
+    void Undolastaction1Click();
+    // At start: journals of a run that ended without closing are offered
+    // for undo.
+    void OfferUndoOfEarlierRuns();
+    RunJournals& Journals() { return *journals_; }
 
     // The results list (MainFormResults.cpp): marks, keys, column sort, the
     // selection commands and the context menu.
@@ -186,6 +194,8 @@ class TMainForm : public QMainWindow {
     // The end of every change of marks: redraw, then the selected panel.
     void MarksChanged();
     void ShowPopupMenu(const QPoint& viewportPos);
+    // Undo last action is enabled while a command of this run can be taken back.
+    void UpdateUndoAction();
     // The list's mouse and key events; returns true when one is consumed.
     bool ResultsListEvent(QObject* watched, QEvent* event);
     void ConnectControls();
@@ -211,6 +221,8 @@ class TMainForm : public QMainWindow {
     // A search has run: the start button and the status panel show its texts.
     bool searched_ = false;
     std::unique_ptr<WindowSearchObserver> observer_;
+    // The file commands' journals; a clean close removes them.
+    std::unique_ptr<RunJournals> journals_;
     bool searching_ = false;
     bool closePending_ = false;
     bool closed_ = false;

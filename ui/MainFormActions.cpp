@@ -5,6 +5,7 @@
 #include "actions/MoveUnit.h"
 #include "actions/RenameUnit.h"
 #include "actions/loops/FileActionCommands.h"
+#include "actions/loops/UndoCommands.h"
 #include "common/MessageBoxes.h"
 #include "results/DupListModel.h"
 #include "results/rules/ListMarks.h"
@@ -109,22 +110,38 @@ class WindowFileActionObserver final : public FileActionObserver {
 
 void TMainForm::DeleteSelectedButtonClick() {
     WindowFileActionObserver observer(*this);
-    DeleteSelected(State, globals_, observer);
+    DeleteSelected(State, globals_, observer, journals_.get());
+    UpdateUndoAction();
 }
 
 void TMainForm::MoveSelectedButtonClick() {
     WindowFileActionObserver observer(*this);
-    MoveSelected(State, globals_, observer);
+    MoveSelected(State, globals_, observer, journals_.get());
+    UpdateUndoAction();
 }
 
 void TMainForm::RenameSelectedButtonClick() {
     WindowFileActionObserver observer(*this);
-    RenameSelected(State, globals_, observer);
+    RenameSelected(State, globals_, observer, journals_.get());
+    UpdateUndoAction();
 }
 
 void TMainForm::Deletethisfile1Click() {
     WindowFileActionObserver observer(*this);
-    DeleteThisFile(State, RecordOfRow(State, SelectedRow()), observer);
+    DeleteThisFile(State, RecordOfRow(State, SelectedRow()), observer, journals_.get());
+    UpdateUndoAction();
+}
+
+void TMainForm::Undolastaction1Click() {
+    if (searching_) return;
+    WindowFileActionObserver observer(*this);
+    UndoLastAction(State, *journals_, observer);
+    UpdateUndoAction();
+}
+
+void TMainForm::OfferUndoOfEarlierRuns() {
+    WindowFileActionObserver observer(*this);
+    OfferLeftBehindUndo(journals_->Folder(), observer);
 }
 
 } // namespace quorvel

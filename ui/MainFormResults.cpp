@@ -2,6 +2,7 @@
 // column sort, the selection commands and the context menu. The rules
 // themselves live in results/rules and work on the search state; here they
 // are only wired to the list, the panels and the menu.
+#include "actions/loops/UndoCommands.h"
 #include "engine/SearchDriver.h"
 #include "results/DupListModel.h"
 #include "results/ResultsView.h"
@@ -44,6 +45,8 @@ constexpr MenuItem PopupItems[] = {
      &TMainForm::Opencontainedfolder1Click},
     {"Deletethisfile1", QT_TRANSLATE_NOOP("TMainForm", "删除文件"), QStyle::SP_TrashIcon,
      &TMainForm::Deletethisfile1Click},
+    {"Undolastaction1", QT_TRANSLATE_NOOP("TMainForm", "撤销上一个操作"), QStyle::SP_ArrowBack,
+     &TMainForm::Undolastaction1Click},
     {nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
     {"SelectAllinFolder1", QT_TRANSLATE_NOOP("TMainForm", "选择这个文件夹中的全部重复文件"),
      QStyle::SP_DialogApplyButton, &TMainForm::SelectAllinFolder1Click},
@@ -77,6 +80,15 @@ void TMainForm::SetupPopupMenu() {
         connect(action, &QAction::triggered, this, item.handler);
     }
     connect(PopupMenu1, &QMenu::aboutToShow, this, &TMainForm::PopupMenu1Popup);
+    // Ctrl+Z works with the menu closed too; a text field keeps its own.
+    QAction* undo = ItemOf(PopupMenu1, "Undolastaction1");
+    undo->setShortcut(QKeySequence::Undo);
+    addAction(undo);
+    UpdateUndoAction();
+}
+
+void TMainForm::UpdateUndoAction() {
+    ItemOf(PopupMenu1, "Undolastaction1")->setEnabled(UndoableCommand(*journals_) >= 0);
 }
 
 void TMainForm::RetranslatePopupMenu() {
@@ -361,6 +373,7 @@ void TMainForm::PopupMenu1Popup() {
     // A reference file is the copy kept.
     ItemOf(PopupMenu1, "Deletethisfile1")
         ->setEnabled(live && !State.IsReference(State.DupList[static_cast<size_t>(record)]));
+    UpdateUndoAction();
 }
 
 void TMainForm::ShowPopupMenu(const QPoint& viewportPos) {

@@ -8,6 +8,7 @@
 #include "ui/Fonts.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     // First of all, so that a request during the start is kept: it is taken
@@ -23,6 +24,8 @@ int main(int argc, char* argv[]) {
 
     quorvel::CreateAppForms();
     quorvel::AppForms().MainForm->show();
+    // Once the window is up, so the question has a window to belong to.
+    QTimer::singleShot(0, quorvel::AppForms().MainForm, &quorvel::TMainForm::OfferUndoOfEarlierRuns);
     quorvel::CloseOnTerminationRequests(quorvel::AppForms().MainForm);
     const int result = QApplication::exec();
     quorvel::ReleaseAppForms();

@@ -1,12 +1,13 @@
 #include "actions/loops/FileActionCommands.h"
 
+#include "actions/loops/LoopTexts.h"
 #include "actions/loops/ShellFileOperation.h"
+#include "engine/TextHelpers.h"
 #include "platform/FileActions.h"
 #include "platform/FileLinks.h"
 #include "platform/FileStamp.h"
 #include "platform/FileSystem.h"
-
-#include "engine/TextHelpers.h"
+#include "platform/JournalFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,15 +19,9 @@
 namespace quorvel {
 namespace {
 
-// Line breaks inside messages are LF CR.
-constexpr std::string_view LineBreak = "\n\r";
-
-std::string Quoted(std::string_view name) {
-    std::string text = "\"";
-    text += name;
-    text += '"';
-    return text;
-}
+using texts::ErrorCodeLine;
+using texts::LineBreak;
+using texts::Quoted;
 
 // Many files of a search share a name: the folder tells which one it was.
 std::string FolderLine(const TSearchState& state, const TFileInfoType& file) {
@@ -50,10 +45,6 @@ std::string FailureMessage(std::string_view verb, const TSearchState& state, con
     text += LineBreak;
     text += reason;
     return text;
-}
-
-std::string ErrorCodeLine(int code) {
-    return "Error code: " + std::to_string(code);
 }
 
 // Why an operation failed, in the words the user needs: the codes the file
@@ -87,11 +78,7 @@ platform::TListedFile Listed(const TSearchState& state, const TFileInfoType& fil
     return {state.FullPath(file), state.RootLength(file.DirIndex), &stamp};
 }
 
-std::string Report(int32_t done, int32_t marked, std::string_view tail) {
-    std::string text = std::to_string(done) + " of " + std::to_string(marked);
-    text += tail;
-    return text;
-}
+using texts::Report;
 
 // Still the file the search compared: the same file, not written since
 // (platform::SameFileUnchanged). The actions check it again just before
@@ -159,17 +146,78 @@ bool AskDialog(TSearchState& state, TGlobalState& globals, FileActionObserver& o
     return globals.DialogAccepted != 0;
 }
 
+// The journal's side of one file's step: the step writes its intent just
+// before it acts, and says where the file ended; the loop marks it done.
+class StepJournal {
+  public:
+    StepJournal(JournalWriter* writer, TJournalAction action, const std::string& from) : writer_(writer) {
+        step_.Action = action;
+        step_.From = from;
+    }
+    // Appended and flushed before the act: 0, or the errno, and then the
+    // file must not be acted on (a crash would leave it where no journal
+    // tells).
+    int Intent(std::string to = {}, std::string kept = {}, const TJournalStamp& keptStamp = {}) {
+        if (!writer_) return 0;
+        platform::TFileTraits traits;
+        if (!platform::ReadFileTraits(step_.From, traits)) return errno;
+        step_.Before = JournalStampOf(traits);
+        step_.To = std::move(to);
+        step_.Kept = std::move(kept);
+        step_.KeptStamp = keptStamp;
+        const int error = writer_->Step(step_);
+        written_ = error == 0;
+        return error;
+    }
+    // The file ended at `placed` (empty: at its own place).
+    std::string Placed;
+    void Done() {
+        if (!written_) return;
+        const std::string& at = Placed.empty() ? step_.From : Placed;
+        platform::TFileTraits traits;
+        platform::ReadFileTraits(at, traits);
+        writer_->Done(step_.Number, at, JournalStampOf(traits));
+    }
+
+  private:
+    JournalWriter* writer_;
+    TJournalStep step_;
+    bool written_ = false;
+};
+
+std::string JournalFailure(int code) {
+    std::string text = "The undo journal cannot be written.";
+    text += LineBreak;
+    text += ErrorCodeLine(code);
+    return text;
+}
+
 // What one file's operation came to: nothing on success, else the text of
 // its error box. A step that succeeds without taking the file from its place
 // clears `gone`.
-using TFileStep = std::function<std::optional<std::string>(TFileInfoType& file, const platform::TListedFile& listed,
-                                                             bool& gone)>;
+using TFileStep = std::function<std::optional<std::string>(
+    TFileInfoType& file, const platform::TListedFile& listed, bool& gone, StepJournal& journal)>;
+
+// Where a command's steps are journalled: `Writer` null writes nothing.
+struct TJournalling {
+    JournalWriter* Writer = nullptr;
+    TJournalAction Action = TJournalAction::Move;
+};
+
+TJournalling BeginJournal(RunJournals* journals, TJournalAction action, int32_t count) {
+    return {journals ? journals->Begin(action, count) : nullptr, action};
+}
+
+void FinishJournal(RunJournals* journals, const TJournalling& journalling, int32_t done) {
+    if (journals && journalling.Writer) journals->Finish(done);
+}
 
 // The loop the three commands share: every marked record in DupList order,
 // but those of the `skipped` groups, which stay marked. A file changed since
 // the search is never acted on.
 int32_t ForEachMarkedFile(TSearchState& state, FileActionObserver& observer, std::string_view verb,
-                          const TFileStep& step, const std::unordered_set<int32_t>& skipped = {}) {
+                          const TJournalling& journalling, const TFileStep& step,
+                          const std::unordered_set<int32_t>& skipped = {}) {
     int32_t done = 0;
     const int32_t total = static_cast<int32_t>(
         std::count_if(state.DupList.begin(), state.DupList.end(), [](const TFileInfoType& f) { return f.Checked; }));
@@ -182,16 +230,18 @@ int32_t ForEachMarkedFile(TSearchState& state, FileActionObserver& observer, std
         const platform::TFileStamp stamp = SearchedStamp(file);
         std::optional<std::string> failure;
         bool gone = true;
+        StepJournal journal(journalling.Writer, journalling.Action, path);
         if (!platform::FilePresent(path))
             failure = CannotFindMessage(state, file);
         else if (!UnchangedSinceSearch(path, file))
             failure = FailureMessage(verb, state, file, kChangedSinceSearch);
         else
-            failure = step(file, Listed(state, file, stamp), gone);
+            failure = step(file, Listed(state, file, stamp), gone, journal);
         if (failure) {
             if (observer.AskAbort(*failure)) break;
             continue;
         }
+        journal.Done();
         file.Checked = false;
         file.Deleted = gone;
         ++done;
@@ -248,15 +298,25 @@ std::string LinkReason(int code, platform::TLinkKind kind) {
     return ReasonLine(code);
 }
 
-int32_t ReplaceWithLinks(TSearchState& state, TGlobalState& globals, FileActionObserver& observer) {
+int32_t ReplaceWithLinks(TSearchState& state, TGlobalState& globals, FileActionObserver& observer,
+                         RunJournals* journals) {
     const auto kind = static_cast<platform::TLinkKind>(std::min<uint8_t>(globals.LinkKind, 2));
     int64_t freed = 0;
+    const TJournalling journalling = BeginJournal(journals, TJournalAction::Link, globals.ActionFileCount);
     const int32_t done = ForEachMarkedFile(
-        state, observer, "replace",
-        [&](TFileInfoType& file, const platform::TListedFile& listed, bool& gone) -> std::optional<std::string> {
+        state, observer, "replace", journalling,
+        [&](TFileInfoType& file, const platform::TListedFile& listed, bool& gone,
+            StepJournal& journal) -> std::optional<std::string> {
             TFileInfoType* kept = KeptCopyOf(state, file);
             if (!kept) return FailureMessage("replace", state, file, kNoCopyToLinkTo);
             const platform::TFileStamp keptStamp = SearchedStamp(*kept);
+            TJournalStamp keptJournal;
+            keptJournal.Size = keptStamp.Size;
+            keptJournal.Device = keptStamp.Identity.Device;
+            keptJournal.Inode = keptStamp.Identity.Inode;
+            keptJournal.ModifyNs = keptStamp.ModifyNs;
+            if (const int error = journal.Intent({}, state.FullPath(*kept), keptJournal))
+                return FailureMessage("replace", state, file, JournalFailure(error));
             const int code = platform::ReplaceWithLink(listed, Listed(state, *kept, keptStamp), kind,
                                                        SymbolicText(state, file, *kept));
             if (code != 0) return FailureMessage("replace", state, file, LinkReason(code, kind));
@@ -272,6 +332,7 @@ int32_t ReplaceWithLinks(TSearchState& state, TGlobalState& globals, FileActionO
             freed += file.Size;
             return std::nullopt;
         });
+    FinishJournal(journals, journalling, done);
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files were replaced by links (") +
                              SizeToStr(freed, state.Format) + " freed).");
     observer.RefreshList();
@@ -294,10 +355,11 @@ std::string RenamedName(std::string_view name, std::string_view affix, bool post
     return renamed;
 }
 
-int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer) {
+int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer,
+                       RunJournals* journals) {
     if (!AskDialog(state, globals, observer, TActionDialog::Delete)) return 0;
     // The content stays: no last copy is at stake.
-    if (globals.DialogAccepted == 3) return ReplaceWithLinks(state, globals, observer);
+    if (globals.DialogAccepted == 3) return ReplaceWithLinks(state, globals, observer, journals);
     const bool permanent = globals.DialogAccepted == 2;
     TLastCopies lastCopies = FindLastCopies(state, [](const TFileInfoType& f) { return f.Checked; });
     if (!lastCopies.Groups.empty()) {
@@ -312,25 +374,33 @@ int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObs
         }
     }
     platform::FreeNameMemo names;
+    // A delete for good has nothing to take back: no journal.
+    const TJournalling journalling =
+        permanent ? TJournalling{} : BeginJournal(journals, TJournalAction::Trash, globals.ActionFileCount);
     const int32_t done = ForEachMarkedFile(
-        state, observer, "delete",
-        [&](TFileInfoType& file, const platform::TListedFile& listed, bool&) -> std::optional<std::string> {
-            int code = 0;
+        state, observer, "delete", journalling,
+        [&](TFileInfoType& file, const platform::TListedFile& listed, bool&,
+            StepJournal& journal) -> std::optional<std::string> {
+            int code = journal.Intent();
+            if (code != 0) return FailureMessage("delete", state, file, JournalFailure(code));
             platform::TTrashFailure trash;
             if (permanent)
                 code = platform::RemoveFile(listed);
-            else if (!ShellFileOperation(listed, {}, FO_DELETE, nullptr, &names, &trash))
+            else if (!ShellFileOperation(listed, {}, FO_DELETE, &journal.Placed, &names, &trash))
                 code = errno;
             if (code != 0) return FailureMessage("delete", state, file, ReasonLine(code, trash));
             return std::nullopt;
         },
         lastCopies.Groups);
+    if (permanent && journals) journals->AddPermanent(done);
+    FinishJournal(journals, journalling, done);
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files was deleted."));
     observer.RefreshList();
     return done;
 }
 
-int32_t MoveSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer) {
+int32_t MoveSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer,
+                     RunJournals* journals) {
     if (!AskDialog(state, globals, observer, TActionDialog::Move)) return 0;
     const std::string folder = globals.DialogPath;
     if (HasControlCharacter(folder) || !platform::FolderExists(folder)) {
@@ -338,24 +408,29 @@ int32_t MoveSelected(TSearchState& state, TGlobalState& globals, FileActionObser
         return -1;
     }
     platform::FreeNameMemo names;
-    const int32_t done = ForEachMarkedFile(
-        state, observer, "move",
-        [&](TFileInfoType& file, const platform::TListedFile& listed, bool& gone) -> std::optional<std::string> {
-            std::string placed;
-            if (ShellFileOperation(listed, folder, FO_MOVE, &placed, &names)) {
-                // Moved into the folder it is in: still at its listed place.
-                gone = placed != listed.Path;
-                return std::nullopt;
-            }
-            const int code = errno;
-            return FailureMessage("move", state, file, ReasonLine(code));
-        });
+    const TJournalling journalling = BeginJournal(journals, TJournalAction::Move, globals.ActionFileCount);
+    const int32_t done =
+        ForEachMarkedFile(state, observer, "move", journalling,
+                          [&](TFileInfoType& file, const platform::TListedFile& listed, bool& gone,
+                              StepJournal& journal) -> std::optional<std::string> {
+                              if (const int error = journal.Intent(folder))
+                                  return FailureMessage("move", state, file, JournalFailure(error));
+                              if (ShellFileOperation(listed, folder, FO_MOVE, &journal.Placed, &names)) {
+                                  // Moved into the folder it is in: still at its listed place.
+                                  gone = journal.Placed != listed.Path;
+                                  return std::nullopt;
+                              }
+                              const int code = errno;
+                              return FailureMessage("move", state, file, ReasonLine(code));
+                          });
+    FinishJournal(journals, journalling, done);
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files were moved to specified folder."));
     observer.RefreshList();
     return done;
 }
 
-int32_t RenameSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer) {
+int32_t RenameSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer,
+                       RunJournals* journals) {
     if (!AskDialog(state, globals, observer, TActionDialog::Rename)) return 0;
     const bool postfix = globals.DialogAccepted == 1;
     const std::string affix = globals.RenameAffix;
@@ -365,20 +440,28 @@ int32_t RenameSelected(TSearchState& state, TGlobalState& globals, FileActionObs
         return -1;
     }
     platform::FreeNameMemo names;
-    const int32_t done = ForEachMarkedFile(
-        state, observer, "rename",
-        [&](TFileInfoType& file, const platform::TListedFile& listed, bool&) -> std::optional<std::string> {
-            const std::string target = state.PathList[file.DirIndex] + RenamedName(file.Name, affix, postfix);
-            if (ShellFileOperation(listed, target, FO_RENAME, nullptr, &names)) return std::nullopt;
-            const int code = errno;
-            return FailureMessage("rename", state, file, ReasonLine(code));
-        });
+    const TJournalling journalling = BeginJournal(journals, TJournalAction::Rename, globals.ActionFileCount);
+    const int32_t done =
+        ForEachMarkedFile(state, observer, "rename", journalling,
+                          [&](TFileInfoType& file, const platform::TListedFile& listed, bool&,
+                              StepJournal& journal) -> std::optional<std::string> {
+                              const std::string target =
+                                  state.PathList[file.DirIndex] + RenamedName(file.Name, affix, postfix);
+                              if (const int error = journal.Intent(target))
+                                  return FailureMessage("rename", state, file, JournalFailure(error));
+                              if (ShellFileOperation(listed, target, FO_RENAME, &journal.Placed, &names))
+                                  return std::nullopt;
+                              const int code = errno;
+                              return FailureMessage("rename", state, file, ReasonLine(code));
+                          });
+    FinishJournal(journals, journalling, done);
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files were renamed."));
     observer.RefreshList();
     return done;
 }
 
-bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& observer) {
+bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& observer,
+                    RunJournals* journals) {
     bool deleted = false;
     // A deleted record's file is no longer at its place: whatever is there now
     // was never compared.
@@ -395,16 +478,27 @@ bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& obs
                 observer.ShowError(CannotFindMessage(state, file));
             } else if (!UnchangedSinceSearch(path, file)) {
                 observer.ShowError(FailureMessage("delete", state, file, kChangedSinceSearch));
-            } else if (ShellFileOperation(Listed(state, file, stamp), {}, FO_DELETE, nullptr, nullptr, &trash)) {
-                file.Checked = false;
-                file.Deleted = true;
-                deleted = true;
-                std::string done = "File " + Quoted(file.Name) + " deleted successfully";
-                done += LineBreak;
-                observer.ShowInformation(done);
             } else {
-                const int code = errno;
-                observer.ShowError(FailureMessage("delete", state, file, ReasonLine(code, trash)));
+                const TJournalling journalling = BeginJournal(journals, TJournalAction::Trash, 1);
+                StepJournal journal(journalling.Writer, journalling.Action, path);
+                if (const int error = journal.Intent()) {
+                    observer.ShowError(FailureMessage("delete", state, file, JournalFailure(error)));
+                } else if (ShellFileOperation(Listed(state, file, stamp), {}, FO_DELETE, &journal.Placed,
+                                              nullptr, &trash)) {
+                    journal.Done();
+                    file.Checked = false;
+                    file.Deleted = true;
+                    deleted = true;
+                } else {
+                    const int code = errno;
+                    observer.ShowError(FailureMessage("delete", state, file, ReasonLine(code, trash)));
+                }
+                FinishJournal(journals, journalling, deleted ? 1 : 0);
+                if (deleted) {
+                    std::string done = "File " + Quoted(file.Name) + " deleted successfully";
+                    done += LineBreak;
+                    observer.ShowInformation(done);
+                }
             }
         }
     }

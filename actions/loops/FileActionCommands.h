@@ -18,10 +18,16 @@
 // or renamed: it may have stopped being a duplicate since the search. Each
 // file's folder is reached from its chosen folder without following a link.
 //
+// Journal: given `journals`, every command but a delete for good writes a
+// journal (actions/journal) that Undo reads: each file's step is appended
+// and flushed before the file is acted on, and a file whose step cannot be
+// written is not acted on (a crash would leave it where no journal tells).
+//
 // Threading: the thread that owns the search state; the observer hears the
 // progress of every file.
 #pragma once
 
+#include "actions/journal/RunJournals.h"
 #include "actions/loops/FileActionObserver.h"
 #include "engine/DuplicateTypes.h"
 
@@ -37,21 +43,25 @@ namespace quorvel {
 // without one keeps its marked files). A replaced record is unmarked and
 // both Deleted and Linked: done, though a link is at its place. Returns the
 // number of files deleted or replaced.
-int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer);
+int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer,
+                       RunJournals* journals = nullptr);
 
 // Move selected into the folder DialogPath; a folder that does not exist is
 // refused before any file moves (returns -1, no report, no refresh). Returns
 // the number of files moved.
-int32_t MoveSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer);
+int32_t MoveSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer,
+                     RunJournals* journals = nullptr);
 
 // Rename selected in their own folders with RenameAffix, DialogAccepted 1 as
 // a postfix, 2 as a prefix. Returns the number of files renamed.
-int32_t RenameSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer);
+int32_t RenameSelected(TSearchState& state, TGlobalState& globals, FileActionObserver& observer,
+                       RunJournals* journals = nullptr);
 
 // Delete this file: the record `record` (-1 = no row) after a yes/no
 // question, always through the trash. The list is refreshed in every case.
 // Returns true when the file went.
-bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& observer);
+bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& observer,
+                    RunJournals* journals = nullptr);
 
 // The new name of the rename: affix + name as a prefix; as a postfix the
 // affix goes before the extension, which starts at the last dot unless that

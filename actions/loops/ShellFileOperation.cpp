@@ -23,7 +23,7 @@ bool ShellFileOperation(const platform::TListedFile& source, const std::string& 
     if (operation != FO_DELETE && target.empty()) operation = 0;
     switch (operation) {
     case FO_DELETE:
-        code = platform::MoveToTrash(source, memo, trashFailure);
+        code = platform::MoveToTrash(source, memo, trashFailure, &ended);
         break;
     case FO_MOVE: {
         std::string into = target;

@@ -18,8 +18,9 @@ inline constexpr int FO_RENAME = 4;
 // gives it the full path `target`. When the target name is taken, the file gets
 // the next free name beside it. Returns true on success; on failure errno
 // holds the system's error code and the file is whole at its old place.
-// `placed`, when given, receives where a moved or renamed file ended up
-// (`source` itself for a move into the folder it is already in). The source
+// `placed`, when given, receives where the file ended up (in the trash's
+// files/ folder for a delete; `source` itself for a move into the folder it
+// is already in). The source
 // is reached and checked as platform::TListedFile says (ESTALE: it is not
 // the file the search saw). `memo` carries the free names over a command;
 // `trashFailure` tells when the trash itself failed.

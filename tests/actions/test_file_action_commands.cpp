@@ -21,7 +21,7 @@ const TBox Info(const std::string& text) {
     return {TBox::Information, text};
 }
 
-using TCommand = int32_t (*)(TSearchState&, TGlobalState&, FileActionObserver&);
+using TCommand = int32_t (*)(TSearchState&, TGlobalState&, FileActionObserver&, RunJournals*);
 
 struct TCommandCase {
     const char* name;
@@ -46,17 +46,17 @@ TEST_F(ActionFixture, NothingHappensWithoutTwoRecordsAMarkOrAnAnswer) {
         observer.dialogs.clear();
         Answer(1, files, "_x_");
         Add(files, "a.txt", "aaa");
-        EXPECT_EQ(command.run(state, globals, observer), 0);
+        EXPECT_EQ(command.run(state, globals, observer, nullptr), 0);
         EXPECT_TRUE(observer.dialogs.empty());
 
         Add(files, "b.txt", "aaa", false);
         state.DupList[0].Checked = false;
-        EXPECT_EQ(command.run(state, globals, observer), 0);
+        EXPECT_EQ(command.run(state, globals, observer, nullptr), 0);
         EXPECT_TRUE(observer.dialogs.empty());
 
         state.DupList[0].Checked = true;
         observer.dialogAnswer = nullptr; // Cancel, or the close box
-        EXPECT_EQ(command.run(state, globals, observer), 0);
+        EXPECT_EQ(command.run(state, globals, observer, nullptr), 0);
         ASSERT_EQ(observer.dialogs.size(), 1u);
         EXPECT_EQ(observer.dialogs[0], command.dialog);
         EXPECT_EQ(globals.ActionFileCount, 1);

@@ -42,7 +42,7 @@ using FaultTest = ActionFixture;
 } // namespace
 
 TEST_F(FaultTest, AFailedFileIsToldKeptWholeAndMarked) {
-    using TCommand = int32_t (*)(TSearchState&, TGlobalState&, FileActionObserver&);
+    using TCommand = int32_t (*)(TSearchState&, TGlobalState&, FileActionObserver&, RunJournals*);
     const auto first = PathContains("/a.bin");
     const Fault exdev{SystemCall::Rename, EXDEV, 1, 1, first};
     struct Case {
@@ -136,7 +136,7 @@ TEST_F(FaultTest, AFailedFileIsToldKeptWholeAndMarked) {
         FaultySystemCalls calls(c.Faults);
         {
             const platform::ScopedSystemCalls scope(calls);
-            EXPECT_EQ(c.Run(state, globals, observer), c.Done);
+            EXPECT_EQ(c.Run(state, globals, observer, nullptr), c.Done);
         }
         EXPECT_GE(calls.Struck(), 1);
         ASSERT_GE(observer.boxes.size(), 2u);

@@ -20,7 +20,7 @@ using platform::SystemCall;
 
 namespace {
 
-using TCommand = int32_t (*)(TSearchState&, TGlobalState&, FileActionObserver&);
+using TCommand = int32_t (*)(TSearchState&, TGlobalState&, FileActionObserver&, RunJournals*);
 
 struct TCommandCase {
     const char* Verb;
@@ -45,7 +45,7 @@ struct SafetyTest : ActionFixture {
     }
     void Run(const TCommandCase& command) {
         Answer(command.Accepted, target, "_old");
-        command.Run(state, globals, observer);
+        command.Run(state, globals, observer, nullptr);
     }
     std::string Listed(int32_t record) const { return state.FullPath(At(record)); }
 };

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -194,7 +195,7 @@ void TestFileActions::moveDialog() {
     QCOMPARE(Text(&form, "Label1"), QStringLiteral("选择目录:"));
     QCOMPARE(Text(&form, "SelectDirectoryButton"), QStringLiteral("浏览"));
     QCOMPARE(Text(&form, "Label2"),
-             QStringLiteral("注意! There is no option to move your files back automatically."));
+             QStringLiteral("注意! Undo last action can move your files back until the program closes."));
     QCOMPARE(Child<QLabel>(&form, "Label2")->palette().color(QPalette::WindowText), QColor(Qt::red));
     QVERIFY(Child<QLabel>(&form, "Label2")->font().pixelSize() < form.font().pixelSize() ||
             Child<QLabel>(&form, "Label2")->font().pointSizeF() < form.font().pointSizeF());
@@ -485,6 +486,40 @@ void TestFileActions::commandsOnASearchResult() {
     // The orders prepared after the search still fit the list the commands left.
     const QString differ = HeaderOrdersDiffer(*w);
     QVERIFY2(differ.isEmpty(), qPrintable(differ));
+
+    // Undo last action, newest first: Ctrl+Z brings f.bin back from the
+    // trash, the context menu the moved e.bin; their rows live again.
+    QAction* undo = w->PopupMenu()->findChild<QAction*>(QStringLiteral("Undolastaction1"));
+    QVERIFY(undo);
+    QCOMPARE(undo->text(), QStringLiteral("撤销上一个操作"));
+    QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    QVERIFY(undo->isEnabled());
+    seen->clear();
+    AnswerBox(seen, QMessageBox::Yes, [=] { AnswerBox(seen, QMessageBox::Ok); });
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(seen->size(), size_t(2));
+    QCOMPARE((*seen)[0].text, QStringLiteral("Undo the delete to the trash of 1 file?"));
+    QCOMPARE((*seen)[1].text, QStringLiteral("1 of 1 files were put back."));
+    QCOMPARE(ReadAll(files.filePath("in/f.bin")), QByteArray(1000, 'x'));
+    QVERIFY(!QFile::exists(files.filePath("data/Trash/info/f.bin.trashinfo")));
+    QVERIFY(!recordOf("f.bin").Deleted && !recordOf("f.bin").Checked);
+    seen->clear();
+    AnswerBox(seen, QMessageBox::Yes, [=] { AnswerBox(seen, QMessageBox::Ok); });
+    undo->trigger();
+    QCOMPARE(seen->size(), size_t(2));
+    QCOMPARE((*seen)[0].text, QStringLiteral("Undo the move of 1 file?"));
+    QCOMPARE(ReadAll(files.filePath("in/e.bin")), QByteArray(1000, 'x'));
+    QVERIFY(!QFile::exists(files.filePath("target/e.bin")));
+    QVERIFY(!recordOf("e.bin").Deleted);
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        const QModelIndex name = view->model()->index(r, 0);
+        if (name.data().toString() == QStringLiteral("e.bin") ||
+            name.data().toString() == QStringLiteral("f.bin"))
+            QVERIFY(!name.data(Qt::FontRole).value<QFont>().strikeOut());
+    }
+    QVERIFY(undo->isEnabled()); // the rename and the first delete are left
 
     ReleaseAppForms();
     qunsetenv("QUORVEL_CONFIG_DIR");

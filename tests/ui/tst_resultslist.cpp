@@ -315,10 +315,10 @@ class TestResultsList : public QObject {
         QStringList captions;
         for (QAction* action : menu->actions())
             captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QCOMPARE(captions, (QStringList{"文件属性", "用关联程序打开文件", "打开包含此文件的文件夹", "删除文件", "-",
-                                        "选择这个文件夹中的全部重复文件", "选择在补充的分支全部重复文件",
-                                        "留下每组程序中的旧版本文件", "留下每组程序中的新版本文件", "-",
-                                        "清除列表选中文件"}));
+        QCOMPARE(captions, (QStringList{"文件属性", "用关联程序打开文件", "打开包含此文件的文件夹",
+                                        "删除文件", "撤销上一个操作", "-", "选择这个文件夹中的全部重复文件",
+                                        "选择在补充的分支全部重复文件", "留下每组程序中的旧版本文件",
+                                        "留下每组程序中的新版本文件", "-", "清除列表选中文件"}));
         const auto enabled = [&] {
             QStringList on;
             for (QAction* action : menu->actions())
