@@ -1,6 +1,6 @@
 // Undo of a move of COUNT files: COUNT 4 KiB files are listed and marked as
 // a search would, moved into one folder by the move command with its journal
-// (a step flushed to the disk before each file, as the window runs it), then
+// (a step written before each file, as the window runs it), then
 // taken back by Undo last action. Prints both commands' times and the
 // journal's size; run it under /usr/bin/time -v for the peak memory. With
 // "nojournal" the move runs without a journal, for its cost alone.

@@ -177,7 +177,7 @@ int JournalWriter::Step(TJournalStep& step) {
                  PathField(step.From) + ' ' + PathField(step.To) + ' ' + StampFields(step.Before, true) +
                  ' ' + PathField(step.Kept) + ' ' + std::to_string(k.Size) + ' ' + std::to_string(k.Device) +
                  ' ' + std::to_string(k.Inode) + ' ' + std::to_string(k.ModifyNs),
-             true);
+             false);
     // A step that is not in the journal is never taken, so the next one
     // takes its number.
     if (error != 0) --steps_;

@@ -10,9 +10,12 @@
 //   step <n> <action> <from> <to> <size> <dev> <ino> <mtime-ns> <ctime-ns> <mode> <atime-ns> <kept> <ksize>
 //   <kdev> <kino> <kmtime-ns> done <n> <placed> <size> <dev> <ino> <mtime-ns> <ctime-ns> end
 //
-// <action> is trash, move, rename or link. A step is appended and flushed
-// before its file is acted on; its done line follows the act (flushed with the
-// next step or the end). <to> is the target folder of a move, the target path
+// <action> is trash, move, rename or link. A step is appended before its file
+// is acted on and its done line after the act; the header and the end are
+// flushed to the disk. A written line is in the kernel's hands, so a killed
+// program loses none; a flush of every step would cost a disk round trip per
+// file (a move of 10,000 files: 0.3 s became 37 s), and a machine that stops
+// between two flushes leaves its files whole, only some of them not undoable. <to> is the target folder of a move, the target path
 // of a rename, "-" otherwise; <kept> is the copy a link points at ("-" for
 // the other actions). The stamp after a step is that of the entry at <placed>
 // (for a link: the link). A step without its done line may or may not have
@@ -75,8 +78,8 @@ class JournalWriter {
   public:
     // Creates `path` (never an existing file) with its header, flushed.
     int Begin(const std::string& path, TJournalAction action, int32_t count);
-    // Appends `step` (its Number is set here) and flushes it: call before
-    // the file is acted on, and act only when it returned 0.
+    // Appends `step` (its Number is set here): call before the file is acted
+    // on, and act only when it returned 0.
     int Step(TJournalStep& step);
     // The step `number` is done: the file is at `placed`, with `after`.
     int Done(int32_t number, const std::string& placed, const TJournalStamp& after);
