@@ -189,7 +189,11 @@ void RowsBack(TSearchState& state, const TUndoOutcome& outcome) {
         file.Deleted = false;
         file.Linked = false;
         file.Checked = false;
-        file.Name = NameOf(back.Back);
+        // A free name changes the row's name: the list's prepared orders go.
+        if (std::string name = NameOf(back.Back); name != file.Name) {
+            file.Name = std::move(name);
+            state.ListChanged();
+        }
         platform::TFileTraits now;
         if (platform::ReadFileTraits(back.Back, now) && now.Stamp.Size == file.Size &&
             now.Stamp.ModifyNs == file.ModifyNs && back.Before.Size == file.Size &&

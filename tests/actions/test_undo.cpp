@@ -163,6 +163,7 @@ TEST_F(UndoTest, ATakenOldNameGivesAFreeName) {
     Answer(1, elsewhere);
     ASSERT_EQ(MoveSelected(state, globals, observer, &*journals), 1);
     WriteFile(files + "b/photo.jpg", "newcomer");
+    const uint64_t generation = state.ListGeneration;
 
     EXPECT_EQ(Undo(), 1);
     EXPECT_EQ(ReadWhole(files + "b/photo.jpg"), "newcomer");
@@ -174,6 +175,8 @@ TEST_F(UndoTest, ATakenOldNameGivesAFreeName) {
                         files + "b/photo.jpg\" -> \"photo (2).jpg\""}));
     EXPECT_EQ(At(b).Name, "photo (2).jpg");
     EXPECT_FALSE(At(b).Deleted);
+    // The list's prepared orders know the name changed.
+    EXPECT_NE(state.ListGeneration, generation);
 }
 
 // Another tool removed the .trashinfo: the journal still knows where the
