@@ -6,7 +6,7 @@
 // Each call has the POSIX contract of its namesake: -1 (or a negative count)
 // with errno set on failure. `PosixSystemCalls` forwards to the kernel and is
 // in effect unless a test installs another set with `ScopedSystemCalls`
-// (platform/FaultySystemCalls.h is the tests' set that fails on demand). The
+// (tests/support/FaultySystemCalls.h is the tests' set that fails on demand). The
 // reads of a search pass through here too: one indirect call per read, never
 // anything per byte.
 //

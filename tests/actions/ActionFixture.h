@@ -3,7 +3,7 @@
 // boxes as a script says and writes down what it was shown.
 #pragma once
 
-#include "../engine/TestTree.h"
+#include "support/TestTree.h"
 #include "actions/loops/FileActionObserver.h"
 #include "engine/DuplicateTypes.h"
 #include "platform/FileStamp.h"

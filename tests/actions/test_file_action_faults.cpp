@@ -4,7 +4,7 @@
 // and the loop goes on with the next file.
 #include "ActionFixture.h"
 #include "actions/loops/FileActionCommands.h"
-#include "platform/FaultySystemCalls.h"
+#include "support/FaultySystemCalls.h"
 
 #include <algorithm>
 #include <chrono>

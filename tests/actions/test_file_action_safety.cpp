@@ -4,7 +4,7 @@
 // of it may lose a file or act on one the search did not compare.
 #include "ActionFixture.h"
 #include "actions/loops/FileActionCommands.h"
-#include "platform/FaultySystemCalls.h"
+#include "support/FaultySystemCalls.h"
 
 #include <fcntl.h>
 #include <filesystem>

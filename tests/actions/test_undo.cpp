@@ -7,7 +7,7 @@
 #include "actions/journal/RunJournals.h"
 #include "actions/loops/FileActionCommands.h"
 #include "actions/loops/UndoCommands.h"
-#include "platform/FaultySystemCalls.h"
+#include "support/FaultySystemCalls.h"
 
 #include <algorithm>
 #include <csignal>

@@ -2,7 +2,7 @@
 // does when the checksum alone would call different files equal.
 #pragma once
 
-#include "TestTree.h"
+#include "support/TestTree.h"
 #include "engine/Crc32.h"
 
 #include <string>

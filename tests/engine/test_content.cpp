@@ -1,4 +1,4 @@
-#include "TestTree.h"
+#include "support/TestTree.h"
 #include "engine/ContentCompare.h"
 #include "engine/Crc32.h"
 #include "engine/HeldCompare.h"

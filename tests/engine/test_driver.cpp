@@ -4,8 +4,8 @@
 #include "ReadWorkers.h"
 #include "RecordingObserver.h"
 #include "SearchHarness.h"
-#include "ScopedEnv.h"
-#include "TestTree.h"
+#include "support/ScopedEnv.h"
+#include "support/TestTree.h"
 #include "engine/Grouping.h"
 #include "engine/SearchDriver.h"
 

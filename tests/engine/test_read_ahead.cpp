@@ -7,7 +7,7 @@
 #include "ReadWorkers.h"
 #include "RecordingObserver.h"
 #include "SearchHarness.h"
-#include "TestTree.h"
+#include "support/TestTree.h"
 #include "engine/Crc32.h"
 #include "engine/SearchDriver.h"
 

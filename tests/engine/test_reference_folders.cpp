@@ -3,7 +3,7 @@
 // the whole search.
 
 #include "SearchHarness.h"
-#include "TestTree.h"
+#include "support/TestTree.h"
 #include "engine/SearchDriver.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 // file twice).
 
 #include "RecordingObserver.h"
-#include "ScopedEnv.h"
-#include "TestTree.h"
+#include "support/ScopedEnv.h"
+#include "support/TestTree.h"
 #include "engine/Walk.h"
 #include "platform/Directory.h"
-#include "platform/FaultySystemCalls.h"
+#include "support/FaultySystemCalls.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>

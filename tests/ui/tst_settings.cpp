@@ -2,7 +2,7 @@
 // encoding, the settings location and the settings dialog.
 #include "UiTestSupport.h"
 #include "engine/DuplicateTypes.h"
-#include "platform/FaultySystemCalls.h"
+#include "support/FaultySystemCalls.h"
 #include "settings/FolderListEncoding.h"
 #include "settings/PrivateProfile.h"
 #include "settings/ProgramSettings.h"

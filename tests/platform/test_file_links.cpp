@@ -2,8 +2,8 @@
 // smallest tree, what each file system refuses, files changed since the
 // search, and a fault at every step. After any failure the marked file is
 // whole at its path and no temporary name is left beside it.
-#include "TestTree.h"
-#include "platform/FaultySystemCalls.h"
+#include "support/TestTree.h"
+#include "support/FaultySystemCalls.h"
 #include "platform/FileLinks.h"
 #include "platform/FileStamp.h"
 

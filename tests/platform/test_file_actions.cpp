@@ -4,11 +4,11 @@
 // staged with real files (EIO, ENOSPC, EXDEV) are injected through the
 // system-call seam.
 #include "platform/FileActions.h"
-#include "platform/FaultySystemCalls.h"
+#include "support/FaultySystemCalls.h"
 #include "platform/FileReader.h"
 
-#include "ScopedEnv.h"
-#include "TestTree.h"
+#include "support/ScopedEnv.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What the properties window reads of an entry: lstat's view, owner names,
 // and the mode written as ls writes it.
 
-#include "TestTree.h"
+#include "support/TestTree.h"
 #include "platform/ItemProperties.h"
 
 #include <gtest/gtest.h>

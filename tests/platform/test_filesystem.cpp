@@ -1,6 +1,6 @@
 // The platform's file helpers and folder listing, on real files.
 
-#include "TestTree.h"
+#include "support/TestTree.h"
 #include "platform/Directory.h"
 #include "platform/FileSystem.h"
 

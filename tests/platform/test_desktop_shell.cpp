@@ -2,8 +2,8 @@
 // stand-in file manager written here, and xdg-open replaced through PATH by a
 // script that records what it was given.
 
-#include "ScopedEnv.h"
-#include "TestTree.h"
+#include "support/ScopedEnv.h"
+#include "support/TestTree.h"
 #include "platform/DesktopShell.h"
 
 #include <atomic>
