@@ -17,8 +17,8 @@ namespace quorvel::bench {
 inline constexpr int32_t BenchFolders = 20000;
 
 inline std::string BenchName(std::mt19937& rng, int32_t i) {
-    static const char* stems[] = {"IMG_", "DSC", "Document ", "Rechnung-", "照片", "报告 ", "été-", "Scan ",
-                                  "holiday ", "Backup of "};
+    static const char* stems[] = {"IMG_",  "DSC",  "Document ", "Rechnung-", "照片",
+                                  "报告 ", "été-", "Scan ",     "holiday ",  "Backup of "};
     static const char* exts[] = {".jpg", ".JPG", ".pdf", ".docx", ".png", ".mp3", ".txt", ".zip"};
     std::string name = stems[rng() % 10];
     name += std::to_string(1000 + rng() % 90000);

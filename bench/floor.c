@@ -24,7 +24,7 @@
 #define THREADS 2
 
 /* Folders still to list: a stack of open descriptors shared by the walkers. */
-static int *stack;
+static int* stack;
 static size_t depth, room;
 static int busy; /* walkers listing a folder, which may push more */
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -60,17 +60,17 @@ static int pop(int done_one) {
     return fd;
 }
 
-static void *walker(void *unused) {
+static void* walker(void* unused) {
     (void)unused;
-    char *buf = malloc(1 << 15);
+    char* buf = malloc(1 << 15);
     int done_one = 0;
     for (int fd; (fd = pop(done_one)) >= 0; done_one = 1) {
         long got;
         while ((got = syscall(SYS_getdents64, fd, buf, 1 << 15)) > 0) {
             for (long at = 0; at < got;) {
-                struct dirent64 *e = (struct dirent64 *)(buf + at);
+                struct dirent64* e = (struct dirent64*)(buf + at);
                 at += e->d_reclen;
-                const char *n = e->d_name;
+                const char* n = e->d_name;
                 if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2]))) continue;
                 if (e->d_type == DT_DIR) {
                     int sub = openat(fd, n, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -87,15 +87,15 @@ static void *walker(void *unused) {
     return NULL;
 }
 
-static char **paths;
-static long long *wants;
+static char** paths;
+static long long* wants;
 static size_t jobs;
 static atomic_size_t next_job;
 static atomic_llong bytes;
 
-static void *reader(void *unused) {
+static void* reader(void* unused) {
     (void)unused;
-    char *buf = malloc(1 << 17);
+    char* buf = malloc(1 << 17);
     for (size_t i; (i = atomic_fetch_add(&next_job, 1)) < jobs;) {
         int fd = open(paths[i], O_RDONLY | O_NOATIME | O_CLOEXEC);
         if (fd < 0) fd = open(paths[i], O_RDONLY | O_CLOEXEC);
@@ -112,7 +112,7 @@ static void *reader(void *unused) {
     return NULL;
 }
 
-static void run(void *(*fn)(void *)) {
+static void run(void* (*fn)(void*)) {
     pthread_t t[THREADS];
     for (int i = 0; i < THREADS; ++i)
         pthread_create(&t[i], NULL, fn, NULL);
@@ -120,7 +120,7 @@ static void run(void *(*fn)(void *)) {
         pthread_join(t[i], NULL);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: floor TREE [NEED]\n");
         return 2;
@@ -133,18 +133,18 @@ int main(int argc, char **argv) {
     push(top);
     run(walker);
     if (argc > 2) {
-        FILE *f = fopen(argv[2], "r");
+        FILE* f = fopen(argv[2], "r");
         if (!f) {
             perror(argv[2]);
             return 1;
         }
         size_t cap = 0;
-        char *line = NULL;
+        char* line = NULL;
         size_t line_cap = 0;
         ssize_t len;
         while ((len = getline(&line, &line_cap, f)) > 0) {
             if (line[len - 1] == '\n') line[len - 1] = 0;
-            char *space = strchr(line, ' ');
+            char* space = strchr(line, ' ');
             if (!space) continue;
             if (jobs == cap) {
                 cap = cap ? cap * 2 : 4096;

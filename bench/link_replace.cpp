@@ -30,14 +30,17 @@ struct HardLinks : FileActionObserver {
         globals.DialogAccepted = 3;
         globals.LinkKind = 1;
     }
-    void ShowInformation(const std::string& message) override { std::fprintf(stderr, "%s\n", message.c_str()); }
+    void ShowInformation(const std::string& message) override {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const fs::path scratch = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "quorvel-link-replace";
+    const fs::path scratch =
+        argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "quorvel-link-replace";
     fs::remove_all(scratch);
     for (int i = 0; i < count; ++i) {
         const fs::path folder = scratch / std::to_string(i / 100);

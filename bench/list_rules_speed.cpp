@@ -37,12 +37,13 @@ void Time(const char* what, const std::function<void()>& prepare, const std::fun
         work();
         ms.push_back(bench::Seconds(start) * 1000);
     }
-    std::printf("%-50s %9.4f ms  (min %.4f, max %.4f)\n", what, Median(ms), *std::min_element(ms.begin(), ms.end()),
-                *std::max_element(ms.begin(), ms.end()));
+    std::printf("%-50s %9.4f ms  (min %.4f, max %.4f)\n", what, Median(ms),
+                *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()));
 }
 
 void ClearMarks(TSearchState& s) {
-    for (TFileInfoType& f : s.DupList) f.Checked = false;
+    for (TFileInfoType& f : s.DupList)
+        f.Checked = false;
 }
 
 } // namespace
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     // A third of the records marked, spread over the list, as after a rule.
     const auto someMarked = [&] {
         ClearMarks(s);
-        for (size_t i = 0; i < s.DupList.size(); i += 3) s.DupList[i].Checked = true;
+        for (size_t i = 0; i < s.DupList.size(); i += 3)
+            s.DupList[i].Checked = true;
     };
 
     Time("ToggleMark (one row)", none, [&] { ToggleMark(s, rows / 2); });
@@ -85,9 +87,12 @@ int main(int argc, char** argv) {
 
     // One record in ten deleted: some groups lose a file, some leave.
     ClearMarks(s);
-    for (size_t i = 0; i < s.DupList.size(); i += 10) s.DupList[i].Deleted = true;
+    for (size_t i = 0; i < s.DupList.size(); i += 10)
+        s.DupList[i].Deleted = true;
     const TSearchState withDeleted = s;
-    Time("RemoveDeletedFiles (one record in ten deleted)", [&] { s = withDeleted; }, [&] { RemoveDeletedFiles(s); });
+    Time(
+        "RemoveDeletedFiles (one record in ten deleted)", [&] { s = withDeleted; },
+        [&] { RemoveDeletedFiles(s); });
     std::printf("after removal: rows: %zu, groups: %d\n", s.DupList.size(),
                 s.DupList.empty() ? 0 : s.DupList.back().Group);
     return 0;

@@ -56,13 +56,15 @@ int main(int argc, char** argv) {
     for (const auto& c : columns) {
         for (bool ascending : {true, false}) {
             char what[64];
-            std::snprintf(what, sizeof what, "%s %s, SortView", c.column, ascending ? "ascending" : "descending");
+            std::snprintf(what, sizeof what, "%s %s, SortView", c.column,
+                          ascending ? "ascending" : "descending");
             const Clock fast;
             SortView(s, c.listColumn, ascending);
             fast.Print(what);
             const TSortList byRank = s.ViewList;
 
-            std::snprintf(what, sizeof what, "%s %s, comparer", c.column, ascending ? "ascending" : "descending");
+            std::snprintf(what, sizeof what, "%s %s, comparer", c.column,
+                          ascending ? "ascending" : "descending");
             ResetViewList(s);
             const Clock slow;
             SortSortList(s.DupList, s.ViewList, s.PathList, 0, s.DupHigh(), c.compare, !ascending, quiet);

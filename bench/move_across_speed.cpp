@@ -34,7 +34,8 @@ bool WriteSource(const std::string& path, off_t size, bool dense) {
     bool ok = ::ftruncate(fd, size) == 0;
     for (off_t at = 0; dense && ok && at < size; at += static_cast<off_t>(block.size()))
         ok = ::pwrite(fd, block.data(), block.size(), at) == static_cast<ssize_t>(block.size());
-    const off_t blocks[] = {0, size / 4, size / 2, size / 4 * 3 + 4096, size - static_cast<off_t>(block.size())};
+    const off_t blocks[] = {0, size / 4, size / 2, size / 4 * 3 + 4096,
+                            size - static_cast<off_t>(block.size())};
     for (const off_t at : blocks)
         ok = ok && ::pwrite(fd, block.data(), block.size(), at) == static_cast<ssize_t>(block.size());
     return ::close(fd) == 0 && ok;
@@ -44,7 +45,9 @@ bool WriteSource(const std::string& path, off_t size, bool dense) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: move_across_speed SOURCE_FOLDER TARGET_FOLDER [--size MiB] [--runs N] [--dense 1]\n");
+        std::fprintf(
+            stderr,
+            "usage: move_across_speed SOURCE_FOLDER TARGET_FOLDER [--size MiB] [--runs N] [--dense 1]\n");
         return 2;
     }
     const std::string from = std::string(argv[1]) + "/sparse.bin";
@@ -67,7 +70,8 @@ int main(int argc, char** argv) {
         std::string placed;
         const auto start = std::chrono::steady_clock::now();
         const int error = quorvel::platform::MoveWithoutOverwrite(from, to, placed);
-        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double took =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (error != 0) {
             std::fprintf(stderr, "move failed: %s\n", std::strerror(error));
             return 1;
@@ -80,6 +84,7 @@ int main(int argc, char** argv) {
         ::unlink(placed.c_str());
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("median %.2f ms (min %.2f, max %.2f) over %d runs\n", ms[ms.size() / 2], ms.front(), ms.back(), runs);
+    std::printf("median %.2f ms (min %.2f, max %.2f) over %d runs\n", ms[ms.size() / 2], ms.front(),
+                ms.back(), runs);
     return 0;
 }

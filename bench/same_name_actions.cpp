@@ -33,7 +33,9 @@ struct AnswerAll : FileActionObserver {
     }
     // Every file is marked, so the last copy goes too: that is the point here.
     TLastCopyAnswer AskLastCopies(const std::string&, bool) override { return TLastCopyAnswer::DeleteAnyway; }
-    void ShowInformation(const std::string& message) override { std::fprintf(stderr, "%s\n", message.c_str()); }
+    void ShowInformation(const std::string& message) override {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
 };
 
 // Writes COUNT folders, each with a LICENSE of the same bytes, and lists them
@@ -41,7 +43,8 @@ struct AnswerAll : FileActionObserver {
 TSearchState Listed(const fs::path& tree, int count) {
     for (int i = 0; i < count; ++i) {
         fs::create_directories(tree / std::to_string(i));
-        std::ofstream(tree / std::to_string(i) / "LICENSE") << "Permission is hereby granted, free of charge\n";
+        std::ofstream(tree / std::to_string(i) / "LICENSE")
+            << "Permission is hereby granted, free of charge\n";
     }
     TSearchState state;
     state.MaskList = {"*.*"};

@@ -14,9 +14,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTableView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -73,7 +73,8 @@ void Scroll(TMainForm& w, QTableView& view) {
         }));
     std::mt19937 rng(7);
     for (int i = 0; i < 200; ++i)
-        jumps.push_back(Timed(w, [&] { bar->setValue(static_cast<int>(rng() % static_cast<unsigned>(bar->maximum() + 1))); }));
+        jumps.push_back(Timed(
+            w, [&] { bar->setValue(static_cast<int>(rng() % static_cast<unsigned>(bar->maximum() + 1))); }));
     Report("scroll: Page Down", pages);
     Report("scroll: thumb jump", jumps);
 }

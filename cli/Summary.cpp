@@ -26,8 +26,8 @@ std::string Body(const TSearchState& state, bool interrupted) {
 std::string SummaryText(const TSearchState& state, bool interrupted) {
     std::string text = Body(state, interrupted);
     if (state.ReferenceGroupsLeftOut > 0)
-        text += "Groups of reference files only, not listed: " + FormatCount(state.ReferenceGroupsLeftOut, state.Format) +
-                "\n";
+        text += "Groups of reference files only, not listed: " +
+                FormatCount(state.ReferenceGroupsLeftOut, state.Format) + "\n";
     return text;
 }
 

@@ -17,9 +17,9 @@
 //
 // The checksums, candidates and content classes of a run come from
 // ReadAhead (read by a worker, or by this thread when none did); this thread
-// only takes them, with a yield and a stop check per file, and decides. While a run is handled, each record's Group holds its position in
-// the run as it was reached (1-based), which is where its values are found
-// after the sorts have moved it.
+// only takes them, with a yield and a stop check per file, and decides. While a run is handled, each record's
+// Group holds its position in the run as it was reached (1-based), which is where its values are found after
+// the sorts have moved it.
 
 #include "engine/Grouping.h"
 
@@ -41,7 +41,8 @@ class Grouper {
   public:
     Grouper(TSearchState& state, TCompareMode compareMode, int readWorkers, const std::atomic<bool>& stopped,
             SearchObserver& observer, ChecksumMemory* memory)
-        : s_(state), list_(state.ScanList), byteByByte_(compareMode == TCompareMode::ByteByByte), stopped_(stopped), observer_(observer),
+        : s_(state), list_(state.ScanList), byteByByte_(compareMode == TCompareMode::ByteByByte),
+          stopped_(stopped), observer_(observer),
           values_(state, compareMode, readWorkers, stopped, observer, memory) {}
 
     void Run();
@@ -278,8 +279,8 @@ void Grouper::ReportProgress(int32_t reached) {
 
 } // namespace
 
-void FindDuplicates(TSearchState& state, TCompareMode compareMode, int readWorkers, const std::atomic<bool>& stopped,
-                    SearchObserver& observer, ChecksumMemory* memory) {
+void FindDuplicates(TSearchState& state, TCompareMode compareMode, int readWorkers,
+                    const std::atomic<bool>& stopped, SearchObserver& observer, ChecksumMemory* memory) {
     Grouper(state, compareMode, readWorkers, stopped, observer, memory).Run();
 }
 

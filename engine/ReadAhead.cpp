@@ -289,8 +289,8 @@ struct ReadAhead::Impl {
     std::unique_ptr<RunReader> own;
 };
 
-ReadAhead::ReadAhead(TSearchState& state, TCompareMode compareMode, int workers, const std::atomic<bool>& stopped,
-                     SearchObserver& observer, ChecksumMemory* memory)
+ReadAhead::ReadAhead(TSearchState& state, TCompareMode compareMode, int workers,
+                     const std::atomic<bool>& stopped, SearchObserver& observer, ChecksumMemory* memory)
     : impl_(std::make_unique<Impl>(state, compareMode, workers, stopped, observer, memory)) {}
 
 ReadAhead::~ReadAhead() = default;

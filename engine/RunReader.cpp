@@ -60,8 +60,8 @@ struct RunReader::Buffers {
 
 RunReader::RunReader(TCompareMode compareMode, const TCompareLimits& limits, const std::atomic<bool>& stopped,
                      SearchObserver& observer)
-    : byteByByte_(compareMode == TCompareMode::ByteByByte), limits_(limits), stopped_(stopped), observer_(observer),
-      buffers_(std::make_unique<Buffers>(byteByByte_)) {}
+    : byteByByte_(compareMode == TCompareMode::ByteByByte), limits_(limits), stopped_(stopped),
+      observer_(observer), buffers_(std::make_unique<Buffers>(byteByByte_)) {}
 
 RunReader::~RunReader() = default;
 

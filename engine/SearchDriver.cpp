@@ -86,11 +86,12 @@ bool ExcludedBetween(const std::string& ancestor, const std::string& below, cons
 // any entry names a folder that contains it (compared on whole components)
 // and whose walk reaches it: one behind a link or inside a trash is not.
 // An excluded folder between the two keeps the walk out as well.
-bool SkipChosenFolder(const std::vector<std::string>& normalized, size_t k, const platform::TrashFolders& trashes,
-                      const TWalkOptions& walk) {
+bool SkipChosenFolder(const std::vector<std::string>& normalized, size_t k,
+                      const platform::TrashFolders& trashes, const TWalkOptions& walk) {
     for (size_t j = 0; j < normalized.size(); ++j) {
         if (j < k && normalized[j] == normalized[k]) return true;
-        if (j != k && LiesInside(normalized[k], normalized[j]) && trashes.WalkReaches(normalized[j], normalized[k]) &&
+        if (j != k && LiesInside(normalized[k], normalized[j]) &&
+            trashes.WalkReaches(normalized[j], normalized[k]) &&
             !ExcludedBetween(normalized[j], normalized[k], walk))
             return true;
     }
@@ -133,7 +134,8 @@ void LeaveOutReferenceGroups(TSearchState& s) {
 // Said only when a reference folder left groups out.
 std::string LeftOutLine(const TSearchState& s) {
     if (s.ReferenceGroupsLeftOut == 0) return {};
-    return "\n\rGroups of reference files only, not listed: " + FormatCount(s.ReferenceGroupsLeftOut, s.Format);
+    return "\n\rGroups of reference files only, not listed: " +
+           FormatCount(s.ReferenceGroupsLeftOut, s.Format);
 }
 
 std::string OutcomeMessage(const TSearchState& s, bool interrupted) {

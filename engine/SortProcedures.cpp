@@ -275,7 +275,9 @@ class TextKeys {
         buffers_.resize(threads);
         std::vector<std::thread> workers;
         for (size_t t = 0; t < threads; ++t) {
-            auto work = [this, t, share] { MakeKeys(t, t * share, std::min(texts_.size(), (t + 1) * share)); };
+            auto work = [this, t, share] {
+                MakeKeys(t, t * share, std::min(texts_.size(), (t + 1) * share));
+            };
             if (t + 1 == threads)
                 work();
             else
@@ -289,7 +291,8 @@ class TextKeys {
 
     // CompareTextIgnoreCase's sign.
     int Compare(const Entry& a, const Entry& b) const {
-        if (a.Length == 0 || b.Length == 0) return platform::CompareTextIgnoreCase(texts_[a.Text], texts_[b.Text]);
+        if (a.Length == 0 || b.Length == 0)
+            return platform::CompareTextIgnoreCase(texts_[a.Text], texts_[b.Text]);
         if (a.High != b.High) return a.High < b.High ? -1 : 1;
         if (a.Low != b.Low) return a.Low < b.Low ? -1 : 1;
         // A key holds no zero byte but its last: sixteen equal first bytes

@@ -280,7 +280,8 @@ class Lister {
 
     // The listing made ahead for the folder the walk has open as `identity`,
     // waited for when under way; false when there is none to use.
-    bool Take(Ahead& folder, const FileIdentity& identity, platform::Directory& dir, std::vector<EntryState>& entries) {
+    bool Take(Ahead& folder, const FileIdentity& identity, platform::Directory& dir,
+              std::vector<EntryState>& entries) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return folder.stage != Ahead::Stage::Listing; });
         if (folder.stage != Ahead::Stage::Done) return false;
@@ -370,14 +371,16 @@ class Lister {
     // Another volume is left to the walk, which decides whether it may be
     // entered at all.
     void List(platform::Directory& dir, Ahead& folder) {
-        if (stopped_.load(std::memory_order_relaxed) || !dir.OpenBelow(folder.parent->Fd, folder.name)) return;
+        if (stopped_.load(std::memory_order_relaxed) || !dir.OpenBelow(folder.parent->Fd, folder.name))
+            return;
         EntryStatus self;
         if (dir.Status(self) && self.Identity.Device == folder.parentDevice) {
             dir.ReadEntries();
             folder.entries.assign(dir.Count(), EntryState{});
             for (size_t i = 0; i < dir.Count() && !stopped_.load(std::memory_order_relaxed); ++i) {
                 const EntryKind kind = dir.ListedKind(i);
-                if (kind != EntryKind::Unknown && (kind != EntryKind::File || !MatchesAnyMask(dir.Name(i), masks_)))
+                if (kind != EntryKind::Unknown &&
+                    (kind != EntryKind::File || !MatchesAnyMask(dir.Name(i), masks_)))
                     continue;
                 EntryState& e = folder.entries[i];
                 e.Examined = true;
@@ -450,7 +453,8 @@ struct Walker::Impl {
         platform::Directory dir;
         EntryStatus status;
         for (const std::string& folder : folders)
-            if (!folder.empty() && dir.Open(folder, true) && dir.Status(status)) identities.push_back(status.Identity);
+            if (!folder.empty() && dir.Open(folder, true) && dir.Status(status))
+                identities.push_back(status.Identity);
         return identities;
     }
     static bool Holds(const std::vector<FileIdentity>& identities, const FileIdentity& id) {
@@ -580,7 +584,8 @@ struct Walker::Impl {
     }
 
     // The open folder: its files, then its sub-folders.
-    void SearchOpenFolder(uint64_t parentDevice, bool root, std::string_view name, bool parentAtTop, Ahead* ahead) {
+    void SearchOpenFolder(uint64_t parentDevice, bool root, std::string_view name, bool parentAtTop,
+                          Ahead* ahead) {
         EntryStatus self;
         if (!dir.Status(self)) return;
         // Before it counts as visited: the trash may be chosen as well.
@@ -672,8 +677,8 @@ struct Walker::Impl {
     bool inReference = false; // the folder being visited lies in a reference folder
     const platform::TrashFolders trashFolders;
 
-    std::string path;     // the folder being visited, ending with the separator
-    std::string realPath; // the same with links resolved; empty when unknown
+    std::string path;        // the folder being visited, ending with the separator
+    std::string realPath;    // the same with links resolved; empty when unknown
     uint32_t rootLength = 0; // of the chosen folder at the start of `path`
     platform::Directory dir;
     std::vector<EntryState> entries;
@@ -681,7 +686,7 @@ struct Walker::Impl {
     IdentitySet visitedFolders;
     IdentitySet collectedFiles;
     std::vector<std::pair<uint64_t, bool>> pseudoDevices;
-    size_t depth = 0; // of the open folder below the chosen one
+    size_t depth = 0;               // of the open folder below the chosen one
     std::unique_ptr<Lister> lister; // last: its thread ends before the rest goes
 };
 

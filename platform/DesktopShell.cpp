@@ -80,15 +80,16 @@ int CallFileManager(const char* method, const std::string& path) {
     }
 
     int result = ENOMEM;
-    DBusMessage* message = dbus_message_new_method_call(FileManagerName, FileManagerPath, FileManagerName, method);
+    DBusMessage* message =
+        dbus_message_new_method_call(FileManagerName, FileManagerPath, FileManagerName, method);
     if (message) {
         const char* uriText = uri.c_str();
         const char* startupId = "";
         DBusMessageIter arguments;
         DBusMessageIter uris;
         dbus_message_iter_init_append(message, &arguments);
-        const bool built = dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING,
-                                                            &uris) &&
+        const bool built = dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY,
+                                                            DBUS_TYPE_STRING_AS_STRING, &uris) &&
                            dbus_message_iter_append_basic(&uris, DBUS_TYPE_STRING, &uriText) &&
                            dbus_message_iter_close_container(&arguments, &uris) &&
                            dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING, &startupId);
@@ -97,7 +98,8 @@ int CallFileManager(const char* method, const std::string& path) {
             // between only changes which budget applies.
             const bool running = dbus_bus_name_has_owner(connection, FileManagerName, nullptr);
             const int timeoutMs = running ? FileManagerTimeoutMs : FileManagerStartTimeoutMs;
-            DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, message, timeoutMs, &error);
+            DBusMessage* reply =
+                dbus_connection_send_with_reply_and_block(connection, message, timeoutMs, &error);
             if (reply) {
                 result = 0;
                 dbus_message_unref(reply);

@@ -182,7 +182,8 @@ bool Directory::Reopen() {
     int passing = -1;
     for (size_t i = 1; i <= top; ++i) {
         Level& level = levels_[i];
-        const int fd = Calls().OpenAt(at, level.Name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+        const int fd =
+            Calls().OpenAt(at, level.Name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
         struct stat st {};
         const bool same = fd >= 0 && Calls().Status(fd, &st) == 0 &&
                           static_cast<uint64_t>(st.st_dev) == level.Identity.Device &&
@@ -273,8 +274,8 @@ void Directory::UseListing(Listing&& listing) {
 bool Directory::StatEntry(size_t index, EntryStatus& status, bool followLink) const {
     struct stat st {};
     if (Fd() < 0 || index >= entries_.size()) return false;
-    if (Calls().StatusAt(Fd(), names_.c_str() + entries_[index].Offset, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) !=
-        0)
+    if (Calls().StatusAt(Fd(), names_.c_str() + entries_[index].Offset, &st,
+                         followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     FillStatus(st, status);
     return true;

@@ -162,7 +162,8 @@ int CheckUnchanged(int fd, const TFileStamp& stamp) {
 // again just before it is removed; any change fails with ESTALE. On any
 // failure the copy is removed and the source is untouched.
 int CopyAcross(int fromFolder, const std::string& fromName, int toFolderPath, const std::string& toName,
-               int firstFree, std::string& placedName, const TFileStamp* expected = nullptr, int* taken = nullptr) {
+               int firstFree, std::string& placedName, const TFileStamp* expected = nullptr,
+               int* taken = nullptr) {
     const Descriptor source(Calls().OpenAt(fromFolder, fromName.c_str(),
                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
     if (!source.Valid()) return errno;
@@ -279,8 +280,9 @@ int MoveWithoutOverwrite(const TListedFile& source, const std::string& target, s
     std::string fromName;
     if (const int error = OpenListed(source, fromFolder, fromName)) return error;
     // A rename stays in the folder the file was reached in.
-    const Descriptor toFolder(to.Folder == from.Folder ? Calls().OpenAt(fromFolder.Get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0)
-                                                       : OpenFolder(to.Folder));
+    const Descriptor toFolder(to.Folder == from.Folder
+                                  ? Calls().OpenAt(fromFolder.Get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0)
+                                  : OpenFolder(to.Folder));
     if (!toFolder.Valid()) return errno;
 
     struct stat status {};
@@ -289,7 +291,8 @@ int MoveWithoutOverwrite(const TListedFile& source, const std::string& target, s
 
     struct stat toStatus {};
     if (Calls().Status(toFolder.Get(), &toStatus) != 0) return errno;
-    const FileIdentity toIdentity{static_cast<uint64_t>(toStatus.st_dev), static_cast<uint64_t>(toStatus.st_ino)};
+    const FileIdentity toIdentity{static_cast<uint64_t>(toStatus.st_dev),
+                                  static_cast<uint64_t>(toStatus.st_ino)};
     // A move onto its own place leaves the file where it is, rather than
     // renaming it to a free name beside itself.
     if (from.Name == to.Name) {
@@ -313,7 +316,8 @@ int MoveWithoutOverwrite(const TListedFile& source, const std::string& target, s
         if (error == EXDEV) {
             std::string placedName;
             int taken = n;
-            error = CopyAcross(fromFolder.Get(), fromName, toFolder.Get(), to.Name, n, placedName, source.Expected, &taken);
+            error = CopyAcross(fromFolder.Get(), fromName, toFolder.Get(), to.Name, n, placedName,
+                               source.Expected, &taken);
             if (error == 0) {
                 if (memo) memo->Taken(toIdentity, to.Name, taken);
                 placed = to.Folder + placedName;

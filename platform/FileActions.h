@@ -7,8 +7,8 @@
 
 #include "platform/FileStamp.h"
 
-#include <cstddef>
 #include <cerrno>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>

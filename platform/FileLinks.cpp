@@ -50,7 +50,8 @@ int MakeClone(int folder, int source, int as, const struct stat& asStatus, std::
     if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     for (int n = 1; n <= steps::FreeNameLimit && !unnamed && !copy.Valid(); ++n) {
         made = TemporaryName(n);
-        copy.Reset(Calls().OpenAt(folder, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        copy.Reset(
+            Calls().OpenAt(folder, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!copy.Valid() && errno != EEXIST) {
             made.clear();
             return errno;
@@ -102,7 +103,8 @@ int ReplaceWithLink(const TListedFile& marked, const TListedFile& kept, TLinkKin
     struct stat markedStatus {};
     if (Calls().StatusAt(folder.Get(), name.c_str(), &markedStatus, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     struct stat keptStatus {};
-    if (Calls().StatusAt(keptFolder.Get(), keptName.c_str(), &keptStatus, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (Calls().StatusAt(keptFolder.Get(), keptName.c_str(), &keptStatus, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
     // Already one file: there is nothing to free.
     if (markedStatus.st_dev == keptStatus.st_dev && markedStatus.st_ino == keptStatus.st_ino) return EEXIST;
 
@@ -112,7 +114,8 @@ int ReplaceWithLink(const TListedFile& marked, const TListedFile& kept, TLinkKin
         constexpr int Reading = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         const Descriptor source(Calls().OpenAt(keptFolder.Get(), keptName.c_str(), Reading, 0));
         const Descriptor as(Calls().OpenAt(folder.Get(), name.c_str(), Reading, 0));
-        struct stat opened {}, asOpened {};
+        struct stat opened {
+        }, asOpened{};
         if (!source.Valid() || !as.Valid() || Calls().Status(source.Get(), &opened) != 0 ||
             Calls().Status(as.Get(), &asOpened) != 0)
             error = errno;
@@ -128,7 +131,8 @@ int ReplaceWithLink(const TListedFile& marked, const TListedFile& kept, TLinkKin
             error = ESTALE;
     }
 
-    if (error == 0 && Calls().RenameAt(folder.Get(), made.c_str(), folder.Get(), name.c_str(), RENAME_EXCHANGE) != 0)
+    if (error == 0 &&
+        Calls().RenameAt(folder.Get(), made.c_str(), folder.Get(), name.c_str(), RENAME_EXCHANGE) != 0)
         error = errno;
     else if (error == 0) {
         // What came out must be the file that was checked; if it is not (it
@@ -136,7 +140,8 @@ int ReplaceWithLink(const TListedFile& marked, const TListedFile& kept, TLinkKin
         const bool same = StillIs(folder.Get(), made, markedStatus);
         if (!same || Calls().UnlinkAt(folder.Get(), made.c_str(), 0) != 0) {
             error = same ? errno : ESTALE;
-            if (Calls().RenameAt(folder.Get(), made.c_str(), folder.Get(), name.c_str(), RENAME_EXCHANGE) != 0) {
+            if (Calls().RenameAt(folder.Get(), made.c_str(), folder.Get(), name.c_str(), RENAME_EXCHANGE) !=
+                0) {
                 // The file stays whole under the temporary name: say where.
                 return error;
             }

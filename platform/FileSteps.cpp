@@ -4,9 +4,9 @@
 #include "platform/LongPath.h"
 
 #include <climits>
-#include <string_view>
 #include <cstdio>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +16,8 @@ namespace {
 // The extended attributes a move keeps, as mv does: the user's own and the
 // POSIX ACLs.
 bool KeptAttribute(std::string_view name) {
-    return name.starts_with("user.") || name == "system.posix_acl_access" || name == "system.posix_acl_default";
+    return name.starts_with("user.") || name == "system.posix_acl_access" ||
+           name == "system.posix_acl_default";
 }
 
 // A target that cannot hold an attribute, or will not let this user set it:
@@ -27,8 +28,7 @@ bool AttributeRefused(int error) {
 
 // Reads a list or a value whose size is asked first (`read(nullptr, 0)`) and
 // may grow before it is read. 0 or the errno.
-template <typename Read>
-int ReadSized(std::string& out, const Read& read) {
+template <typename Read> int ReadSized(std::string& out, const Read& read) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         const ssize_t size = read(nullptr, 0);
         if (size < 0) return errno;
@@ -45,7 +45,6 @@ int ReadSized(std::string& out, const Read& read) {
 }
 
 } // namespace
-
 
 SplitPath Split(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -101,7 +100,8 @@ std::string PathOfFolder(int folder) {
             // A folder removed since it was opened is shown with this tail,
             // which a real name may also end with.
             if (path.ends_with(" (deleted)")) {
-                struct stat held {}, named {};
+                struct stat held {
+                }, named{};
                 if (Calls().Status(folder, &held) != 0 ||
                     Calls().StatusAt(AT_FDCWD, path.c_str(), &named, 0) != 0 || held.st_dev != named.st_dev ||
                     held.st_ino != named.st_ino) {
@@ -169,20 +169,22 @@ int WriteAll(int fd, const void* buffer, size_t count) {
 // those the target refuses. 0 or the errno.
 int CopyAttributes(int from, int to) {
     std::string names;
-    if (const int error = ReadSized(names, [&](char* b, size_t n) { return Calls().ListAttributes(from, b, n); }))
+    if (const int error =
+            ReadSized(names, [&](char* b, size_t n) { return Calls().ListAttributes(from, b, n); }))
         return error == EOPNOTSUPP ? 0 : error; // a source file system without any
     std::string value;
     for (size_t at = 0; at < names.size();) {
         const std::string name(names.c_str() + at);
         at += name.size() + 1;
         if (!KeptAttribute(name)) continue;
-        const int error =
-            ReadSized(value, [&](char* b, size_t n) { return Calls().GetAttribute(from, name.c_str(), b, n); });
+        const int error = ReadSized(
+            value, [&](char* b, size_t n) { return Calls().GetAttribute(from, name.c_str(), b, n); });
         // Removed since it was listed: the source's check after the copy
         // finds it changed.
         if (error == ENODATA) continue;
         if (error != 0) return error;
-        if (Calls().SetAttribute(to, name.c_str(), value.data(), value.size(), 0) != 0 && !AttributeRefused(errno))
+        if (Calls().SetAttribute(to, name.c_str(), value.data(), value.size(), 0) != 0 &&
+            !AttributeRefused(errno))
             return errno;
     }
     return 0;

@@ -8,8 +8,8 @@
 #include "platform/SystemCalls.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 namespace quorvel::platform::steps {

@@ -29,7 +29,8 @@ bool StatName(const std::string& path, struct stat& st) {
 
 bool FolderExists(const std::string& path) {
     struct stat st {};
-    if (path.size() < PATH_MAX) return !path.empty() && Calls().StatusAt(AT_FDCWD, path.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+    if (path.size() < PATH_MAX)
+        return !path.empty() && Calls().StatusAt(AT_FDCWD, path.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
     // Too long for stat, not for the walk.
     const int fd = OpenLongPath(AT_FDCWD, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;

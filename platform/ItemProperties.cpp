@@ -20,17 +20,15 @@ int StatNoFollow(const std::string& path, struct stat& st) {
     std::string name;
     const int folder = OpenParentFolder(path, name);
     if (folder < 0) return errno;
-    const int result = ::fstatat(folder, name.c_str(), &st,
-                                 name.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW) == 0
-                           ? 0
-                           : errno;
+    const int result =
+        ::fstatat(folder, name.c_str(), &st, name.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                                                      : errno;
     ::close(folder);
     return result;
 }
 
 // getpwuid_r and getgrgid_r with a buffer that grows until the entry fits.
-template <class Entry, class Lookup>
-std::string NameOf(unsigned id, Lookup lookup, char* Entry::*field) {
+template <class Entry, class Lookup> std::string NameOf(unsigned id, Lookup lookup, char* Entry::*field) {
     std::vector<char> buffer(1024);
     for (;;) {
         Entry entry{};
@@ -62,14 +60,30 @@ int ReadItemProperties(const std::string& path, TItemProperties& properties) {
 std::string ModeText(uint32_t mode) {
     std::string text(10, '-');
     switch (mode & S_IFMT) {
-    case S_IFREG: text[0] = '-'; break;
-    case S_IFDIR: text[0] = 'd'; break;
-    case S_IFLNK: text[0] = 'l'; break;
-    case S_IFIFO: text[0] = 'p'; break;
-    case S_IFSOCK: text[0] = 's'; break;
-    case S_IFCHR: text[0] = 'c'; break;
-    case S_IFBLK: text[0] = 'b'; break;
-    default: text[0] = '?'; break;
+    case S_IFREG:
+        text[0] = '-';
+        break;
+    case S_IFDIR:
+        text[0] = 'd';
+        break;
+    case S_IFLNK:
+        text[0] = 'l';
+        break;
+    case S_IFIFO:
+        text[0] = 'p';
+        break;
+    case S_IFSOCK:
+        text[0] = 's';
+        break;
+    case S_IFCHR:
+        text[0] = 'c';
+        break;
+    case S_IFBLK:
+        text[0] = 'b';
+        break;
+    default:
+        text[0] = '?';
+        break;
     }
     static constexpr char Letters[] = "rwx";
     for (int i = 0; i < 9; ++i)

@@ -74,7 +74,8 @@ int Fill(int fd, const struct stat* old, std::string_view contents) {
 // cannot do that, a named file is written and removed on failure.
 int WriteTemporary(const std::string& target, const struct stat* old, std::string_view contents,
                    std::string& temp) {
-    const int unnamed = Calls().OpenAt(AT_FDCWD, ParentFolder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int unnamed =
+        Calls().OpenAt(AT_FDCWD, ParentFolder(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (unnamed >= 0) {
         int error = Fill(unnamed, old, contents);
         bool named = false;
@@ -162,7 +163,8 @@ int ReplaceFileAtomically(const std::string& path, std::string_view contents) {
     }
 
     // Make the rename itself durable; a failure here leaves a complete file.
-    const int dir = Calls().OpenAt(AT_FDCWD, ParentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    const int dir =
+        Calls().OpenAt(AT_FDCWD, ParentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dir >= 0) {
         (void)Calls().Sync(dir);
         Calls().Close(dir);

@@ -1,13 +1,12 @@
 #include "platform/SystemCalls.h"
 
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-
 #include <cerrno>
-#include <dirent.h>
 #include <cstdio>
+#include <dirent.h>
+#include <linux/fs.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -65,7 +64,8 @@ int PosixSystemCalls::ChangeTimes(int fd, const struct timespec times[2]) {
     return ::futimens(fd, times);
 }
 
-int PosixSystemCalls::RenameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+int PosixSystemCalls::RenameAt(int fromFolder, const char* from, int toFolder, const char* to,
+                               unsigned flags) {
     return ::renameat2(fromFolder, from, toFolder, to, flags);
 }
 

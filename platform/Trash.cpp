@@ -14,7 +14,6 @@
 // .trashinfo goes again and the file stays where it was: a file that no trash
 // can take is never deleted instead.
 #include "platform/FileActions.h"
-
 #include "platform/FileSteps.h"
 #include "platform/PercentEncoding.h"
 #include "platform/TrashFolders.h"
@@ -75,7 +74,8 @@ bool DeviceOfNearest(std::string path, dev_t& device) {
 // The descriptor, or -1 with errno set.
 int OpenTrashFolder(int parent, const char* name, bool strict) {
     if (Calls().MakeFolderAt(parent, name, 0700) != 0 && errno != EEXIST) return -1;
-    Descriptor folder(Calls().OpenAt(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (strict ? O_NOFOLLOW : 0), 0));
+    Descriptor folder(
+        Calls().OpenAt(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (strict ? O_NOFOLLOW : 0), 0));
     if (!folder.Valid()) return -1;
     if (strict) {
         struct stat status {};
@@ -109,7 +109,8 @@ std::string TopFolderOf(const std::string& path, dev_t device) {
         struct stat status {};
         if (Calls().StatusAt(AT_FDCWD, parent.c_str(), &status, 0) != 0 || status.st_dev != device) break;
         uint64_t parentMount = 0;
-        if (mountKnown && Calls().MountAt(AT_FDCWD, parent.c_str(), &parentMount) == 0 && parentMount != mount)
+        if (mountKnown && Calls().MountAt(AT_FDCWD, parent.c_str(), &parentMount) == 0 &&
+            parentMount != mount)
             break;
         top = parent;
     }
@@ -123,10 +124,10 @@ int FindVolumeTrash(const std::string& top, TrashPlace& place) {
     const std::string uid = std::to_string(::getuid());
 
     struct stat shared {};
-    if (Calls().StatusAt(topFolder.Get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
-        (shared.st_mode & S_ISVTX) != 0) {
-        const Descriptor sharedFolder(Calls().OpenAt(topFolder.Get(), ".Trash",
-                                                     O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (Calls().StatusAt(topFolder.Get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) != 0) {
+        const Descriptor sharedFolder(
+            Calls().OpenAt(topFolder.Get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
         if (sharedFolder.Valid()) {
             const Descriptor own(OpenTrashFolder(sharedFolder.Get(), uid.c_str(), true));
             if (own.Valid() && PrepareTrash(own.Get(), true) == 0) {
@@ -187,8 +188,8 @@ std::string InfoText(const std::string& path) {
 // Writes the .trashinfo `infoName` exclusively. 0, EEXIST when the name is
 // taken, or the errno (nothing is left behind then).
 int WriteInfo(int infoFolder, const std::string& infoName, const std::string& text) {
-    const int fd = Calls().OpenAt(infoFolder, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                  0600);
+    const int fd = Calls().OpenAt(infoFolder, infoName.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errno;
     int error = steps::WriteAll(fd, text.data(), text.size());
     if (Calls().Close(fd) != 0 && error == 0) error = errno;
@@ -226,7 +227,8 @@ int TrashInto(const TrashPlace& place, const TTrashFile& file, FreeNameMemo* mem
 
     std::string path = file.Original;
     if (!place.TopFolder.empty())
-        path = place.TopFolder == "/" ? file.Original.substr(1) : file.Original.substr(place.TopFolder.size() + 1);
+        path = place.TopFolder == "/" ? file.Original.substr(1)
+                                      : file.Original.substr(place.TopFolder.size() + 1);
     const std::string text = InfoText(path);
 
     if (const int error = steps::CheckExpected(file.Folder, file.Name, file.Expected)) return error;
@@ -236,10 +238,13 @@ int TrashInto(const TrashPlace& place, const TTrashFile& file, FreeNameMemo* mem
         const int written = WriteInfo(info.Get(), infoName, text);
         if (written == EEXIST) continue;
         if (written != 0) return trashFault(written);
-        const int error = steps::RenameNoReplace(file.Folder, file.Name.c_str(), files.Get(), trashName.c_str());
+        const int error =
+            steps::RenameNoReplace(file.Folder, file.Name.c_str(), files.Get(), trashName.c_str());
         if (error != EEXIST) {
-            if (error != 0) Calls().UnlinkAt(info.Get(), infoName.c_str(), 0);
-            else if (memo) memo->Taken(filesIdentity, file.Name, n);
+            if (error != 0)
+                Calls().UnlinkAt(info.Get(), infoName.c_str(), 0);
+            else if (memo)
+                memo->Taken(filesIdentity, file.Name, n);
             if (error == 0 && placed) *placed = place.Folder + "/files/" + trashName;
             return error;
         }
@@ -280,8 +285,10 @@ int MoveToTrash(const TListedFile& file, FreeNameMemo* memo, TTrashFailure* fail
     const std::string data = DataHome();
     if (!data.empty() && DeviceOfNearest(data + "/Trash", homeDevice) && homeDevice == status.st_dev) {
         error = FindHomeTrash(place);
-        if (error == 0) error = TrashInto(place, trashed, memo, failure, placed);
-        else if (failure) failure->TrashFolder = data + "/Trash";
+        if (error == 0)
+            error = TrashInto(place, trashed, memo, failure, placed);
+        else if (failure)
+            failure->TrashFolder = data + "/Trash";
         // The same device seen through another mount (a bind mount) cannot
         // take a rename: that mount's own trash can.
         if (error != EXDEV) return error;
@@ -290,7 +297,8 @@ int MoveToTrash(const TListedFile& file, FreeNameMemo* memo, TTrashFailure* fail
     const std::string top = TopFolderOf(canonical, status.st_dev);
     error = FindVolumeTrash(top, place);
     if (error != 0) {
-        if (failure) failure->TrashFolder = top + (top == "/" ? "" : "/") + ".Trash-" + std::to_string(::getuid());
+        if (failure)
+            failure->TrashFolder = top + (top == "/" ? "" : "/") + ".Trash-" + std::to_string(::getuid());
         return error;
     }
     return TrashInto(place, trashed, memo, failure, placed);

@@ -115,12 +115,14 @@ bool TrashFolders::WalkReaches(const std::string& ancestor, const std::string& b
         at = end + 1;
         if (name.empty()) continue;
         const bool top = IsVolumeTop(folder);
-        const int next = name == ".." ? -1 : ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            name == ".." ? -1 : ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         ::close(folder);
         folder = next;
         struct stat status {};
-        reached = folder >= 0 && ::fstat(folder, &status) == 0 &&
-                  !IsTrash(name, {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)}, top);
+        reached =
+            folder >= 0 && ::fstat(folder, &status) == 0 &&
+            !IsTrash(name, {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)}, top);
     }
     if (folder >= 0) ::close(folder);
     return reached;

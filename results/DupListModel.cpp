@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QStyle>
 #include <QFile>
 #include <QFont>
+#include <QStyle>
 #include <algorithm>
 
 namespace quorvel {

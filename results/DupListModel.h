@@ -8,8 +8,8 @@
 // row outside ViewList or DupList simply answers nothing.
 #pragma once
 
-#include "engine/DuplicateTypes.h"
 #include "common/DateText.h"
+#include "engine/DuplicateTypes.h"
 #include "results/rules/ViewOrder.h"
 
 #include <QAbstractTableModel>
@@ -99,7 +99,6 @@ class DupListModel final : public QAbstractTableModel {
     void DateFormatChanged();
 
   public:
-
     // The column captions, as the header shows them.
     static QString ColumnCaption(int column);
 

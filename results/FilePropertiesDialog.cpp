@@ -45,8 +45,9 @@ QString IdText(const std::string& name, uint32_t id) {
 
 } // namespace
 
-TFilePropertiesDialog::TFilePropertiesDialog(const std::string& fullPath, const platform::TItemProperties& properties,
-                                             int readError, QWidget* parent)
+TFilePropertiesDialog::TFilePropertiesDialog(const std::string& fullPath,
+                                             const platform::TItemProperties& properties, int readError,
+                                             QWidget* parent)
     : QDialog(parent), fullPath_(fullPath) {
     setObjectName(QStringLiteral("FilePropertiesDialog"));
     setWindowTitle(QCoreApplication::translate("TFilePropertiesDialog", "文件属性"));

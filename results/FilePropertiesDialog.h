@@ -21,8 +21,8 @@ class TFilePropertiesDialog final : public QDialog {
   public:
     // `readError` is 0 when `properties` hold what was read of `fullPath`,
     // otherwise the errno of the read (ENOENT: the file is gone).
-    TFilePropertiesDialog(const std::string& fullPath, const platform::TItemProperties& properties, int readError,
-                          QWidget* parent = nullptr);
+    TFilePropertiesDialog(const std::string& fullPath, const platform::TItemProperties& properties,
+                          int readError, QWidget* parent = nullptr);
 
     const std::string& FullPath() const { return fullPath_; }
 

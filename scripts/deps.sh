@@ -15,8 +15,9 @@ if [ "${1:-}" = "--test" ]; then
   # trash tools (trash-cli; gio with the gvfs trash backend, which lists over
   # a private message bus), a display server for screenshots, a browser for
   # the page, a private message bus for the file manager calls, clang for
-  # the fuzz targets (the sanitizer builds use g++'s own runtimes).
-  packages+=(jdupes trash-cli libglib2.0-bin gvfs xvfb xauth xdotool imagemagick chromium dbus-daemon thunar clang)
+  # the fuzz targets (the sanitizer builds use g++'s own runtimes), and
+  # clang-format, which checks the code's layout.
+  packages+=(jdupes trash-cli libglib2.0-bin gvfs xvfb xauth xdotool imagemagick chromium dbus-daemon thunar clang clang-format)
   # The installed copy, the package and the exported page are checked by
   # their own validators.
   packages+=(desktop-file-utils appstream lintian man-db file tidy)

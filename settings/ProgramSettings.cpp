@@ -41,7 +41,8 @@ TLanguage ReadLanguage(const TCustomIniFile& ini) {
 }
 
 // A missing key reads as an empty list.
-std::vector<std::string> ReadFolderList(const TCustomIniFile& ini, std::string_view section, std::string_view key) {
+std::vector<std::string> ReadFolderList(const TCustomIniFile& ini, std::string_view section,
+                                        std::string_view key) {
     TMemoryStream stream;
     ini.GetBytes(section, key, stream);
     stream.Position = 0;

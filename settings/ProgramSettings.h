@@ -63,7 +63,7 @@ struct TProgramSettings {
     bool MaxSizeEnable = false;
     std::string MaxSize = "0";
     int MaxSizeUnit = 1;
-    std::vector<std::string> Directories; // native bytes, in list order
+    std::vector<std::string> Directories;      // native bytes, in list order
     std::vector<std::string> ReferenceFolders; // those of Directories whose files are never marked
     std::vector<std::string> ExcludedFolders;  // never entered by the walk
     std::vector<std::string> ExcludedNames;    // folder name patterns never entered

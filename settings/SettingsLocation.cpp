@@ -21,8 +21,8 @@ std::string SettingsFolder(const char* fileName) {
     // An installed copy (its shared files beside bin/) keeps its settings in
     // the user's config folder even where it may write its own, as in ~/.local.
     const bool installed = !beside.empty() && platform::NonFolderPresent(beside + InstalledHelpPage);
-    if (!beside.empty() && (platform::NonFolderPresent(beside + fileName) ||
-                            (!installed && platform::FolderWritable(beside))))
+    if (!beside.empty() &&
+        (platform::NonFolderPresent(beside + fileName) || (!installed && platform::FolderWritable(beside))))
         return beside;
 
     std::string config = platform::EnvironmentValue("XDG_CONFIG_HOME");

@@ -92,7 +92,8 @@ bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TSettingsForm::FormShow() {
     ui->SaveProgramStateCheck->setChecked(state_.SaveProgramState);
-    (state_.CompareMode == TCompareMode::ByteByByte ? ui->ByteByByteRadioButton : ui->CRCRadioButton)->setChecked(true);
+    (state_.CompareMode == TCompareMode::ByteByByte ? ui->ByteByByteRadioButton : ui->CRCRadioButton)
+        ->setChecked(true);
     // The items are in the order of the stored values.
     ui->LanguageBox->setCurrentIndex(static_cast<int>(AppliedLanguage()));
     ui->RememberChecksumsCheck->setChecked(state_.RememberChecksums);

@@ -343,7 +343,8 @@ void TMainForm::AboutButtonClick() {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == ui->AdvListView1 || watched == ui->AdvListView1->viewport() || watched == ui->ListFilterEdit)
+    if (watched == ui->AdvListView1 || watched == ui->AdvListView1->viewport() ||
+        watched == ui->ListFilterEdit)
         return ResultsListEvent(watched, event) || QMainWindow::eventFilter(watched, event);
     if (watched == ui->MinSizeEdit || watched == ui->MaxSizeEdit) {
         if (type == QEvent::KeyPress)

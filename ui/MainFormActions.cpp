@@ -71,9 +71,9 @@ class WindowFileActionObserver final : public FileActionObserver {
         box.setTextFormat(Qt::PlainText);
         QPushButton* anyway =
             box.addButton(Caption(QT_TRANSLATE_NOOP("TMainForm", "仍然删除")), QMessageBox::DestructiveRole);
-        QPushButton* skip =
-            canSkip ? box.addButton(Caption(QT_TRANSLATE_NOOP("TMainForm", "跳过这些组")), QMessageBox::AcceptRole)
-                    : nullptr;
+        QPushButton* skip = canSkip ? box.addButton(Caption(QT_TRANSLATE_NOOP("TMainForm", "跳过这些组")),
+                                                    QMessageBox::AcceptRole)
+                                    : nullptr;
         QPushButton* cancel =
             box.addButton(Caption(QT_TRANSLATE_NOOP("TMainForm", "取消")), QMessageBox::RejectRole);
         // Enter and Escape keep every file: losing the last copy takes a deliberate click.
@@ -89,8 +89,9 @@ class WindowFileActionObserver final : public FileActionObserver {
     // the loop.
     void ShowProgress(int32_t current, int32_t total) override {
         if (sinceShown_.isValid() && sinceShown_.elapsed() < 100 && current != total) return;
-        status_->setText(
-            Caption(QT_TRANSLATE_NOOP("TMainForm", "正在处理第 %1 个文件，共 %2 个")).arg(current).arg(total));
+        status_->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", "正在处理第 %1 个文件，共 %2 个"))
+                             .arg(current)
+                             .arg(total));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         sinceShown_.start();
     }

@@ -1,11 +1,11 @@
 // Export of the duplicate list: the export dialog names the file, the writers
 // in export/ build the page or the text.
+#include "common/MessageBoxes.h"
 #include "export/ExportList.h"
 #include "export/ExportLocale.h"
 #include "export/ExportUnit.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
-#include "common/MessageBoxes.h"
 #include "ui_BrennaMain.h"
 
 #include <QFile>

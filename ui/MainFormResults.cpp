@@ -100,7 +100,8 @@ void TMainForm::ConnectResultsList() {
     QTableView* list = ui->AdvListView1;
     list->viewport()->installEventFilter(this);
     list->installEventFilter(this);
-    connect(list->horizontalHeader(), &QHeaderView::sectionClicked, this, &TMainForm::AdvListView1HeaderClick);
+    connect(list->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TMainForm::AdvListView1HeaderClick);
     connect(list, &QWidget::customContextMenuRequested, this, &TMainForm::ShowPopupMenu);
     // A screen reader ticks a box through the model: the same rule as a click.
     connect(model_, &DupListModel::CheckToggleRequested, this,
@@ -251,7 +252,8 @@ bool TMainForm::AdvListView1KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 void TMainForm::AdvListView1HeaderClick(int column) {
     if (searching_) return;
     // The sorted column flips its direction; another column keeps it.
-    const bool ascending = column == model_->SortColumn() ? !model_->SortAscending() : model_->SortAscending();
+    const bool ascending =
+        column == model_->SortColumn() ? !model_->SortAscending() : model_->SortAscending();
     quorvel::ShowSortIndicator(ui->AdvListView1, column, ascending);
     AdvListView1ColumnClick(column);
 }
@@ -268,7 +270,8 @@ void TMainForm::AdvListView1ColumnClick(int column) {
     const int row = RowOfRecord(State, record);
     if (row < 0) return;
     const QModelIndex index = model_->index(row, DupListModel::ColName);
-    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->selectionModel()->setCurrentIndex(index,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     list->setFocus(Qt::OtherFocusReason);
     list->scrollTo(index);
 }
@@ -291,7 +294,8 @@ void TMainForm::ListFilterEditChange(const QString& text) {
     const int row = record < 0 ? -1 : RowOfRecord(State, record);
     if (row < 0) return;
     const QModelIndex index = model_->index(row, DupListModel::ColName);
-    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->selectionModel()->setCurrentIndex(index,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     list->scrollTo(index);
 }
 
@@ -344,7 +348,8 @@ void TMainForm::Removedeletedfiles1Click() {
 void TMainForm::Opencontainedfolder1Click() {
     const int record = RecordOfRow(State, SelectedRow());
     if (record < 0) return;
-    OpenContainingFolder(State.PathList[static_cast<size_t>(State.DupList[static_cast<size_t>(record)].DirIndex)]);
+    OpenContainingFolder(
+        State.PathList[static_cast<size_t>(State.DupList[static_cast<size_t>(record)].DirIndex)]);
 }
 
 void TMainForm::FileProperties1Click() {
@@ -364,8 +369,9 @@ void TMainForm::PopupMenu1Popup() {
     const bool selected = record >= 0;
     const bool anyRows = State.DupHigh() >= 0;
     const bool live = anyRows && selected && !State.DupList[static_cast<size_t>(record)].Deleted;
-    for (const char* name : {"Opencontainedfolder1", "SelectAllinFolder1", "SelectAllinSubdirectories",
-                             "LeaveonlyoldestversionineachDupGroup1", "LeaveonlynewestversionineachDupGroup1"})
+    for (const char* name :
+         {"Opencontainedfolder1", "SelectAllinFolder1", "SelectAllinSubdirectories",
+          "LeaveonlyoldestversionineachDupGroup1", "LeaveonlynewestversionineachDupGroup1"})
         ItemOf(PopupMenu1, name)->setEnabled(selected);
     ItemOf(PopupMenu1, "Removedeletedfiles1")->setEnabled(anyRows);
     for (const char* name : {"FileProperties1", "Openfilewithassociatedprogram1"})

@@ -1,8 +1,8 @@
 #include "ui/WindowSearchObserver.h"
 
+#include "common/MessageBoxes.h"
 #include "results/DupListModel.h"
 #include "ui/BrennaMain.h"
-#include "common/MessageBoxes.h"
 #include "ui_BrennaMain.h"
 
 #include <QCoreApplication>
@@ -78,7 +78,8 @@ void WindowSearchObserver::ShowResults(int rowCount) {
     Flush();
     // The filter typed before the search narrows the new rows too.
     form_.filter_.Apply(form_.State);
-    form_.model_->SetRowCount(form_.filter_.Active() ? static_cast<int>(form_.State.ViewList.size()) : rowCount);
+    form_.model_->SetRowCount(form_.filter_.Active() ? static_cast<int>(form_.State.ViewList.size())
+                                                     : rowCount);
     form_.PrepareListOrders();
 }
 

@@ -15,11 +15,10 @@
 // flushed to the disk. A written line is in the kernel's hands, so a killed
 // program loses none; a flush of every step would cost a disk round trip per
 // file (a move of 10,000 files: 0.3 s became 37 s), and a machine that stops
-// between two flushes leaves its files whole, only some of them not undoable. <to> is the target folder of a move, the target path
-// of a rename, "-" otherwise; <kept> is the copy a link points at ("-" for
-// the other actions). The stamp after a step is that of the entry at <placed>
-// (for a link: the link). A step without its done line may or may not have
-// happened; the reader leaves that to the undo, which looks.
+// between two flushes leaves its files whole, only some of them not undoable. <to> is the target folder of a
+// move, the target path of a rename, "-" otherwise; <kept> is the copy a link points at ("-" for the other
+// actions). The stamp after a step is that of the entry at <placed> (for a link: the link). A step without
+// its done line may or may not have happened; the reader leaves that to the undo, which looks.
 //
 // Reading is defensive: a last line cut short (a crash while it was written)
 // is dropped; any other line that is cut, fails its hash or does not parse

@@ -74,7 +74,8 @@ platform::TFileStamp SearchedStamp(const TFileInfoType& file) {
 }
 
 // The record's file as the file actions reach it, checked against `stamp`.
-platform::TListedFile Listed(const TSearchState& state, const TFileInfoType& file, const platform::TFileStamp& stamp) {
+platform::TListedFile Listed(const TSearchState& state, const TFileInfoType& file,
+                             const platform::TFileStamp& stamp) {
     return {state.FullPath(file), state.RootLength(file.DirIndex), &stamp};
 }
 
@@ -121,7 +122,8 @@ TLastCopies FindLastCopies(const TSearchState& state, const std::function<bool(c
 
 std::string LastCopiesQuestion(const TLastCopies& copies) {
     const size_t count = copies.Groups.size();
-    std::string text = "The delete would leave " + std::to_string(count) + (count == 1 ? " group" : " groups");
+    std::string text =
+        "The delete would leave " + std::to_string(count) + (count == 1 ? " group" : " groups");
     text += " without any copy: every file of ";
     text += count == 1 ? "it" : "them";
     text += " that is still unchanged at its place is marked or deleted.";
@@ -219,8 +221,8 @@ int32_t ForEachMarkedFile(TSearchState& state, FileActionObserver& observer, std
                           const TJournalling& journalling, const TFileStep& step,
                           const std::unordered_set<int32_t>& skipped = {}) {
     int32_t done = 0;
-    const int32_t total = static_cast<int32_t>(
-        std::count_if(state.DupList.begin(), state.DupList.end(), [](const TFileInfoType& f) { return f.Checked; }));
+    const int32_t total = static_cast<int32_t>(std::count_if(
+        state.DupList.begin(), state.DupList.end(), [](const TFileInfoType& f) { return f.Checked; }));
     int32_t current = 0;
     for (TFileInfoType& file : state.DupList) {
         if (!file.Checked) continue;
@@ -263,10 +265,12 @@ TFileInfoType* KeptCopyOf(TSearchState& state, const TFileInfoType& file) {
     // A group's records are adjacent: only its own are looked at.
     TFileList& list = state.DupList;
     size_t first = static_cast<size_t>(&file - list.data());
-    while (first > 0 && list[first - 1].Group == file.Group) --first;
+    while (first > 0 && list[first - 1].Group == file.Group)
+        --first;
     for (size_t i = first; i < list.size() && list[i].Group == file.Group; ++i) {
         TFileInfoType& other = list[i];
-        if (&other != &file && !other.Checked && !other.Deleted && UnchangedSinceSearch(state.FullPath(other), other))
+        if (&other != &file && !other.Checked && !other.Deleted &&
+            UnchangedSinceSearch(state.FullPath(other), other))
             return &other;
     }
     return nullptr;
@@ -292,7 +296,8 @@ std::string SymbolicText(const TSearchState& state, const TFileInfoType& file, c
 }
 
 std::string LinkReason(int code, platform::TLinkKind kind) {
-    if (kind == platform::TLinkKind::Clone && (code == EOPNOTSUPP || code == EXDEV || code == EINVAL || code == ENOTTY))
+    if (kind == platform::TLinkKind::Clone &&
+        (code == EOPNOTSUPP || code == EXDEV || code == EINVAL || code == ENOTTY))
         return std::string(kCannotClone);
     if (kind == platform::TLinkKind::Hard && code == EXDEV) return std::string(kCannotHardLink);
     return ReasonLine(code);
@@ -324,7 +329,8 @@ int32_t ReplaceWithLinks(TSearchState& state, TGlobalState& globals, FileActionO
             // it stays the kept copy for the rest of its group.
             platform::TFileStamp now;
             if (kind == platform::TLinkKind::Hard && platform::ReadFileStamp(state.FullPath(*kept), now) &&
-                now.Identity == keptStamp.Identity && now.Size == keptStamp.Size && now.ModifyNs == keptStamp.ModifyNs)
+                now.Identity == keptStamp.Identity && now.Size == keptStamp.Size &&
+                now.ModifyNs == keptStamp.ModifyNs)
                 kept->ChangeNs = now.ChangeNs;
             // Done, though not gone: a link is at its place.
             gone = true;

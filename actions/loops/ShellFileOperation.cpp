@@ -16,7 +16,8 @@ std::string NameOf(const std::string& path) {
 } // namespace
 
 bool ShellFileOperation(const platform::TListedFile& source, const std::string& target, int operation,
-                        std::string* placed, platform::FreeNameMemo* memo, platform::TTrashFailure* trashFailure) {
+                        std::string* placed, platform::FreeNameMemo* memo,
+                        platform::TTrashFailure* trashFailure) {
     int code = EINVAL;
     std::string ended;
     // An empty target would land the file in the process's current folder.

@@ -105,8 +105,8 @@ void ListOrderCache::FollowRemoval(uint64_t before, const std::vector<int32_t>& 
     // by the worker, so the list itself is not read again; their groups were
     // renumbered, and RemoveDeletedFiles left them in ViewList.
     const bool carried =
-        started_ && generation_ == before && !keptRecords.empty() && keptRecords.size() == state.DupList.size() &&
-        state.ViewList.size() == state.DupList.size() &&
+        started_ && generation_ == before && !keptRecords.empty() &&
+        keptRecords.size() == state.DupList.size() && state.ViewList.size() == state.DupList.size() &&
         std::all_of(keptRecords.begin(), keptRecords.end(),
                     [this](int32_t record) { return record >= 0 && static_cast<size_t>(record) < records_; });
     if (!carried) {
@@ -135,31 +135,32 @@ void ListOrderCache::Start(const TSearchState& state, Inputs in) {
     for (size_t slot = 0; slot < Orders; ++slot)
         orders_[slot] = sorted[slot].get_future().share();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
-    worker_ = std::async(std::launch::async, [in = std::move(in), cancel = cancel_, taken = std::move(taken),
-                                              ranked = std::move(ranked), sorted = std::move(sorted)]() mutable {
-        try {
-            std::vector<uint32_t> ranks;
-            if (in.kept.empty()) {
-                ranks = RankNames(in.nameBytes, in.nameEnds);
-            } else {
-                const Columns& before = in.keptColumns.get();
-                ranks = Pick(in.keptRanks.get(), in.kept);
-                in.columns.Dirs = Pick(before.Dirs, in.kept);
-                in.columns.Dates = Pick(before.Dates, in.kept);
+    worker_ =
+        std::async(std::launch::async, [in = std::move(in), cancel = cancel_, taken = std::move(taken),
+                                        ranked = std::move(ranked), sorted = std::move(sorted)]() mutable {
+            try {
+                std::vector<uint32_t> ranks;
+                if (in.kept.empty()) {
+                    ranks = RankNames(in.nameBytes, in.nameEnds);
+                } else {
+                    const Columns& before = in.keptColumns.get();
+                    ranks = Pick(in.keptRanks.get(), in.kept);
+                    in.columns.Dirs = Pick(before.Dirs, in.kept);
+                    in.columns.Dates = Pick(before.Dates, in.kept);
+                }
+                taken.set_value(in.columns);
+                ranked.set_value(ranks);
+                for (size_t slot = 0; slot < Orders && !cancel->load(); ++slot) {
+                    if (slot == 2) ranks = FolderRanks(in.paths, in.columns.Dirs);
+                    if (slot == 4) ranks = DateRanks(in.columns.Dates);
+                    sorted[slot].set_value(SortedRecords(ranks, slot % 2 == 0));
+                }
+            } catch (...) {
+                // Out of memory, or the worker before failed: whoever waits for
+                // what was not made sorts for itself (SortView).
             }
-            taken.set_value(in.columns);
-            ranked.set_value(ranks);
-            for (size_t slot = 0; slot < Orders && !cancel->load(); ++slot) {
-                if (slot == 2) ranks = FolderRanks(in.paths, in.columns.Dirs);
-                if (slot == 4) ranks = DateRanks(in.columns.Dates);
-                sorted[slot].set_value(SortedRecords(ranks, slot % 2 == 0));
-            }
-        } catch (...) {
-            // Out of memory, or the worker before failed: whoever waits for
-            // what was not made sorts for itself (SortView).
-        }
-        // Promises left without a value answer their futures with an error.
-    });
+            // Promises left without a value answer their futures with an error.
+        });
     started_ = true;
     generation_ = state.ListGeneration;
     records_ = groups_.size();

@@ -23,7 +23,8 @@ int32_t GroupEnd(const TFileList& list, int32_t first) {
     const int32_t high = HighOf(list);
     const int32_t group = list[static_cast<size_t>(first)].Group;
     int32_t last = first;
-    while (last < high && list[static_cast<size_t>(last) + 1].Group <= group) ++last;
+    while (last < high && list[static_cast<size_t>(last) + 1].Group <= group)
+        ++last;
     return last;
 }
 
@@ -118,7 +119,8 @@ bool SelectDuplicates(TSearchState& state) {
 
 bool DeselectAll(TSearchState& state) {
     if (state.DupHigh() < 1) return false;
-    for (TFileInfoType& file : state.DupList) file.Checked = false;
+    for (TFileInfoType& file : state.DupList)
+        file.Checked = false;
     return true;
 }
 
@@ -135,7 +137,8 @@ bool SelectAllInSubdirectories(TSearchState& state, int32_t dirIndex) {
     // Whole path components: a substring test would also take "/b/a/" for
     // "/a/", and so mark files in an unrelated folder for deletion.
     std::vector<bool> below(state.PathList.size());
-    for (size_t j = 0; j < state.PathList.size(); ++j) below[j] = state.PathList[j].starts_with(folder);
+    for (size_t j = 0; j < state.PathList.size(); ++j)
+        below[j] = state.PathList[j].starts_with(folder);
     MarkInFolders(state, [&below](int32_t dir) {
         return dir >= 0 && static_cast<size_t>(dir) < below.size() && below[static_cast<size_t>(dir)];
     });
@@ -167,7 +170,8 @@ bool RemoveDeletedFiles(TSearchState& state, std::vector<int32_t>* keptRecords) 
     for (int32_t first = 0; first <= high;) {
         const int32_t last = GroupEnd(list, first);
         int64_t existing = 0;
-        for (int32_t i = first; i <= last; ++i) existing += list[static_cast<size_t>(i)].Deleted ? 0 : 1;
+        for (int32_t i = first; i <= last; ++i)
+            existing += list[static_cast<size_t>(i)].Deleted ? 0 : 1;
         if (existing >= 2) {
             const int64_t size = list[static_cast<size_t>(first)].Size;
             state.OriginalsSize += size;

@@ -45,8 +45,8 @@ bool LeaveOnlyNewest(TSearchState& state);
 // DupList; the groups that stay are numbered 1, 2, 3 ... again, marks are
 // kept, OriginalsSize and DuplicatesSize are recomputed and ViewList is back in
 // list order (entry i = (i, Group)). AnchorRow is left as it is; the list's
-// generation changes (ListChanged). Needs two records. `keptRecords`, when given, receives the old index of each record
-// that stays, in the new order.
+// generation changes (ListChanged). Needs two records. `keptRecords`, when given, receives the old index of
+// each record that stays, in the new order.
 bool RemoveDeletedFiles(TSearchState& state, std::vector<int32_t>* keptRecords = nullptr);
 
 } // namespace quorvel

@@ -45,9 +45,10 @@ void SortView(TSearchState& state, int column, bool ascending) {
         ShowRecords(state, SortedRecords(NameRanks(state), ascending), FieldOf(state, &TFileInfoType::Group));
         return;
     case ListColPath:
-        ShowRecords(state,
-                    SortedRecords(FolderRanks(state.PathList, FieldOf(state, &TFileInfoType::DirIndex)), ascending),
-                    FieldOf(state, &TFileInfoType::Group));
+        ShowRecords(
+            state,
+            SortedRecords(FolderRanks(state.PathList, FieldOf(state, &TFileInfoType::DirIndex)), ascending),
+            FieldOf(state, &TFileInfoType::Group));
         return;
     case ListColDate:
         ShowRecords(state, SortedRecords(DateRanks(FieldOf(state, &TFileInfoType::FileDate)), ascending),
@@ -103,7 +104,8 @@ std::vector<int32_t> SortedRecords(const std::vector<uint32_t>& ranks, bool asce
     return records;
 }
 
-void ShowRecords(TSearchState& state, const std::vector<int32_t>& records, const std::vector<int32_t>& groups) {
+void ShowRecords(TSearchState& state, const std::vector<int32_t>& records,
+                 const std::vector<int32_t>& groups) {
     state.ViewList.resize(records.size());
     for (size_t row = 0; row < records.size(); ++row)
         state.ViewList[row] = TSortEntry{records[row], groups[static_cast<size_t>(records[row])]};

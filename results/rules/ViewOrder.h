@@ -37,7 +37,8 @@ std::vector<int32_t> SortedRecords(const std::vector<uint32_t>& ranks, bool asce
 
 // ViewList = `records` in their order, each with the band of its group
 // (`groups` indexed like DupList), then the bands renumbered.
-void ShowRecords(TSearchState& state, const std::vector<int32_t>& records, const std::vector<int32_t>& groups);
+void ShowRecords(TSearchState& state, const std::vector<int32_t>& records,
+                 const std::vector<int32_t>& groups);
 
 // Walks the rows in order: a row keeps the band of the row before it while its
 // old band (the group) is the same, and takes the next band otherwise; the

@@ -3,10 +3,10 @@
 // boxes as a script says and writes down what it was shown.
 #pragma once
 
-#include "support/TestTree.h"
 #include "actions/loops/FileActionObserver.h"
 #include "engine/DuplicateTypes.h"
 #include "platform/FileStamp.h"
+#include "support/TestTree.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -116,8 +116,10 @@ TEST_F(DeleteTest, AMissingFileIsToldAndStaysMarked) {
         ASSERT_EQ(::unlink((folder + "b.txt").c_str()), 0);
         Answer(way);
         EXPECT_EQ(DeleteSelected(state, globals, observer), 2);
-        EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"b.txt\"\n\rin folder \"" + folder + "\""},
-                                                     Info("2 of 3 files was deleted.")}));
+        EXPECT_EQ(observer.boxes,
+                  (std::vector<TBox>{
+                      {TBox::Abortable, "Cannot find file \"b.txt\"\n\rin folder \"" + folder + "\""},
+                      Info("2 of 3 files was deleted.")}));
         EXPECT_TRUE(At(gone).Checked);
         EXPECT_FALSE(At(gone).Deleted);
         EXPECT_FALSE(Exists(folder + "a.txt"));
@@ -167,9 +169,8 @@ TEST_F(DeleteTest, AFileChangedSinceTheSearchIsKept) {
             EXPECT_EQ(DeleteSelected(state, globals, observer), 1);
             EXPECT_EQ(
                 observer.boxes,
-                (std::vector<TBox>{{TBox::Abortable,
-                                    "Cannot delete file \"a.txt\"\n\rin folder \"" + folder +
-                                        "\"\n\rThe file has changed since the search."},
+                (std::vector<TBox>{{TBox::Abortable, "Cannot delete file \"a.txt\"\n\rin folder \"" + folder +
+                                                         "\"\n\rThe file has changed since the search."},
                                    Info("1 of 2 files was deleted.")}));
             EXPECT_EQ(ReadWhole(folder + "a.txt"), change.after);
             EXPECT_TRUE(At(changed).Checked);
@@ -189,9 +190,10 @@ TEST_F(DeleteTest, AbortEndsTheLoopAndStillReports) {
     observer.abortAt = 2;
     Answer(1);
     EXPECT_EQ(DeleteSelected(state, globals, observer), 2);
-    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"2\"\n\rin folder \"" + files + "\""},
-                                                 {TBox::Abortable, "Cannot find file \"4\"\n\rin folder \"" + files + "\""},
-                                                 Info("2 of 5 files was deleted.")}));
+    EXPECT_EQ(observer.boxes,
+              (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"2\"\n\rin folder \"" + files + "\""},
+                                 {TBox::Abortable, "Cannot find file \"4\"\n\rin folder \"" + files + "\""},
+                                 Info("2 of 5 files was deleted.")}));
     EXPECT_EQ(observer.refreshes, 1);
     EXPECT_TRUE(Exists(files + "5"));
     EXPECT_TRUE(At(4).Checked);
@@ -263,8 +265,10 @@ TEST_F(MoveTest, AMissingFileIsToldAndStaysMarked) {
     ::unlink((files + "a.txt").c_str());
     Answer(1, target);
     EXPECT_EQ(MoveSelected(state, globals, observer), 1);
-    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"a.txt\"\n\rin folder \"" + files + "\""},
-                                                 Info("1 of 2 files were moved to specified folder.")}));
+    EXPECT_EQ(
+        observer.boxes,
+        (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"a.txt\"\n\rin folder \"" + files + "\""},
+                           Info("1 of 2 files were moved to specified folder.")}));
     EXPECT_TRUE(At(gone).Checked);
     EXPECT_EQ(ReadWhole(target + "b.txt"), "x");
 }
@@ -333,8 +337,10 @@ TEST_F(RenameTest, AMissingFileIsToldAndStaysMarked) {
     ::unlink((files + "b.txt").c_str());
     Answer(2, {}, "p_");
     EXPECT_EQ(RenameSelected(state, globals, observer), 1);
-    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"b.txt\"\n\rin folder \"" + files + "\""},
-                                                 Info("1 of 2 files were renamed.")}));
+    EXPECT_EQ(
+        observer.boxes,
+        (std::vector<TBox>{{TBox::Abortable, "Cannot find file \"b.txt\"\n\rin folder \"" + files + "\""},
+                           Info("1 of 2 files were renamed.")}));
     EXPECT_TRUE(At(gone).Checked);
     EXPECT_TRUE(Exists(files + "p_a.txt"));
 }
@@ -376,12 +382,11 @@ TEST_F(DeleteThisFileTest, MissingOrChangedFilesAreToldWithOkOnly) {
     EXPECT_FALSE(DeleteThisFile(state, gone, observer));
     EXPECT_FALSE(DeleteThisFile(state, changed, observer));
     EXPECT_EQ(observer.boxes,
-              (std::vector<TBox>{
-                  {TBox::Question, "Do you really want to delete \"a.txt\""},
-                  {TBox::Error, "Cannot find file \"a.txt\"\n\rin folder \"" + files + "\""},
-                  {TBox::Question, "Do you really want to delete \"b.txt\""},
-                  {TBox::Error, "Cannot delete file \"b.txt\"\n\rin folder \"" + files +
-                                    "\"\n\rThe file has changed since the search."}}));
+              (std::vector<TBox>{{TBox::Question, "Do you really want to delete \"a.txt\""},
+                                 {TBox::Error, "Cannot find file \"a.txt\"\n\rin folder \"" + files + "\""},
+                                 {TBox::Question, "Do you really want to delete \"b.txt\""},
+                                 {TBox::Error, "Cannot delete file \"b.txt\"\n\rin folder \"" + files +
+                                                   "\"\n\rThe file has changed since the search."}}));
     EXPECT_TRUE(At(gone).Checked && At(changed).Checked);
     EXPECT_EQ(ReadWhole(files + "b.txt"), "xy");
 }

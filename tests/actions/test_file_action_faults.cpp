@@ -142,9 +142,9 @@ TEST_F(FaultTest, AFailedFileIsToldKeptWholeAndMarked) {
         ASSERT_GE(observer.boxes.size(), 2u);
         // The folder's line follows the file's.
         const size_t firstLine = c.Box.find("\n\r");
-        EXPECT_EQ(observer.boxes[0], (TBox{TBox::Abortable, "Cannot " + c.Box.substr(0, firstLine) +
-                                                                "\n\rin folder \"" + folder + "\"" +
-                                                                c.Box.substr(firstLine)}));
+        EXPECT_EQ(observer.boxes[0],
+                  (TBox{TBox::Abortable, "Cannot " + c.Box.substr(0, firstLine) + "\n\rin folder \"" +
+                                             folder + "\"" + c.Box.substr(firstLine)}));
         EXPECT_EQ(observer.boxes.back().kind, TBox::Information);
         EXPECT_TRUE(observer.boxes.back().text.starts_with(std::to_string(c.Done) + " of 2 files"));
 
@@ -198,8 +198,9 @@ TEST_F(FaultTest, AFileWrittenWhileItIsCopiedIsToldChangedAndKept) {
         EXPECT_EQ(MoveSelected(state, globals, observer), 0);
     }
     ASSERT_GE(observer.boxes.size(), 2u);
-    EXPECT_EQ(observer.boxes[0], (TBox{TBox::Abortable, "Cannot move file \"a.bin\"\n\rin folder \"" + folder +
-                                                            "\"\n\r" + std::string(kChangedSinceSearch)}));
+    EXPECT_EQ(observer.boxes[0],
+              (TBox{TBox::Abortable, "Cannot move file \"a.bin\"\n\rin folder \"" + folder + "\"\n\r" +
+                                         std::string(kChangedSinceSearch)}));
     EXPECT_TRUE(observer.boxes.back().text.starts_with("0 of 1 files"));
     EXPECT_TRUE(ReadWhole(folder + "a.bin") == rewritten) << "the file is not as the writer left it";
     EXPECT_TRUE(At(record).Checked);

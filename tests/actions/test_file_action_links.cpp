@@ -40,7 +40,8 @@ TEST_F(LinkTest, HardLinksToTheFirstUnmarkedCopy) {
     const int32_t b = Add(files + "b/", "report.odt", "content!");
     const int32_t c = Add(files + "c/", "copy.odt", "content!");
     EXPECT_EQ(Replace(1), 2);
-    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Information, "2 of 2 files were replaced by links (16 B freed)."}}));
+    EXPECT_EQ(observer.boxes,
+              (std::vector<TBox>{{TBox::Information, "2 of 2 files were replaced by links (16 B freed)."}}));
     EXPECT_TRUE(observer.lastCopyQuestions.empty()); // the content stays
     for (int32_t r : {b, c}) {
         EXPECT_EQ(Inode(state.FullPath(At(r))), Inode(state.FullPath(At(kept))));
@@ -71,8 +72,9 @@ TEST_F(LinkTest, WithoutAKeptCopyNothingIsReplaced) {
     WriteFile(state.FullPath(At(changed)), "new!");
     EXPECT_EQ(Replace(1), 0);
     ASSERT_EQ(observer.boxes.size(), 2u);
-    EXPECT_EQ(observer.boxes[0], (TBox{TBox::Abortable, "Cannot replace file \"two.txt\"\n\rin folder \"" + files +
-                                                            "\"\n\r" + std::string(kNoCopyToLinkTo)}));
+    EXPECT_EQ(observer.boxes[0],
+              (TBox{TBox::Abortable, "Cannot replace file \"two.txt\"\n\rin folder \"" + files + "\"\n\r" +
+                                         std::string(kNoCopyToLinkTo)}));
     EXPECT_EQ(observer.boxes[1].text, "0 of 1 files were replaced by links (0 B freed).");
     EXPECT_TRUE(At(marked).Checked && !At(marked).Linked);
     EXPECT_EQ(ReadWhole(state.FullPath(At(marked))), "same");

@@ -200,10 +200,11 @@ TEST_F(SafetyTest, ErrorBoxesSayWhichFileAndWhichTrash) {
     Run(kCommands[0]);
     EXPECT_TRUE(At(marked).Checked);
     ASSERT_GE(observer.boxes.size(), 1u);
-    EXPECT_EQ(observer.boxes[0],
-              (TBox{TBox::Abortable, "Cannot delete file \"LICENSE\"\n\rin folder \"" + files +
-                                         "\"\n\rNo trash can take this file: the trash at \"" + data +
-                                         "/Trash\" could not be used.\n\rError code: " + std::to_string(ENOTDIR)}));
+    EXPECT_EQ(
+        observer.boxes[0],
+        (TBox{TBox::Abortable, "Cannot delete file \"LICENSE\"\n\rin folder \"" + files +
+                                   "\"\n\rNo trash can take this file: the trash at \"" + data +
+                                   "/Trash\" could not be used.\n\rError code: " + std::to_string(ENOTDIR)}));
 }
 
 // Free names are taken on from the last one of the command: many files of one
@@ -247,9 +248,9 @@ TEST_F(SafetyTest, AFileInTheTrashIsNotTrashedAgain) {
     EXPECT_FALSE(Exists(trashFiles + "report (2).odt"));
     EXPECT_TRUE(At(trashed).Checked);
     ASSERT_EQ(observer.boxes.size(), 2u);
-    EXPECT_EQ(observer.boxes[0], (TBox{TBox::Abortable, "Cannot delete file \"report.odt\"\n\rin folder \"" +
-                                                            trashFiles + "\"\n\r" +
-                                                            std::string(kAlreadyInTrashReason)}));
+    EXPECT_EQ(observer.boxes[0],
+              (TBox{TBox::Abortable, "Cannot delete file \"report.odt\"\n\rin folder \"" + trashFiles +
+                                         "\"\n\r" + std::string(kAlreadyInTrashReason)}));
 }
 
 // Before a delete takes the last copy of a content, one question. A copy
@@ -312,7 +313,8 @@ TEST_F(SafetyTest, ADeleteThatWouldTakeTheLastCopyAsksFirst) {
                 } else {
                     ASSERT_FALSE(observer.boxes.empty());
                     EXPECT_EQ(observer.boxes.back().text.substr(0, 7),
-                              (lastGoes ? (c.KeeperMarked ? "3 of 3 " : "2 of 2 ") : (c.KeeperMarked ? "1 of 3 " : "1 of 2 ")));
+                              (lastGoes ? (c.KeeperMarked ? "3 of 3 " : "2 of 2 ")
+                                        : (c.KeeperMarked ? "1 of 3 " : "1 of 2 ")));
                 }
             }
         }
@@ -363,7 +365,8 @@ TEST_F(SafetyTest, ControlCharactersInAnAffixOrATargetAreRefused) {
     const int32_t file = Add(files, "holiday.jpg", "photo");
     Add(files, "copy.jpg", "photo", false);
     MakeDir(root / "Backup/");
-    for (const std::string& affix : {std::string("_old\0copy", 9), std::string("_old\tcopy"), std::string("_\x7F")}) {
+    for (const std::string& affix :
+         {std::string("_old\0copy", 9), std::string("_old\tcopy"), std::string("_\x7F")}) {
         observer.boxes.clear();
         Answer(1, {}, affix);
         EXPECT_EQ(RenameSelected(state, globals, observer), -1);
@@ -373,7 +376,8 @@ TEST_F(SafetyTest, ControlCharactersInAnAffixOrATargetAreRefused) {
     observer.boxes.clear();
     Answer(1, folder);
     EXPECT_EQ(MoveSelected(state, globals, observer), -1);
-    EXPECT_EQ(observer.boxes, (std::vector<TBox>{{TBox::Error, "Directory \"" + folder + "\" is not exist."}}));
+    EXPECT_EQ(observer.boxes,
+              (std::vector<TBox>{{TBox::Error, "Directory \"" + folder + "\" is not exist."}}));
     EXPECT_TRUE(At(file).Checked);
     EXPECT_EQ(ReadWhole(files + "holiday.jpg"), "photo");
     EXPECT_FALSE(Exists(files + "holiday_old.jpg"));

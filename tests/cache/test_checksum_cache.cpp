@@ -6,12 +6,12 @@
 // The cache is opened with a clock some seconds ahead, as a search started
 // later would, since files made a moment ago are not remembered.
 #include "../engine/ReadWorkers.h"
-#include "support/ScopedEnv.h"
 #include "../engine/SearchHarness.h"
-#include "support/TestTree.h"
 #include "cache/ChecksumCache.h"
 #include "platform/CacheFile.h"
 #include "support/FaultySystemCalls.h"
+#include "support/ScopedEnv.h"
+#include "support/TestTree.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // does when the checksum alone would call different files equal.
 #pragma once
 
-#include "support/TestTree.h"
 #include "engine/Crc32.h"
+#include "support/TestTree.h"
 
 #include <string>
 

@@ -26,7 +26,8 @@ namespace quorvel::test {
 // A search over one folder that also takes zero-byte files, system folders
 // and system file names: the fault trees hold all of them.
 struct FaultSearch : Search {
-    FaultSearch(const std::string& folder, bool byteByByte, int workers) : Search(folder, byteByByte, workers) {
+    FaultSearch(const std::string& folder, bool byteByByte, int workers)
+        : Search(folder, byteByByte, workers) {
         request.Walk.ExcludeZero = false;
         request.Walk.ProtectSysFiles = false;
         request.Walk.ProtectSysFolders = false;

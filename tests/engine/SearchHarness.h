@@ -41,7 +41,9 @@ struct Search {
     test::Groups PathGroups() const { return Found({}); }
     // Groups of paths relative to the first chosen folder (whole paths for
     // files outside it).
-    test::Groups Found() const { return Found(request.Folders.empty() ? std::string() : request.Folders.front()); }
+    test::Groups Found() const {
+        return Found(request.Folders.empty() ? std::string() : request.Folders.front());
+    }
     // The groups in no particular order, for trees whose listing order the
     // test does not control.
     std::set<Group> FoundSet() const {
@@ -55,8 +57,8 @@ struct Search {
         for (const TFileInfoType& f : state.DupList) {
             if (static_cast<int32_t>(groups.size()) < f.Group) groups.emplace_back();
             const std::string path = state.FullPath(f);
-            groups.back().insert(!root.empty() && path.compare(0, root.size(), root) == 0 ? path.substr(root.size())
-                                                                                         : path);
+            groups.back().insert(
+                !root.empty() && path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path);
         }
         return groups;
     }

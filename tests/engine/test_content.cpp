@@ -1,8 +1,8 @@
-#include "support/TestTree.h"
 #include "engine/ContentCompare.h"
 #include "engine/Crc32.h"
 #include "engine/HeldCompare.h"
 #include "engine/RunReader.h"
+#include "support/TestTree.h"
 
 #include <dirent.h>
 #include <functional>

@@ -4,10 +4,10 @@
 #include "ReadWorkers.h"
 #include "RecordingObserver.h"
 #include "SearchHarness.h"
-#include "support/ScopedEnv.h"
-#include "support/TestTree.h"
 #include "engine/Grouping.h"
 #include "engine/SearchDriver.h"
+#include "support/ScopedEnv.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -137,7 +137,9 @@ TEST_P(SearchDriver, NothingFound) {
 // Both modes, both ways of reading.
 class GroupingModes : public ::testing::TestWithParam<std::tuple<bool, int>> {
   protected:
-    TCompareMode Mode() const { return std::get<0>(GetParam()) ? TCompareMode::ByteByByte : TCompareMode::Crc; }
+    TCompareMode Mode() const {
+        return std::get<0>(GetParam()) ? TCompareMode::ByteByByte : TCompareMode::Crc;
+    }
     int Workers() const { return std::get<1>(GetParam()); }
 };
 

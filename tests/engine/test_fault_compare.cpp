@@ -5,9 +5,9 @@
 // A file that is not read whole as the walk saw it is never listed, and its
 // twins are grouped as if it were not there.
 #include "FaultSearch.h"
-#include "support/TestTree.h"
 #include "engine/ContentCompare.h"
 #include "support/FaultySystemCalls.h"
+#include "support/TestTree.h"
 
 #include <cstdio>
 #include <fcntl.h>

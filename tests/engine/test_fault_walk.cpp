@@ -5,8 +5,8 @@
 // the case; what is listed must be exactly the true groups of regular files
 // the user could reach, nothing twice and nothing from outside.
 #include "FaultSearch.h"
-#include "support/TestTree.h"
 #include "platform/FileSystem.h"
+#include "support/TestTree.h"
 
 #include <cerrno>
 #include <cstring>

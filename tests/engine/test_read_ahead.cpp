@@ -7,9 +7,9 @@
 #include "ReadWorkers.h"
 #include "RecordingObserver.h"
 #include "SearchHarness.h"
-#include "support/TestTree.h"
 #include "engine/Crc32.h"
 #include "engine/SearchDriver.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -34,7 +34,8 @@ Groups Search(const std::string& folder, bool byteByByte, int workers) {
     Groups groups;
     for (const test::Group& group : search.Found()) {
         std::set<std::string> names;
-        for (const std::string& path : group) names.insert(path.substr(path.rfind('/') + 1));
+        for (const std::string& path : group)
+            names.insert(path.substr(path.rfind('/') + 1));
         groups.insert(names);
     }
     return groups;

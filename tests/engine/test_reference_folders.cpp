@@ -3,8 +3,8 @@
 // the whole search.
 
 #include "SearchHarness.h"
-#include "support/TestTree.h"
 #include "engine/SearchDriver.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -22,7 +22,8 @@ struct ReferenceSearch : test::Search {
     ReferenceSearch() : Search(0) {}
     std::set<std::string> Listed() const {
         std::set<std::string> paths;
-        for (const TFileInfoType& f : state.DupList) paths.insert(state.FullPath(f));
+        for (const TFileInfoType& f : state.DupList)
+            paths.insert(state.FullPath(f));
         return paths;
     }
     std::set<std::string> References() const {
@@ -39,7 +40,8 @@ struct ReferenceSearch : test::Search {
 // folder, or named through a link. Everything below it is reference too.
 TEST(ReferenceFolders, FilesBelowAReferenceFolderAreMarkedAsSuch) {
     TempDir dir;
-    for (const char* folder : {"docs", "originals", "originals/deep", "other"}) MakeDir(dir / folder);
+    for (const char* folder : {"docs", "originals", "originals/deep", "other"})
+        MakeDir(dir / folder);
     WriteFileSize(dir / "docs/a.txt", 100, 'a');
     WriteFileSize(dir / "originals/a.txt", 100, 'a');
     WriteFileSize(dir / "originals/deep/a.txt", 100, 'a');
@@ -53,7 +55,8 @@ TEST(ReferenceFolders, FilesBelowAReferenceFolderAreMarkedAsSuch) {
         s.request.Folders = {dir.path()};
         s.request.Walk.ReferenceFolders = {reference};
         s.Run();
-        EXPECT_EQ(s.References(), (std::set<std::string>{dir / "originals/a.txt", dir / "originals/deep/a.txt"}));
+        EXPECT_EQ(s.References(),
+                  (std::set<std::string>{dir / "originals/a.txt", dir / "originals/deep/a.txt"}));
         EXPECT_EQ(s.Listed().size(), 5u);
         EXPECT_EQ(s.state.ReferenceGroupsLeftOut, 0);
     }
@@ -85,7 +88,8 @@ TEST(ReferenceFolders, GroupsOfReferenceFilesOnlyAreLeftOut) {
     EXPECT_EQ(s.state.OriginalsSize, 3000);
     EXPECT_EQ(s.state.DuplicatesSize, 3000);
     EXPECT_EQ(s.observer.duplicates, "2 + 2");
-    EXPECT_NE(s.observer.outcome.find("\n\rGroups of reference files only, not listed: 1"), std::string::npos);
+    EXPECT_NE(s.observer.outcome.find("\n\rGroups of reference files only, not listed: 1"),
+              std::string::npos);
 
     // Without reference folders the outcome says nothing of them.
     ReferenceSearch plain;
@@ -117,7 +121,8 @@ TEST(ExcludedFolders, ByNameAndByPathAtAnyDepth) {
     EXPECT_EQ(run({dir.path()}), (std::set<std::string>{dir / "a/one", dir / "a/b/keep/one", dir / "c/one"}));
     // Chosen itself, or below an excluded folder: searched, as asked.
     EXPECT_EQ(run({dir.path(), dir / "skipme/inner"}),
-              (std::set<std::string>{dir / "a/one", dir / "a/b/keep/one", dir / "c/one", dir / "skipme/inner/one"}));
+              (std::set<std::string>{dir / "a/one", dir / "a/b/keep/one", dir / "c/one",
+                                     dir / "skipme/inner/one"}));
     EXPECT_EQ(run({dir / "a/node_modules", dir / "c"}),
               (std::set<std::string>{dir / "a/node_modules/one", dir / "c/one"}));
 }

@@ -8,11 +8,11 @@
 #include "ReadWorkers.h"
 #include "RecordingObserver.h"
 #include "SearchHarness.h"
-#include "support/TestTree.h"
 #include "engine/ContentCompare.h"
 #include "engine/Crc32.h"
 #include "engine/SearchDriver.h"
 #include "engine/StrongHash.h"
+#include "support/TestTree.h"
 
 #include <algorithm>
 #include <csignal>

@@ -4,12 +4,12 @@
 // file twice).
 
 #include "RecordingObserver.h"
-#include "support/ScopedEnv.h"
-#include "support/TestTree.h"
 #include "engine/Walk.h"
 #include "platform/Directory.h"
-#include "support/FaultySystemCalls.h"
 #include "platform/FileSystem.h"
+#include "support/FaultySystemCalls.h"
+#include "support/ScopedEnv.h"
+#include "support/TestTree.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -681,8 +681,8 @@ TEST(Walk, AFolderWhoseListingFailsIsPassedOver) {
     WriteFileSize(t / "bad/lost", 1);
     MakeDir(t / "good");
     WriteFileSize(t / "good/seen", 1);
-    platform::FaultySystemCalls calls({platform::Fault(platform::SystemCall::List, EIO, 1, 0,
-                                                       platform::PathContains("/bad"))});
+    platform::FaultySystemCalls calls(
+        {platform::Fault(platform::SystemCall::List, EIO, 1, 0, platform::PathContains("/bad"))});
     Walk w;
     {
         platform::ScopedSystemCalls scope(calls);

@@ -2,9 +2,9 @@
 // stand-in file manager written here, and xdg-open replaced through PATH by a
 // script that records what it was given.
 
+#include "platform/DesktopShell.h"
 #include "support/ScopedEnv.h"
 #include "support/TestTree.h"
-#include "platform/DesktopShell.h"
 
 #include <atomic>
 #include <cerrno>
@@ -28,8 +28,8 @@
 extern char** environ;
 
 using namespace quorvel::platform;
-using quorvel::test::PercentDecoded;
 using quorvel::test::MakeDir;
+using quorvel::test::PercentDecoded;
 using quorvel::test::ScopedEnv;
 using quorvel::test::TempDir;
 using quorvel::test::WriteFile;
@@ -39,7 +39,8 @@ namespace {
 // Names that a shell, an option parser or a line-based script would take
 // apart, and bytes that are not UTF-8.
 const std::vector<std::string> AwkwardNames = {
-    "a b.txt", "x; rm -rf y", "line\nbreak", "-rf", "100%#?&.txt", "bad\xff\xfe.bin", "\xe6\x96\x87.txt", "$(id)`id`",
+    "a b.txt",     "x; rm -rf y",     "line\nbreak",      "-rf",
+    "100%#?&.txt", "bad\xff\xfe.bin", "\xe6\x96\x87.txt", "$(id)`id`",
 };
 
 template <class Done> bool WaitFor(Done done) {
@@ -62,12 +63,17 @@ class FakeOpener {
         if (::pipe(pipe) != 0) throw std::runtime_error("pipe failed");
         inherited_[0] = pipe[0];
         inherited_[1] = pipe[1];
-        const std::string script = "#!/bin/sh\n"
-                                   "out=" + dir_.path() + "run\n"
-                                   "leaked=no\n"
-                                   "[ -e /proc/$$/fd/" + std::to_string(pipe[1]) + " ] && leaked=yes\n"
-                                   "printf '%s\\0' \"$$\" \"$leaked\" \"$(readlink /proc/$$/fd/0)\" \"$@\" > \"$out.tmp\"\n"
-                                   "mv \"$out.tmp\" \"$out$$\"\n";
+        const std::string script =
+            "#!/bin/sh\n"
+            "out=" +
+            dir_.path() +
+            "run\n"
+            "leaked=no\n"
+            "[ -e /proc/$$/fd/" +
+            std::to_string(pipe[1]) +
+            " ] && leaked=yes\n"
+            "printf '%s\\0' \"$$\" \"$leaked\" \"$(readlink /proc/$$/fd/0)\" \"$@\" > \"$out.tmp\"\n"
+            "mv \"$out.tmp\" \"$out$$\"\n";
         WriteFile(dir_ / "bin/xdg-open", script);
         ::chmod((dir_ / "bin/xdg-open").c_str(), 0755);
     }
@@ -148,9 +154,10 @@ class PrivateBus {
         WriteFile(dir_ / "bus.conf",
                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                  "<busconfig><type>session</type><listen>unix:dir=" + dir_.path() + "</listen>" + services +
-                  "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                  "<busconfig><type>session</type><listen>unix:dir=" +
+                      dir_.path() + "</listen>" + services +
+                      "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -203,9 +210,9 @@ class StandInFileManager {
         dbus_error_init(&error);
         connection_ = dbus_connection_open_private(address.c_str(), &error);
         if (connection_ && !dbus_bus_register(connection_, &error)) Drop();
-        if (connection_ && dbus_bus_request_name(connection_, "org.freedesktop.FileManager1",
-                                                 DBUS_NAME_FLAG_DO_NOT_QUEUE,
-                                                 &error) != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
+        if (connection_ &&
+            dbus_bus_request_name(connection_, "org.freedesktop.FileManager1", DBUS_NAME_FLAG_DO_NOT_QUEUE,
+                                  &error) != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
             Drop();
         dbus_error_free(&error);
         if (connection_) loop_ = std::thread([this] { Serve(); });
@@ -256,7 +263,8 @@ class StandInFileManager {
                 call.Uris.push_back(uri);
                 dbus_message_iter_next(&uris);
             }
-            if (dbus_message_iter_next(&arguments) && dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_STRING) {
+            if (dbus_message_iter_next(&arguments) &&
+                dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_STRING) {
                 const char* id = nullptr;
                 dbus_message_iter_get_basic(&arguments, &id);
                 call.StartupId = id;
@@ -384,10 +392,8 @@ TEST(DesktopShell, TheOpenersVerdictComesBack) {
         const char* Script;
         int Expected;
     } cases[] = {
-        {"exit 0", 0},
-        {"exit 3", ESRCH}, // xdg-open found no application for the address
-        {"exit 4", EIO},
-        {"kill -9 $$", EIO},
+        {"exit 0", 0},       {"exit 3", ESRCH}, // xdg-open found no application for the address
+        {"exit 4", EIO},     {"kill -9 $$", EIO},
         {"exec sleep 2", 0}, // still running after the wait: a browser it waits for
     };
     for (const auto& c : cases) {
@@ -429,7 +435,8 @@ TEST_F(DesktopShellOnABus, TheFileManagerReceivesTheEncodedUri) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].Member, "ShowItemProperties");
     EXPECT_EQ(calls[0].Path, "/org/freedesktop/FileManager1");
-    EXPECT_EQ(calls[0].Uris, std::vector<std::string>{"file://" + files_.path() + "a%20b%25%23%3F%0A%FF.txt"});
+    EXPECT_EQ(calls[0].Uris,
+              std::vector<std::string>{"file://" + files_.path() + "a%20b%25%23%3F%0A%FF.txt"});
     EXPECT_EQ(calls[0].StartupId, "");
     EXPECT_EQ(calls[1].Member, "ShowFolders");
     EXPECT_EQ(calls[1].Uris, std::vector<std::string>{"file://" + files_.path() + "sub%20dir/"});
@@ -457,12 +464,15 @@ class DesktopShellWithAStartableFileManager : public ::testing::Test {
     void SetUp() override {
         MakeDir(files_ / "services");
         WriteFile(files_ / "starter.sh", "#!/bin/sh\n"
-                                         ": > '" + (files_ / "started") + "'\n"
-                                         "n=0\n"
-                                         "while [ -e '" + (files_ / "started") + "' ] && [ ! -e '" + (files_ / "end") +
+                                         ": > '" +
+                                             (files_ / "started") +
+                                             "'\n"
+                                             "n=0\n"
+                                             "while [ -e '" +
+                                             (files_ / "started") + "' ] && [ ! -e '" + (files_ / "end") +
                                              "' ] && [ $n -lt 600 ]; do\n"
-                                         "  sleep 0.05; n=$((n + 1))\n"
-                                         "done\n");
+                                             "  sleep 0.05; n=$((n + 1))\n"
+                                             "done\n");
         ::chmod((files_ / "starter.sh").c_str(), 0755);
         bus_.emplace(files_ / "services");
         if (!bus_->Running()) GTEST_SKIP() << "dbus-daemon could not be started (package dbus-daemon)";

@@ -4,13 +4,10 @@
 // staged with real files (EIO, ENOSPC, EXDEV) are injected through the
 // system-call seam.
 #include "platform/FileActions.h"
-#include "support/FaultySystemCalls.h"
 #include "platform/FileReader.h"
-
+#include "support/FaultySystemCalls.h"
 #include "support/ScopedEnv.h"
 #include "support/TestTree.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -76,7 +74,8 @@ std::vector<std::string> Names(const std::string& folder) {
 class Tmpfs {
   public:
     Tmpfs(const std::string& where, const std::string& size) : where_(where) {
-        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+        mounted_ =
+            ::geteuid() == 0 && ::mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
     }
     ~Tmpfs() {
         if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
@@ -119,14 +118,10 @@ TEST(SplitExtension, LastDotUnlessFirst) {
         const char* Extension;
     };
     const Case cases[] = {
-        {"report.doc", "report", ".doc"},
-        {"archive.tar.gz", "archive.tar", ".gz"},
-        {"README", "README", ""},
-        {".profile", ".profile", ""},
-        {"name.", "name", "."},
-        {"a.b:c", "a", ".b:c"},
-        {"a\\b.c", "a\\b", ".c"},
-        {"", "", ""},
+        {"report.doc", "report", ".doc"}, {"archive.tar.gz", "archive.tar", ".gz"},
+        {"README", "README", ""},         {".profile", ".profile", ""},
+        {"name.", "name", "."},           {"a.b:c", "a", ".b:c"},
+        {"a\\b.c", "a\\b", ".c"},         {"", "", ""},
     };
     for (const Case& c : cases) {
         const TNameParts parts = SplitExtension(c.Name);
@@ -221,7 +216,8 @@ struct Source {
         WriteFile(path, Content);
         EXPECT_EQ(::chmod(path.c_str(), 0640), 0);
         if (attribute)
-            HasAttribute = ::setxattr(path.c_str(), AttributeName, AttributeValue, std::strlen(AttributeValue), 0) == 0;
+            HasAttribute =
+                ::setxattr(path.c_str(), AttributeName, AttributeValue, std::strlen(AttributeValue), 0) == 0;
         const struct timespec times[2] = {{1500000000, 123456789}, {1400000000, 987654321}};
         EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
@@ -376,8 +372,9 @@ TEST(MoveWithoutOverwrite, FaultsInACopyAcrossFileSystemsLoseNothing) {
         }
         if (c.TargetTaken) WriteFile(dir / "to/data.bin", "taken");
 
-        const std::unique_ptr<FaultySystemCalls> calls =
-            c.NoUnnamedFiles ? std::make_unique<WithoutUnnamedFiles>(c.Faults) : std::make_unique<FaultySystemCalls>(c.Faults);
+        const std::unique_ptr<FaultySystemCalls> calls = c.NoUnnamedFiles
+                                                             ? std::make_unique<WithoutUnnamedFiles>(c.Faults)
+                                                             : std::make_unique<FaultySystemCalls>(c.Faults);
         std::string placed = "unchanged";
         int error;
         {
@@ -402,7 +399,8 @@ TEST(MoveWithoutOverwrite, FaultsInACopyAcrossFileSystemsLoseNothing) {
         }
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(Names(dir / "to"), expected);
-        EXPECT_EQ(Names(dir / "from"), c.Placed ? std::vector<std::string>{} : std::vector<std::string>{"data.bin"});
+        EXPECT_EQ(Names(dir / "from"),
+                  c.Placed ? std::vector<std::string>{} : std::vector<std::string>{"data.bin"});
     }
 }
 
@@ -458,8 +456,8 @@ TEST(MoveWithoutOverwrite, AFileWrittenWhileItIsCopiedIsNotMoved) {
         int error;
         {
             const ScopedSystemCalls scope(calls);
-            error = MoveWithoutOverwrite(TListedFile{file.Path, 0, c.WithStamp ? &stamp : nullptr}, dir / "to/data.bin",
-                                         placed);
+            error = MoveWithoutOverwrite(TListedFile{file.Path, 0, c.WithStamp ? &stamp : nullptr},
+                                         dir / "to/data.bin", placed);
         }
         EXPECT_EQ(error, ESTALE);
         EXPECT_EQ(placed, "unchanged");
@@ -497,11 +495,15 @@ TEST(MoveWithoutOverwrite, AcrossFileSystemsKeepsExtendedAttributesAndAcls) {
     const Tmpfs volume(dir / "volume", "16m");
     if (!volume.Mounted()) GTEST_SKIP() << "needs root to mount a tmpfs";
     const Source source(dir / "volume/data.bin", 100 * 1024 + 3, true);
-    if (!source.HasAttribute) GTEST_SKIP() << "this kernel's tmpfs takes no user extended attributes (Linux 6.6 has them)";
+    if (!source.HasAttribute)
+        GTEST_SKIP() << "this kernel's tmpfs takes no user extended attributes (Linux 6.6 has them)";
     ASSERT_EQ(::setxattr(source.Path.c_str(), "user.second", "", 0, 0), 0);
     const std::string acl = AccessAcl(4242);
-    const bool withAcl = ::setxattr(source.Path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
-    if (!withAcl) std::printf("note: this tmpfs takes no POSIX ACL (%s); only the user attributes are checked\n", std::strerror(errno));
+    const bool withAcl =
+        ::setxattr(source.Path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+    if (!withAcl)
+        std::printf("note: this tmpfs takes no POSIX ACL (%s); only the user attributes are checked\n",
+                    std::strerror(errno));
     const auto acls = [&](const std::string& path) {
         if (!withAcl) return;
         EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl) << path;
@@ -543,7 +545,8 @@ TEST(MoveWithoutOverwrite, AcrossFileSystemsASparseFileStaysSparse) {
             ASSERT_EQ(::pwrite(fd, block.data(), block.size(), at), static_cast<ssize_t>(block.size()));
         ::close(fd);
     }
-    ASSERT_LT(StatusOf(path).st_blocks * 512, 16 * 1024 * 1024) << "the test's own file system keeps no holes";
+    ASSERT_LT(StatusOf(path).st_blocks * 512, 16 * 1024 * 1024)
+        << "the test's own file system keeps no holes";
 
     std::string placed;
     ASSERT_EQ(MoveWithoutOverwrite(path, dir / "volume/sparse.bin", placed), 0);
@@ -584,7 +587,9 @@ TEST(MoveWithoutOverwrite, AMoveKilledMidCopyLeavesNothingInTheTarget) {
     test::MakeDir(dir / "to");
     {
         const int probe = ::open((dir / "to").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (probe < 0) GTEST_SKIP() << "the file system of " << dir.path() << " has no O_TMPFILE: " << std::strerror(errno);
+        if (probe < 0)
+            GTEST_SKIP() << "the file system of " << dir.path()
+                         << " has no O_TMPFILE: " << std::strerror(errno);
         ::close(probe);
     }
     const Source file(dir / "from/data.bin", 8 * 1024 * 1024 + 3);
@@ -602,7 +607,8 @@ TEST(MoveWithoutOverwrite, AMoveKilledMidCopyLeavesNothingInTheTarget) {
                 // holding the first 3 MiB.
                 for (int fd = 3; fd < 64; ++fd) {
                     char link[4096];
-                    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
+                    const ssize_t n =
+                        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
                     struct stat st {};
                     if (n > 0 && std::string(link, static_cast<size_t>(n)).starts_with(target) &&
                         ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 3 * 1024 * 1024)
@@ -618,7 +624,8 @@ TEST(MoveWithoutOverwrite, AMoveKilledMidCopyLeavesNothingInTheTarget) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not killed mid-copy; exit code " << WEXITSTATUS(status);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not killed mid-copy; exit code "
+                                     << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(Names(target), std::vector<std::string>{});
     file.ExpectAt(file.Path);
@@ -691,7 +698,8 @@ class TrashTest : public ::testing::Test {
         std::string line;
         int index = -1;
         while (std::getline(lines, line))
-            if (line.size() >= shown.size() && line.compare(line.size() - shown.size(), shown.size(), shown) == 0)
+            if (line.size() >= shown.size() &&
+                line.compare(line.size() - shown.size(), shown.size(), shown) == 0)
                 index = std::stoi(line);
         ASSERT_GE(index, 0) << listing;
         RunCommand("echo " + std::to_string(index) + " | trash-restore " + Quoted(folder));
@@ -707,7 +715,11 @@ std::string AsTrashCliShows(const std::string& bytes) {
     std::string out;
     for (size_t i = 0; i < bytes.size();) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        const size_t length = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+        const size_t length = c < 0x80                ? 1
+                              : c >= 0xC2 && c < 0xE0 ? 2
+                              : c >= 0xE0 && c < 0xF0 ? 3
+                              : c >= 0xF0 && c < 0xF5 ? 4
+                                                      : 0;
         bool valid = length > 0 && i + length <= bytes.size();
         for (size_t k = 1; valid && k < length; ++k)
             valid = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
@@ -764,7 +776,8 @@ TEST_F(TrashTest, RoundTripThroughOtherTrashTools) {
 
     const std::string listed = RunCommand("trash-list");
     const bool haveGio = HaveTool("gio") && HaveTool("dbus-run-session");
-    const std::string gioListed = haveGio ? RunCommand("dbus-run-session -- gio trash --list") : std::string();
+    const std::string gioListed =
+        haveGio ? RunCommand("dbus-run-session -- gio trash --list") : std::string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         const std::string path = Files() + c.Name;
@@ -897,7 +910,8 @@ TEST_F(TrashTest, OtherFileSystemUsesTheVolumeTrash) {
     EXPECT_EQ(StatusOf(trash).st_mode & 07777, 0700u);
     EXPECT_FALSE(Exists(Trash()));
     if (HaveTool("trash-list")) {
-        EXPECT_NE(RunCommand("trash-list").find(" " + top + "/sub dir/v 1%.txt\n"), std::string::npos) << RunCommand("trash-list");
+        EXPECT_NE(RunCommand("trash-list").find(" " + top + "/sub dir/v 1%.txt\n"), std::string::npos)
+            << RunCommand("trash-list");
         RestoreWithTrashCli(top, top + "/sub dir/v 1%.txt");
         EXPECT_EQ(ReadAll(top + "/sub dir/v 1%.txt"), "volume");
     }

@@ -2,17 +2,16 @@
 // smallest tree, what each file system refuses, files changed since the
 // search, and a fault at every step. After any failure the marked file is
 // whole at its path and no temporary name is left beside it.
-#include "support/TestTree.h"
-#include "support/FaultySystemCalls.h"
 #include "platform/FileLinks.h"
 #include "platform/FileStamp.h"
-
-#include <gtest/gtest.h>
+#include "support/FaultySystemCalls.h"
+#include "support/TestTree.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
@@ -143,7 +142,8 @@ TEST(ReplaceWithLink, ACloneOnlyWhereTheFileSystemClones) {
     {
         const Pair pair(dir.path(), dir.path().size());
         const int error = ReplaceWithLink(pair.marked.File(), pair.kept.File(), TLinkKind::Clone);
-        if (error == 0) GTEST_SKIP() << "the temporary folder's file system clones: the refusal is not seen here";
+        if (error == 0)
+            GTEST_SKIP() << "the temporary folder's file system clones: the refusal is not seen here";
         EXPECT_TRUE(error == EOPNOTSUPP || error == EXDEV || error == EINVAL) << error;
         pair.ExpectUntouched();
     }

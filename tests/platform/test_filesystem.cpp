@@ -1,8 +1,8 @@
 // The platform's file helpers and folder listing, on real files.
 
-#include "support/TestTree.h"
 #include "platform/Directory.h"
 #include "platform/FileSystem.h"
+#include "support/TestTree.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 // What the properties window reads of an entry: lstat's view, owner names,
 // and the mode written as ls writes it.
 
-#include "support/TestTree.h"
 #include "platform/ItemProperties.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,20 +19,13 @@ TEST(ItemProperties, ModeAsLsWritesIt) {
         const char* Text;
         const char* Octal;
     } cases[] = {
-        {S_IFREG | 0644, "-rw-r--r--", "0644"},
-        {S_IFREG | 0, "----------", "0000"},
-        {S_IFDIR | 0755, "drwxr-xr-x", "0755"},
-        {S_IFLNK | 0777, "lrwxrwxrwx", "0777"},
-        {S_IFREG | 04755, "-rwsr-xr-x", "4755"},
-        {S_IFREG | 04644, "-rwSr--r--", "4644"},
-        {S_IFDIR | 02775, "drwxrwsr-x", "2775"},
-        {S_IFDIR | 02765, "drwxrwSr-x", "2765"},
-        {S_IFDIR | 01777, "drwxrwxrwt", "1777"},
-        {S_IFDIR | 01776, "drwxrwxrwT", "1776"},
-        {S_IFIFO | 0600, "prw-------", "0600"},
-        {S_IFSOCK | 0600, "srw-------", "0600"},
-        {S_IFCHR | 0620, "crw--w----", "0620"},
-        {S_IFBLK | 0660, "brw-rw----", "0660"},
+        {S_IFREG | 0644, "-rw-r--r--", "0644"},  {S_IFREG | 0, "----------", "0000"},
+        {S_IFDIR | 0755, "drwxr-xr-x", "0755"},  {S_IFLNK | 0777, "lrwxrwxrwx", "0777"},
+        {S_IFREG | 04755, "-rwsr-xr-x", "4755"}, {S_IFREG | 04644, "-rwSr--r--", "4644"},
+        {S_IFDIR | 02775, "drwxrwsr-x", "2775"}, {S_IFDIR | 02765, "drwxrwSr-x", "2765"},
+        {S_IFDIR | 01777, "drwxrwxrwt", "1777"}, {S_IFDIR | 01776, "drwxrwxrwT", "1776"},
+        {S_IFIFO | 0600, "prw-------", "0600"},  {S_IFSOCK | 0600, "srw-------", "0600"},
+        {S_IFCHR | 0620, "crw--w----", "0620"},  {S_IFBLK | 0660, "brw-rw----", "0660"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ModeText(c.Mode), c.Text) << c.Octal;

@@ -1,9 +1,9 @@
 // Which folders are trashes: the walk's test for a sub-folder it meets, the
 // top of a volume, and whether a resolved path lies in a trash's files/.
 
+#include "platform/TrashFolders.h"
 #include "support/ScopedEnv.h"
 #include "support/TestTree.h"
-#include "platform/TrashFolders.h"
 
 #include <cstdlib>
 #include <fcntl.h>

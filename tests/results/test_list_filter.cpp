@@ -1,5 +1,4 @@
 #include "results/rules/ListFilter.h"
-
 #include "results/rules/ListMarks.h"
 #include "results/rules/SelectionRules.h"
 #include "results/rules/ViewOrder.h"
@@ -22,10 +21,16 @@ TSearchState Fixture() {
         int32_t dir;
         int32_t group;
     } files[] = {
-        {"IMG_0001.JPG", 0, 1},  {"copy.jpg", 3, 1},   // 0 1
-        {"Report.pdf", 1, 2},    {"report (2).pdf", 1, 2}, // 2 3
-        {"notes.txt", 2, 3},     {"Straße.txt", 3, 3}, // 4 5
-        {"\xe2\x84\xaa" "elvin.dat", 3, 4}, {"old\xe9.dat", 3, 4}, // 6 7 (Kelvin sign; Latin-1 byte)
+        {"IMG_0001.JPG", 0, 1},
+        {"copy.jpg", 3, 1}, // 0 1
+        {"Report.pdf", 1, 2},
+        {"report (2).pdf", 1, 2}, // 2 3
+        {"notes.txt", 2, 3},
+        {"Straße.txt", 3, 3}, // 4 5
+        {"\xe2\x84\xaa"
+         "elvin.dat",
+         3, 4},
+        {"old\xe9.dat", 3, 4}, // 6 7 (Kelvin sign; Latin-1 byte)
     };
     for (const auto& f : files) {
         TFileInfoType& r = s.DupList.emplace_back();
@@ -43,7 +48,8 @@ TSearchState Fixture() {
 std::vector<int32_t> Shown(const TSearchState& s, const std::vector<uint8_t>& records) {
     std::vector<int32_t> out;
     for (size_t i = 0; i < records.size(); ++i)
-        if (records[i] && (out.empty() || out.back() != s.DupList[i].Group)) out.push_back(s.DupList[i].Group);
+        if (records[i] && (out.empty() || out.back() != s.DupList[i].Group))
+            out.push_back(s.DupList[i].Group);
     return out;
 }
 
@@ -69,24 +75,24 @@ TEST(ListFilter, GroupsWithANameOrFolderContainingTheText) {
         const char* text;
         std::vector<int32_t> groups;
     } cases[] = {
-        {"", {1, 2, 3, 4}},                 // no text: everything
-        {"img_", {1}},                      // a name, another case
-        {"photos", {1}},                    // a folder only
-        {"/home/u/", {1, 2}},               // a folder's path, separators and all
-        {"REPORT (2)", {2}},                // a name with blanks
-        {"été", {2}},                       // accented folder, typed in lower case
-        {"ÉTÉ", {2}},                       // and in upper case
-        {"σοφια", {3}},                     // Greek folder folded
-        {"STRASSE", {}},                    // simple folding keeps ß one letter
-        {"straße", {3}},                    //
-        {"kelvin", {4}},                    // the Kelvin sign folds to an ASCII k
-        {"\xe2\x84\xaa", {4}},              // and the sign finds it back
-        {"old\xe9", {4}},                   // a byte that is no UTF-8 finds itself
-        {"\xff\xfe", {1, 3, 4}},            // so does a folder named in another encoding
-        {".dat", {4}},                      //
-        {"*.pdf", {}},                      // no wildcards: the text is literal
-        {"zebra", {}},                      // no match
-        {"notes.txt.bak", {}},              // longer than any name
+        {"", {1, 2, 3, 4}},      // no text: everything
+        {"img_", {1}},           // a name, another case
+        {"photos", {1}},         // a folder only
+        {"/home/u/", {1, 2}},    // a folder's path, separators and all
+        {"REPORT (2)", {2}},     // a name with blanks
+        {"été", {2}},            // accented folder, typed in lower case
+        {"ÉTÉ", {2}},            // and in upper case
+        {"σοφια", {3}},          // Greek folder folded
+        {"STRASSE", {}},         // simple folding keeps ß one letter
+        {"straße", {3}},         //
+        {"kelvin", {4}},         // the Kelvin sign folds to an ASCII k
+        {"\xe2\x84\xaa", {4}},   // and the sign finds it back
+        {"old\xe9", {4}},        // a byte that is no UTF-8 finds itself
+        {"\xff\xfe", {1, 3, 4}}, // so does a folder named in another encoding
+        {".dat", {4}},           //
+        {"*.pdf", {}},           // no wildcards: the text is literal
+        {"zebra", {}},           // no match
+        {"notes.txt.bak", {}},   // longer than any name
     };
     for (const auto& c : cases)
         EXPECT_EQ(Shown(s, RecordsShown(s, c.text)), c.groups) << c.text;

@@ -39,7 +39,8 @@ TSearchState ListOf(const std::vector<Rec>& recs) {
 
 std::string Marks(const TSearchState& s) {
     std::string out;
-    for (const TFileInfoType& f : s.DupList) out += f.Checked ? 'x' : '.';
+    for (const TFileInfoType& f : s.DupList)
+        out += f.Checked ? 'x' : '.';
     return out;
 }
 
@@ -57,7 +58,8 @@ TEST(ReferenceMarks, NoWayOfMarkingMarksAReferenceFile) {
     } cases[] = {
         {"click on every row",
          [](TSearchState& s) {
-             for (int32_t row = 0; row < 8; ++row) ToggleMark(s, row);
+             for (int32_t row = 0; row < 8; ++row)
+                 ToggleMark(s, row);
          },
          "x.x..xxx"},
         {"Shift range over every row",

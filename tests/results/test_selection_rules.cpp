@@ -1,7 +1,6 @@
-#include "results/rules/SelectionRules.h"
-
 #include "engine/SearchDriver.h"
 #include "engine/SortProcedures.h"
+#include "results/rules/SelectionRules.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -42,7 +41,8 @@ TSearchState ListOf(const std::vector<Rec>& recs, TStringArr paths = {"/a/", "/b
 
 std::string Marks(const TSearchState& s) {
     std::string out;
-    for (const TFileInfoType& f : s.DupList) out += f.Deleted ? (f.Checked ? '!' : 'd') : (f.Checked ? 'x' : '.');
+    for (const TFileInfoType& f : s.DupList)
+        out += f.Deleted ? (f.Checked ? '!' : 'd') : (f.Checked ? 'x' : '.');
     return out;
 }
 
@@ -89,8 +89,8 @@ TEST(SelectionRules, GuardsOnShortLists) {
 }
 
 TEST(SelectionRules, SelectDuplicatesKeepsFirstExistingFileOfEachGroup) {
-    TSearchState s = ListOf({{1, 0, 0, 'd'}, {1, 0, 0, 'x'}, {1}, {1, 0, 0, 'd'}, {1}, {2, 0, 0, 'x'}, {2}, {3},
-                             {3, 0, 0, 'd'}});
+    TSearchState s = ListOf(
+        {{1, 0, 0, 'd'}, {1, 0, 0, 'x'}, {1}, {1, 0, 0, 'd'}, {1}, {2, 0, 0, 'x'}, {2}, {3}, {3, 0, 0, 'd'}});
     EXPECT_TRUE(SelectDuplicates(s));
     EXPECT_EQ(Marks(s), "d.xdx.x.d");
 }
@@ -98,15 +98,22 @@ TEST(SelectionRules, SelectDuplicatesKeepsFirstExistingFileOfEachGroup) {
 // Groups: equal dates; the oldest deleted; a single existing file left;
 // earlier marks in every group are replaced.
 TEST(SelectionRules, LeaveOnlyOldestOrNewest) {
-    const std::vector<Rec> recs = {{1, 0, 7, 'x'}, {1, 0, 7},      {2, 0, 30}, {2, 0, 10, 'x'}, {2, 0, 10},
-                                   {3, 0, 5, 'd'}, {3, 0, 20, 'x'}, {3, 0, 10}, {4, 0, 1, 'd'},  {4, 0, 9, 'x'}};
+    const std::vector<Rec> recs = {{1, 0, 7, 'x'}, {1, 0, 7},      {2, 0, 30},      {2, 0, 10, 'x'},
+                                   {2, 0, 10},     {3, 0, 5, 'd'}, {3, 0, 20, 'x'}, {3, 0, 10},
+                                   {4, 0, 1, 'd'}, {4, 0, 9, 'x'}};
     TSearchState oldest = ListOf(recs);
     EXPECT_TRUE(LeaveOnlyOldest(oldest));
-    EXPECT_EQ(Marks(oldest), ".x" "x.x" "dx." "d.");
+    EXPECT_EQ(Marks(oldest), ".x"
+                             "x.x"
+                             "dx."
+                             "d.");
 
     TSearchState newest = ListOf(recs);
     EXPECT_TRUE(LeaveOnlyNewest(newest));
-    EXPECT_EQ(Marks(newest), ".x" ".xx" "d.x" "d.");
+    EXPECT_EQ(Marks(newest), ".x"
+                             ".xx"
+                             "d.x"
+                             "d.");
 }
 
 // In a group longer than 16 the file kept among equal dates is the one the
@@ -114,7 +121,8 @@ TEST(SelectionRules, LeaveOnlyOldestOrNewest) {
 TEST(SelectionRules, EqualDatesInALongGroupFollowTheDateSort) {
     // The oldest date, 5, first at record 1; the newest, 50, first at record 2.
     std::vector<Rec> recs;
-    for (int32_t i = 0; i < 40; ++i) recs.push_back({1, 0, i % 3 == 1 ? 5 : i % 3 == 2 ? 50 : 9 + i});
+    for (int32_t i = 0; i < 40; ++i)
+        recs.push_back({1, 0, i % 3 == 1 ? 5 : i % 3 == 2 ? 50 : 9 + i});
     for (bool newest : {false, true}) {
         TSearchState s = ListOf(recs);
         TSortList keys(s.ViewList);
@@ -133,10 +141,25 @@ TEST(SelectionRules, SelectAllInFolder) {
     // Folder 0 = "/a/". Groups: all in the folder; an earlier mark elsewhere;
     // a deleted file in the folder; no file in the folder; only the folder's
     // file exists.
-    TSearchState s = ListOf({{1, 0}, {1, 0}, {1, 0}, {2, 1, 0, 'x'}, {2, 0}, {2, 1}, {3, 0}, {3, 0, 0, 'd'}, {3, 1},
-                             {4, 1, 0, 'x'}, {4, 1}, {5, 0}, {5, 1, 0, 'd'}});
+    TSearchState s = ListOf({{1, 0},
+                             {1, 0},
+                             {1, 0},
+                             {2, 1, 0, 'x'},
+                             {2, 0},
+                             {2, 1},
+                             {3, 0},
+                             {3, 0, 0, 'd'},
+                             {3, 1},
+                             {4, 1, 0, 'x'},
+                             {4, 1},
+                             {5, 0},
+                             {5, 1, 0, 'd'}});
     EXPECT_TRUE(SelectAllInFolder(s, 0));
-    const std::string once = ".xx" "xx." "xd." "x." ".d";
+    const std::string once = ".xx"
+                             "xx."
+                             "xd."
+                             "x."
+                             ".d";
     EXPECT_EQ(Marks(s), once);
     EXPECT_TRUE(SelectAllInFolder(s, 0));
     EXPECT_EQ(Marks(s), once);
@@ -149,11 +172,16 @@ TEST(SelectionRules, SubfoldersByWholePathComponents) {
         int32_t folder;
         const char* marks;
     } cases[] = {
-        {0, "xx...x" "..."},
-        {1, ".x...x" "..."},
-        {2, "..x..." "x.."},
-        {3, "...x.." ".x."},
-        {4, "....x." "..x"},
+        {0, "xx...x"
+            "..."},
+        {1, ".x...x"
+            "..."},
+        {2, "..x..."
+            "x.."},
+        {3, "...x.."
+            ".x."},
+        {4, "....x."
+            "..x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(paths[static_cast<size_t>(c.folder)]);
@@ -179,7 +207,8 @@ TEST(SelectionRules, RemoveDeletedFiles) {
                              {3, 0, 0, '.', 1 << 20},
                              {3, 1, 0, 'x', 1 << 20},
                              {3, 0, 0, '.', 1 << 20}});
-    for (size_t i = 0; i < s.ViewList.size(); ++i) s.ViewList[i] = TSortEntry{7 - static_cast<int32_t>(i), 1};
+    for (size_t i = 0; i < s.ViewList.size(); ++i)
+        s.ViewList[i] = TSortEntry{7 - static_cast<int32_t>(i), 1};
     s.AnchorRow = 5;
 
     EXPECT_TRUE(RemoveDeletedFiles(s));

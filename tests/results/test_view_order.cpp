@@ -1,10 +1,8 @@
-#include "results/rules/ViewOrder.h"
-
 #include "results/rules/ListOrderCache.h"
 #include "results/rules/SelectionRules.h"
+#include "results/rules/ViewOrder.h"
 
 #include <functional>
-
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -87,7 +85,8 @@ static void ExpectCacheSortsAsSortView(ListOrderCache& cache, TSearchState& s, c
             TSearchState fresh = s;
             SortView(fresh, column, ascending);
             cache.SortView(s, column, ascending);
-            EXPECT_EQ(Indices(s), Indices(fresh)) << when << ", column " << column << ", ascending " << ascending;
+            EXPECT_EQ(Indices(s), Indices(fresh))
+                << when << ", column " << column << ", ascending " << ascending;
             EXPECT_EQ(Bands(s), Bands(fresh)) << when << ", column " << column << ", ascending " << ascending;
         }
 }
@@ -140,7 +139,8 @@ TEST(ListOrderCache, FollowsTheRemovalOfDeletedFiles) {
     };
     // Orders ready for the list before; orders of a list renamed since (stale).
     for (const bool stale : {false, true}) {
-        TSearchState s = ListOf({{1, "b"}, {1, "B"}, {1, "a"}, {2, "c"}, {2, "d"}, {3, "é"}, {3, "e"}, {3, "A"}});
+        TSearchState s =
+            ListOf({{1, "b"}, {1, "B"}, {1, "a"}, {2, "c"}, {2, "d"}, {3, "é"}, {3, "e"}, {3, "A"}});
         SpreadOverFolders(s);
         ListOrderCache cache;
         cache.Prepare(s);

@@ -199,7 +199,9 @@ class FaultySystemCalls : public PosixSystemCalls {
         return PosixSystemCalls::Lock(fd, operation);
     }
     int CloneFile(int target, int source) override {
-        if (const int e = Check(SystemCall::Clone, [=] { return std::vector<std::string>{LinkTarget(source), LinkTarget(target)}; }))
+        if (const int e = Check(SystemCall::Clone, [=] {
+                return std::vector<std::string>{LinkTarget(source), LinkTarget(target)};
+            }))
             return Fail(e);
         return PosixSystemCalls::CloneFile(target, source);
     }

@@ -73,7 +73,6 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-
 // Answers the next message box with OK; the text it showed lands in `text`.
 std::shared_ptr<QString> AnswerBox() {
     auto text = std::make_shared<QString>();
@@ -189,8 +188,9 @@ void TestExport::namesThatAreNotUtf8AreEscaped() {
     const QByteArray page = QByteArray::fromStdString(HtmlListText(s, in, CLocale()));
     CheckPage(page);
     QVERIFY(page.contains("<li>/data/\\xE9t\\xE9 &lt;1&gt;/</li>\r\n"));
-    QVERIFY(page.contains("      <TD>not utf8 \\xFF\\xFE.bin</TD>\r\n"
-                          "      <TD><a href=\"file:///data/%E9t%E9%20%3C1%3E/\">/data/\\xE9t\\xE9 &lt;1&gt;/</a></TD>\r\n"));
+    QVERIFY(page.contains(
+        "      <TD>not utf8 \\xFF\\xFE.bin</TD>\r\n"
+        "      <TD><a href=\"file:///data/%E9t%E9%20%3C1%3E/\">/data/\\xE9t\\xE9 &lt;1&gt;/</a></TD>\r\n"));
 }
 
 void TestExport::headerDatesShiftByThreeHours_data() {

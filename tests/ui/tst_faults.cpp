@@ -563,7 +563,8 @@ void FaultsTest::terminationRequestAnswersAnOpenDialog() {
         TSettingsForm settings(w->Globals());
         Get<QRadioButton>(settings, "CRCRadioButton")->setChecked(true);
         given = settings.exec() == QDialog::Accepted ? "accepted" : "cancelled";
-        QVERIFY(w->Globals().CompareMode == TCompareMode::ByteByByte); // the change in the dialog did not apply
+        QVERIFY(w->Globals().CompareMode ==
+                TCompareMode::ByteByByte); // the change in the dialog did not apply
     }
     QCOMPARE(given, answer);
     CheckClosedAndSaved(*w, expected);

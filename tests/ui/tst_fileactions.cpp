@@ -29,8 +29,8 @@
 #include <QtTest>
 #include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -83,7 +83,8 @@ QByteArray ReadAll(const QString& path) {
 
 // Answers the next box, one with buttons of its own, with the one captioned
 // `choice`.
-void AnswerChoice(std::shared_ptr<std::vector<Seen>> seen, const QString& choice, std::function<void()> then = {}) {
+void AnswerChoice(std::shared_ptr<std::vector<Seen>> seen, const QString& choice,
+                  std::function<void()> then = {}) {
     WhenModal<QMessageBox>([=](QMessageBox* box) {
         QStringList choices;
         QAbstractButton* chosen = nullptr;
@@ -351,8 +352,18 @@ void TestFileActions::renameDialogRefusesBadAffixes() {
         auto* edit = Child<QLineEdit>(f, "PrefixEdit");
         auto* ok = Child<QPushButton>(f, "OKButton");
         // A pasted NUL or tab would cut or spoil the name.
-        const QStringList bad = {QString(), "a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b",
-                                 QStringLiteral("_old") + QChar(0) + QStringLiteral("copy"), "_old\tcopy"};
+        const QStringList bad = {QString(),
+                                 "a\\b",
+                                 "a/b",
+                                 "a:b",
+                                 "a*b",
+                                 "a?b",
+                                 "a\"b",
+                                 "a<b",
+                                 "a>b",
+                                 "a|b",
+                                 QStringLiteral("_old") + QChar(0) + QStringLiteral("copy"),
+                                 "_old\tcopy"};
         for (const QString& affix : bad) {
             edit->setText(affix);
             AnswerBox(seen, QMessageBox::Ok);
@@ -468,8 +479,9 @@ void TestFileActions::commandsOnASearchResult() {
     recordOf("f.bin").Checked = true;
     seen->clear();
     // f.bin is the last copy left (b.bin went outside): asked once more.
-    AnswerBox(seen, QMessageBox::Yes,
-              [=] { AnswerChoice(seen, QStringLiteral("仍然删除"), [=] { AnswerBox(seen, QMessageBox::Ok); }); });
+    AnswerBox(seen, QMessageBox::Yes, [=] {
+        AnswerChoice(seen, QStringLiteral("仍然删除"), [=] { AnswerBox(seen, QMessageBox::Ok); });
+    });
     Child<QRadioButton>(AppForms().DeleteForm, "DeleteRadio")->setChecked(true);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Delete);
@@ -569,9 +581,10 @@ void TestFileActions::lastCopiesAndChangedFiles() {
     Child<QPushButton>(w, "DeleteSelectedButton")->click();
     QCOMPARE(seen->size(), size_t(2));
     QCOMPARE((*seen)[0].icon, QMessageBox::Warning);
-    QCOMPARE((*seen)[0].text, "The delete would leave 1 group without any copy: every file of it that is still "
-                              "unchanged at its place is marked or deleted.\nFor example: \"" +
-                                  files.filePath("in/a1.bin") + "\"");
+    QCOMPARE((*seen)[0].text,
+             "The delete would leave 1 group without any copy: every file of it that is still "
+             "unchanged at its place is marked or deleted.\nFor example: \"" +
+                 files.filePath("in/a1.bin") + "\"");
     QCOMPARE((*seen)[0].choices.size(), 3);
     QCOMPARE((*seen)[1].text, QStringLiteral("1 of 3 files was deleted."));
     QCOMPARE(statusDuring, QStringLiteral("正在处理第 3 个文件，共 3 个"));
@@ -618,7 +631,8 @@ void TestFileActions::lastCopiesAndChangedFiles() {
     QVERIFY(QDir(files.path()).mkpath("Backup"));
     seen->clear();
     WhenModal<TMoveForm>([&](TMoveForm* f) {
-        Child<QLineEdit>(f, "DirectoryEdit")->setText(files.filePath("Backup") + QChar(0) + QStringLiteral("/2024"));
+        Child<QLineEdit>(f, "DirectoryEdit")
+            ->setText(files.filePath("Backup") + QChar(0) + QStringLiteral("/2024"));
         AnswerBox(seen, QMessageBox::Ok);
         Child<QPushButton>(f, "OKButton")->click();
     });
@@ -680,8 +694,9 @@ void TestFileActions::replaceWithLinks() {
             continue;
         }
         QVERIFY(file.Linked && !file.Checked);
-        QCOMPARE(QFileInfo(QFile::decodeName(QByteArray::fromStdString(state.FullPath(file)))).symLinkTarget(),
-                 keptPath);
+        QCOMPARE(
+            QFileInfo(QFile::decodeName(QByteArray::fromStdString(state.FullPath(file)))).symLinkTarget(),
+            keptPath);
         QCOMPARE(name.data(Qt::ForegroundRole).value<QColor>(), QColor(DupListModel::LinkedTextRgb));
         QVERIFY(!name.data(Qt::DecorationRole).isNull());
         QVERIFY(!name.data(Qt::FontRole).value<QFont>().strikeOut());

@@ -82,15 +82,17 @@ class TestFileProperties : public QObject {
 
         QCOMPARE(Field(dialog, "NameEdit"), QStringLiteral("a b 文件.txt"));
         QCOMPARE(Field(dialog, "FolderEdit"), QFile::decodeName(QByteArray::fromStdString(folder)));
-        QCOMPARE(Field(dialog, "SizeEdit"),
-                 QStringLiteral("12 KB (12") + QLocale::system().groupSeparator() + QStringLiteral("345 bytes)"));
+        QCOMPARE(Field(dialog, "SizeEdit"), QStringLiteral("12 KB (12") + QLocale::system().groupSeparator() +
+                                                QStringLiteral("345 bytes)"));
         const TDateTimeFormat format = TDateTimeFormat::FromLocale(QLocale::system());
-        QCOMPARE(Field(dialog, "ModifiedEdit"), format.Locale.toString(QDate(2021, 3, 4), format.DateFormat) + u' ' +
-                                                    format.Locale.toString(QTime(5, 6, 8), format.TimeFormat));
+        QCOMPARE(Field(dialog, "ModifiedEdit"),
+                 format.Locale.toString(QDate(2021, 3, 4), format.DateFormat) + u' ' +
+                     format.Locale.toString(QTime(5, 6, 8), format.TimeFormat));
         QCOMPARE(Field(dialog, "PermissionsEdit"), QStringLiteral("-rw-r----- (0640)"));
         const struct passwd* me = ::getpwuid(::getuid());
         QVERIFY(me);
-        QCOMPARE(Field(dialog, "OwnerEdit"), QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(me->pw_name)).arg(::getuid()));
+        QCOMPARE(Field(dialog, "OwnerEdit"),
+                 QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(me->pw_name)).arg(::getuid()));
         QVERIFY(Field(dialog, "GroupEdit").endsWith(QStringLiteral(" (%1)").arg(::getgid())));
         for (auto* edit : dialog->findChildren<QLineEdit*>()) {
             QVERIFY(edit->isReadOnly());

@@ -232,7 +232,8 @@ class TestResultsList : public QObject {
         QCOMPARE(w_->ResultsModel()->rowCount(), 4);
         QCOMPARE(State().DupList[2].Name, std::string("foxtrot.png"));
         QCOMPARE(State().DupList[2].Group, 2);
-        QCOMPARE(w_->findChild<QLineEdit*>(QStringLiteral("DuplicateTextout"))->text(), QStringLiteral("2 + 2"));
+        QCOMPARE(w_->findChild<QLineEdit*>(QStringLiteral("DuplicateTextout"))->text(),
+                 QStringLiteral("2 + 2"));
         QCOMPARE(w_->findChild<QLineEdit*>(QStringLiteral("DiskUsingTextout"))->text(),
                  QStringLiteral("1000 B + 1000 B"));
         QCOMPARE(SelectedPanel(), QStringLiteral("1 / 900 B"));
@@ -286,7 +287,8 @@ class TestResultsList : public QObject {
         whole.ViewList.clear();
         QVERIFY(SelectDuplicates(whole));
         QVERIFY(State().DupList[3].Checked);
-        QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("SelectDuplicatesButton")), Qt::LeftButton);
+        QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("SelectDuplicatesButton")),
+                          Qt::LeftButton);
         QCOMPARE(Marks(State()), Marks(whole));
         QCOMPARE(SelectedPanel(), QString::fromStdString(SelectedStatsText(whole)));
         QVERIFY(State().DupList[0].Checked || State().DupList[1].Checked); // group 1, hidden
@@ -302,7 +304,8 @@ class TestResultsList : public QObject {
         QCOMPARE(w_->ResultsModel()->rowCount(), 2);
         for (const TSortEntry& e : State().ViewList)
             QCOMPARE(State().DupList[static_cast<size_t>(e.Index)].Group, 3);
-        QCOMPARE(w_->findChild<QLineEdit*>(QStringLiteral("DuplicateTextout"))->text(), QStringLiteral("3 + 3"));
+        QCOMPARE(w_->findChild<QLineEdit*>(QStringLiteral("DuplicateTextout"))->text(),
+                 QStringLiteral("3 + 3"));
 
         QTest::keyClick(filter, Qt::Key_Escape);
         QVERIFY(filter->text().isEmpty());
@@ -330,8 +333,8 @@ class TestResultsList : public QObject {
         List()->setFocus();
         QTest::keyClick(List(), Qt::Key_Menu);
         QTRY_VERIFY(menu->isVisible());
-        QCOMPARE(enabled(), (QStringList{"Opencontainedfolder1", "SelectAllinFolder1", "SelectAllinSubdirectories",
-                                         "LeaveonlyoldestversionineachDupGroup1",
+        QCOMPARE(enabled(), (QStringList{"Opencontainedfolder1", "SelectAllinFolder1",
+                                         "SelectAllinSubdirectories", "LeaveonlyoldestversionineachDupGroup1",
                                          "LeaveonlynewestversionineachDupGroup1", "Removedeletedfiles1"}));
         menu->close();
         Select(0);
@@ -350,7 +353,8 @@ class TestResultsList : public QObject {
         QVERIFY(face);
         QStringList read;
         for (int i = 0; i < face->childCount(); ++i)
-            if (face->child(i)->role() != QAccessible::Separator) read << face->child(i)->text(QAccessible::Name);
+            if (face->child(i)->role() != QAccessible::Separator)
+                read << face->child(i)->text(QAccessible::Name);
         captions.removeAll(QStringLiteral("-"));
         QCOMPARE(read, captions);
     }

@@ -2,13 +2,13 @@
 // encoding, the settings location and the settings dialog.
 #include "UiTestSupport.h"
 #include "engine/DuplicateTypes.h"
-#include "support/FaultySystemCalls.h"
 #include "settings/FolderListEncoding.h"
 #include "settings/PrivateProfile.h"
 #include "settings/ProgramSettings.h"
 #include "settings/SettingsLocation.h"
 #include "settings/SettingsUnit.h"
 #include "settings/UnicodeIniFiles.h"
+#include "support/FaultySystemCalls.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -502,7 +502,8 @@ void TestSettings::defaultsWithoutFile() {
     QVERIFY(!ReadProgramSettings(PathIn(dir, "Quorvel.ini"), s));
     QCOMPARE(s, TProgramSettings{});
     QCOMPARE(s.FileTypes, std::string("*.*"));
-    QVERIFY(s.CompareMode == TCompareMode::Crc && s.SaveProgramState && s.SkipZero && s.SkipSysFolders && s.SkipSysFiles);
+    QVERIFY(s.CompareMode == TCompareMode::Crc && s.SaveProgramState && s.SkipZero && s.SkipSysFolders &&
+            s.SkipSysFiles);
     QVERIFY(!s.MinSizeEnable && !s.MaxSizeEnable);
     QCOMPARE(s.MinSize, std::string("0"));
     QCOMPARE(s.MaxSizeUnit, 1);
