@@ -390,7 +390,10 @@ int32_t DeleteSelected(TSearchState& state, TGlobalState& globals, FileActionObs
             int code = journal.Intent();
             if (code != 0) return FailureMessage("delete", state, file, JournalFailure(code));
             platform::TTrashFailure trash;
-            code = permanent ? DeleteFileForGood(listed) : TrashFile(listed, journal.Placed, &names, &trash);
+            if (permanent)
+                code = platform::RemoveFile(listed);
+            else if (!ShellFileOperation(listed, {}, FO_DELETE, &journal.Placed, &names, &trash))
+                code = errno;
             if (code != 0) return FailureMessage("delete", state, file, ReasonLine(code, trash));
             return std::nullopt;
         },
@@ -418,11 +421,13 @@ int32_t MoveSelected(TSearchState& state, TGlobalState& globals, FileActionObser
                               StepJournal& journal) -> std::optional<std::string> {
                               if (const int error = journal.Intent(folder))
                                   return FailureMessage("move", state, file, JournalFailure(error));
-                              if (const int code = MoveFileInto(listed, folder, journal.Placed, &names))
-                                  return FailureMessage("move", state, file, ReasonLine(code));
-                              // Moved into the folder it is in: still at its listed place.
-                              gone = journal.Placed != listed.Path;
-                              return std::nullopt;
+                              if (ShellFileOperation(listed, folder, FO_MOVE, &journal.Placed, &names)) {
+                                  // Moved into the folder it is in: still at its listed place.
+                                  gone = journal.Placed != listed.Path;
+                                  return std::nullopt;
+                              }
+                              const int code = errno;
+                              return FailureMessage("move", state, file, ReasonLine(code));
                           });
     FinishJournal(journals, journalling, done);
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files were moved to specified folder."));
@@ -450,9 +455,10 @@ int32_t RenameSelected(TSearchState& state, TGlobalState& globals, FileActionObs
                                   state.PathList[file.DirIndex] + RenamedName(file.Name, affix, postfix);
                               if (const int error = journal.Intent(target))
                                   return FailureMessage("rename", state, file, JournalFailure(error));
-                              if (const int code = RenameFile(listed, target, journal.Placed, &names))
-                                  return FailureMessage("rename", state, file, ReasonLine(code));
-                              return std::nullopt;
+                              if (ShellFileOperation(listed, target, FO_RENAME, &journal.Placed, &names))
+                                  return std::nullopt;
+                              const int code = errno;
+                              return FailureMessage("rename", state, file, ReasonLine(code));
                           });
     FinishJournal(journals, journalling, done);
     observer.ShowInformation(Report(done, globals.ActionFileCount, " files were renamed."));
@@ -483,14 +489,15 @@ bool DeleteThisFile(TSearchState& state, int32_t record, FileActionObserver& obs
                 StepJournal journal(journalling.Writer, journalling.Action, path);
                 if (const int error = journal.Intent()) {
                     observer.ShowError(FailureMessage("delete", state, file, JournalFailure(error)));
-                } else if (const int code =
-                               TrashFile(Listed(state, file, stamp), journal.Placed, nullptr, &trash)) {
-                    observer.ShowError(FailureMessage("delete", state, file, ReasonLine(code, trash)));
-                } else {
+                } else if (ShellFileOperation(Listed(state, file, stamp), {}, FO_DELETE, &journal.Placed,
+                                              nullptr, &trash)) {
                     journal.Done();
                     file.Checked = false;
                     file.Deleted = true;
                     deleted = true;
+                } else {
+                    const int code = errno;
+                    observer.ShowError(FailureMessage("delete", state, file, ReasonLine(code, trash)));
                 }
                 FinishJournal(journals, journalling, deleted ? 1 : 0);
                 if (deleted) {

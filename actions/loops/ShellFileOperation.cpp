@@ -15,28 +15,35 @@ std::string NameOf(const std::string& path) {
 
 } // namespace
 
-int TrashFile(const platform::TListedFile& source, std::string& placed, platform::FreeNameMemo* memo,
-              platform::TTrashFailure* trashFailure) {
-    return platform::MoveToTrash(source, memo, trashFailure, &placed);
-}
-
-int DeleteFileForGood(const platform::TListedFile& source) {
-    return platform::RemoveFile(source);
-}
-
-int MoveFileInto(const platform::TListedFile& source, const std::string& folder, std::string& placed,
-                 platform::FreeNameMemo* memo) {
-    // An empty folder would land the file in the process's current folder.
-    if (folder.empty()) return EINVAL;
-    std::string into = folder;
-    if (into.back() != platform::PathSeparator) into.push_back(platform::PathSeparator);
-    return platform::MoveWithoutOverwrite(source, into + NameOf(source.Path), placed, memo);
-}
-
-int RenameFile(const platform::TListedFile& source, const std::string& target, std::string& placed,
-               platform::FreeNameMemo* memo) {
-    if (target.empty()) return EINVAL;
-    return platform::MoveWithoutOverwrite(source, target, placed, memo);
+bool ShellFileOperation(const platform::TListedFile& source, const std::string& target, int operation,
+                        std::string* placed, platform::FreeNameMemo* memo,
+                        platform::TTrashFailure* trashFailure) {
+    int code = EINVAL;
+    std::string ended;
+    // An empty target would land the file in the process's current folder.
+    if (operation != FO_DELETE && target.empty()) operation = 0;
+    switch (operation) {
+    case FO_DELETE:
+        code = platform::MoveToTrash(source, memo, trashFailure, &ended);
+        break;
+    case FO_MOVE: {
+        std::string into = target;
+        if (!into.empty() && into.back() != platform::PathSeparator) into.push_back(platform::PathSeparator);
+        code = platform::MoveWithoutOverwrite(source, into + NameOf(source.Path), ended, memo);
+        break;
+    }
+    case FO_RENAME:
+        code = platform::MoveWithoutOverwrite(source, target, ended, memo);
+        break;
+    default:
+        break;
+    }
+    if (code == 0) {
+        if (placed) *placed = ended;
+        return true;
+    }
+    errno = code;
+    return false;
 }
 
 } // namespace quorvel

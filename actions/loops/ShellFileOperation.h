@@ -1,9 +1,5 @@
-// The file operations of the delete, move and rename commands, on one file
-// each: they never ask, never show progress and never overwrite a file. The
-// source is reached and checked as platform::TListedFile says (ESTALE: it is
-// not the file the search saw). Each returns 0 or the system's error code; on
-// failure the file is whole at its old place. `placed` receives where the
-// file ended up; `memo` carries the free names over a command.
+// The one file operation the delete, move and rename commands use, on one
+// file: it never asks, never shows progress and never overwrites a file.
 #pragma once
 
 #include "platform/FileActions.h"
@@ -12,23 +8,24 @@
 
 namespace quorvel {
 
-// Sends `source` to the trash; when no trash can take the file the call
-// fails, it never deletes the file for good. `placed` is in the trash's
-// files/ folder; `trashFailure` tells when the trash itself failed.
-int TrashFile(const platform::TListedFile& source, std::string& placed, platform::FreeNameMemo* memo,
-              platform::TTrashFailure* trashFailure);
+inline constexpr int FO_MOVE = 1;
+inline constexpr int FO_DELETE = 3;
+inline constexpr int FO_RENAME = 4;
 
-// Deletes `source` for good (a read-only file too, its mode untouched).
-int DeleteFileForGood(const platform::TListedFile& source);
-
-// Moves `source` into `folder` under its own name, or the next free name
-// beside it; a move into the folder it already lies in leaves it there
-// (`placed` is `source` itself).
-int MoveFileInto(const platform::TListedFile& source, const std::string& folder, std::string& placed,
-                 platform::FreeNameMemo* memo);
-
-// Gives `source` the full path `target`, or the next free name beside it.
-int RenameFile(const platform::TListedFile& source, const std::string& target, std::string& placed,
-               platform::FreeNameMemo* memo);
+// FO_DELETE sends `source` to the trash (`target` is ignored; when no trash
+// can take the file the call fails, it never deletes the file for good).
+// FO_MOVE moves `source` into the folder `target` under its own name; FO_RENAME
+// gives it the full path `target`. When the target name is taken, the file gets
+// the next free name beside it. Returns true on success; on failure errno
+// holds the system's error code and the file is whole at its old place.
+// `placed`, when given, receives where the file ended up (in the trash's
+// files/ folder for a delete; `source` itself for a move into the folder it
+// is already in). The source
+// is reached and checked as platform::TListedFile says (ESTALE: it is not
+// the file the search saw). `memo` carries the free names over a command;
+// `trashFailure` tells when the trash itself failed.
+bool ShellFileOperation(const platform::TListedFile& source, const std::string& target, int operation,
+                        std::string* placed = nullptr, platform::FreeNameMemo* memo = nullptr,
+                        platform::TTrashFailure* trashFailure = nullptr);
 
 } // namespace quorvel
