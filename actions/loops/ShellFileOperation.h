@@ -1,5 +1,7 @@
-// The one file operation the delete, move and rename commands use, on one
-// file: it never asks, never shows progress and never overwrites a file.
+// The file operation that sends a file to the trash, moves it or renames it,
+// for the delete, move and rename commands (a delete for good is
+// platform::RemoveFile), on one file: it never asks, never shows progress and
+// never overwrites a file.
 #pragma once
 
 #include "platform/FileActions.h"
