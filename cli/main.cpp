@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
             else
                 request.Walk.ExcludedNames.push_back(text);
         } else if (arg == "--byte-by-byte") {
-            request.CompareMode = TCompareMode::ByteByByte;
+            request.CompareMode = true;
         } else if (arg == "--cache") {
             cache = true;
         } else if (arg == "--cache-limit") {
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     platform::StopOnInterrupt(Interrupted, Stopped);
 
     std::unique_ptr<ChecksumCache> memory;
-    if (cache && request.CompareMode == TCompareMode::Crc) {
+    if (cache && !request.CompareMode) {
         memory = std::make_unique<ChecksumCache>(
             ChecksumCachePath(true), SizeBoundBytes(cacheLimit, state.Format, DefaultChecksumCacheBytes));
         if (memory->Usable())

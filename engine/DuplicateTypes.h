@@ -73,17 +73,10 @@ struct LocaleFormat {
     std::string DecimalSeparator = ".";
 };
 
-// How a search proves two files equal. The values are those of the
-// settings file's CompareMode key.
-enum class TCompareMode : uint8_t {
-    Crc = 0,        // size plus the CRC-32 and a strong hash of the same bytes
-    ByteByByte = 1, // the contents compared
-};
-
 // Global state shared by the windows and dialogs.
 struct TGlobalState {
     std::atomic<bool> Stopped{true};
-    TCompareMode CompareMode = TCompareMode::Crc;
+    bool CompareMode = false; // false = CRC-32 plus size, true = byte by byte
     bool SaveProgramState = true;
     // CRC mode: checksums remembered between searches, in a cache of at
     // most this many MiB.

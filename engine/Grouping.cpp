@@ -39,10 +39,9 @@ constexpr int32_t DupListGrowth = 10000;
 
 class Grouper {
   public:
-    Grouper(TSearchState& state, TCompareMode compareMode, int readWorkers, const std::atomic<bool>& stopped,
+    Grouper(TSearchState& state, bool compareMode, int readWorkers, const std::atomic<bool>& stopped,
             SearchObserver& observer, ChecksumMemory* memory)
-        : s_(state), list_(state.ScanList), byteByByte_(compareMode == TCompareMode::ByteByByte),
-          stopped_(stopped), observer_(observer),
+        : s_(state), list_(state.ScanList), compareMode_(compareMode), stopped_(stopped), observer_(observer),
           values_(state, compareMode, readWorkers, stopped, observer, memory) {}
 
     void Run();
@@ -64,7 +63,7 @@ class Grouper {
 
     TSearchState& s_;
     TFileList& list_;
-    const bool byteByByte_;
+    const bool compareMode_;
     const std::atomic<bool>& stopped_;
     SearchObserver& observer_;
     ReadAhead values_;
@@ -116,7 +115,7 @@ bool Grouper::HandleRun(int32_t first, int32_t last) {
         for (int32_t k = first; k <= last; ++k)
             list_[k].Candidate = true;
     }
-    const bool taken = byteByByte_ ? TakeClasses(first, last, *values) : TakeChecksums(first, last, *values);
+    const bool taken = compareMode_ ? TakeClasses(first, last, *values) : TakeChecksums(first, last, *values);
     if (!taken) return false;
 
     const int32_t runFirst = first;
@@ -130,7 +129,7 @@ bool Grouper::HandleRun(int32_t first, int32_t last) {
     }
     SortFileList(list_, first, last, CompareByCrc, true, stopped_, observer_);
     if (stopped_) return false;
-    if (!byteByByte_) SplitByStrongHash(first, last);
+    if (!compareMode_) SplitByStrongHash(first, last);
     // Nothing of a run that ran out of memory half-way is listed.
     const size_t listed = s_.DupList.size();
     const int32_t groups = groups_;
@@ -169,7 +168,7 @@ void Grouper::SplitByStrongHash(int32_t first, int32_t last) {
 }
 
 bool Grouper::SameContent(const TFileInfoType& a, const TFileInfoType& b) const {
-    return a.Crc == b.Crc && (byteByByte_ || StrongOf(a) == StrongOf(b));
+    return a.Crc == b.Crc && (compareMode_ || StrongOf(a) == StrongOf(b));
 }
 
 void Grouper::ZeroSizeRun(int32_t first, int32_t last) {
@@ -279,8 +278,8 @@ void Grouper::ReportProgress(int32_t reached) {
 
 } // namespace
 
-void FindDuplicates(TSearchState& state, TCompareMode compareMode, int readWorkers,
-                    const std::atomic<bool>& stopped, SearchObserver& observer, ChecksumMemory* memory) {
+void FindDuplicates(TSearchState& state, bool compareMode, int readWorkers, const std::atomic<bool>& stopped,
+                    SearchObserver& observer, ChecksumMemory* memory) {
     Grouper(state, compareMode, readWorkers, stopped, observer, memory).Run();
 }
 

@@ -21,8 +21,7 @@ inline constexpr int MostReadWorkers = 4;
 // threads read ahead; with 0 the search's thread reads every run itself. The
 // outcome is the same either way. `memory`, when given, is asked for the
 // checksums of files read before (CRC mode only) and told the new ones.
-void FindDuplicates(TSearchState& state, TCompareMode compareMode, int readWorkers,
-                    const std::atomic<bool>& stopped, SearchObserver& observer,
-                    ChecksumMemory* memory = nullptr);
+void FindDuplicates(TSearchState& state, bool compareMode, int readWorkers, const std::atomic<bool>& stopped,
+                    SearchObserver& observer, ChecksumMemory* memory = nullptr);
 
 } // namespace quorvel

@@ -95,10 +95,9 @@ class OwnOpener : public RunOpener {
 } // namespace
 
 struct ReadAhead::Impl {
-    Impl(TSearchState& s, TCompareMode mode, int wanted, const std::atomic<bool>& st, SearchObserver& obs,
+    Impl(TSearchState& s, bool mode, int wanted, const std::atomic<bool>& st, SearchObserver& obs,
          ChecksumMemory* mem)
-        : state(s), compareMode(mode), stopped(st), observer(obs),
-          memory(mode == TCompareMode::ByteByByte ? nullptr : mem),
+        : state(s), byteByByte(mode), stopped(st), observer(obs), memory(mode ? nullptr : mem),
           shares(
               HandleShares::FromSpare(platform::SpareFileHandles(), std::clamp(wanted, 0, MostReadWorkers))),
           folders(s.PathList, static_cast<size_t>(shares.folders)) {
@@ -189,7 +188,7 @@ struct ReadAhead::Impl {
             if (last == first || list[first].Size == 0) continue;
             std::unique_ptr<ReadRun> run = MakeRun(first, last);
             const int32_t count = last - first + 1;
-            const int32_t step = RunReader::ReadsInSlices(compareMode, run->size) ? SliceFiles : count;
+            const int32_t step = RunReader::ReadsInSlices(byteByByte, run->size) ? SliceFiles : count;
             for (int32_t b = 0; b < count; b += step) {
                 fresh.push_back(ReadJob{run.get(), b, std::min(count, b + step)});
                 ++run->pending;
@@ -229,7 +228,7 @@ struct ReadAhead::Impl {
             limits.Handles = static_cast<size_t>(
                 workers.empty() ? std::max<int64_t>(1, shares.perWorker + shares.own) : shares.own);
             limits.HeldBytes = CompareMemory;
-            own = std::make_unique<RunReader>(compareMode, limits, stopped, observer);
+            own = std::make_unique<RunReader>(byteByByte, limits, stopped, observer);
         }
         OwnOpener opener(folders, run, state, stopped, observer);
         const TRunOutcome outcome = own->Read(run.size, run.files, 0, run.files.size(), opener);
@@ -244,7 +243,7 @@ struct ReadAhead::Impl {
             TCompareLimits limits;
             limits.Handles = static_cast<size_t>(shares.perWorker);
             limits.HeldBytes = CompareMemory;
-            reader = std::make_unique<RunReader>(compareMode, limits, halt, quiet);
+            reader = std::make_unique<RunReader>(byteByByte, limits, halt, quiet);
         } catch (const std::bad_alloc&) {
         }
         for (ReadJob job; queue.Take(job);) {
@@ -268,7 +267,7 @@ struct ReadAhead::Impl {
     }
 
     TSearchState& state;
-    const TCompareMode compareMode;
+    const bool byteByByte;
     const std::atomic<bool>& stopped;
     SearchObserver& observer;
     ChecksumMemory* const memory; // CRC mode only
@@ -289,9 +288,9 @@ struct ReadAhead::Impl {
     std::unique_ptr<RunReader> own;
 };
 
-ReadAhead::ReadAhead(TSearchState& state, TCompareMode compareMode, int workers,
-                     const std::atomic<bool>& stopped, SearchObserver& observer, ChecksumMemory* memory)
-    : impl_(std::make_unique<Impl>(state, compareMode, workers, stopped, observer, memory)) {}
+ReadAhead::ReadAhead(TSearchState& state, bool byteByByte, int workers, const std::atomic<bool>& stopped,
+                     SearchObserver& observer, ChecksumMemory* memory)
+    : impl_(std::make_unique<Impl>(state, byteByByte, workers, stopped, observer, memory)) {}
 
 ReadAhead::~ReadAhead() = default;
 

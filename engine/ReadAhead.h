@@ -47,7 +47,7 @@ class ReadAhead {
     // `workers` (0 to MostReadWorkers) is how many threads to start; fewer
     // start when handles are short. While it reads a run itself it writes
     // state.CompareFile and yields to `observer`.
-    ReadAhead(TSearchState& state, TCompareMode compareMode, int workers, const std::atomic<bool>& stopped,
+    ReadAhead(TSearchState& state, bool byteByByte, int workers, const std::atomic<bool>& stopped,
               SearchObserver& observer, ChecksumMemory* memory = nullptr);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;

@@ -58,15 +58,15 @@ struct RunReader::Buffers {
     StrongHasher hasher;
 };
 
-RunReader::RunReader(TCompareMode compareMode, const TCompareLimits& limits, const std::atomic<bool>& stopped,
+RunReader::RunReader(bool byteByByte, const TCompareLimits& limits, const std::atomic<bool>& stopped,
                      SearchObserver& observer)
-    : byteByByte_(compareMode == TCompareMode::ByteByByte), limits_(limits), stopped_(stopped),
-      observer_(observer), buffers_(std::make_unique<Buffers>(byteByByte_)) {}
+    : byteByByte_(byteByByte), limits_(limits), stopped_(stopped), observer_(observer),
+      buffers_(std::make_unique<Buffers>(byteByByte)) {}
 
 RunReader::~RunReader() = default;
 
-bool RunReader::ReadsInSlices(TCompareMode compareMode, int64_t size) {
-    return compareMode == TCompareMode::Crc && size <= ReadBlockSize;
+bool RunReader::ReadsInSlices(bool byteByByte, int64_t size) {
+    return !byteByByte && size <= ReadBlockSize;
 }
 
 TRunOutcome RunReader::Read(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,

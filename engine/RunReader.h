@@ -61,7 +61,7 @@ class RunReader {
   public:
     // `limits` bound the handles and comparison memory of one run; `stopped`
     // ends the reading within a block. Throws std::bad_alloc.
-    RunReader(TCompareMode compareMode, const TCompareLimits& limits, const std::atomic<bool>& stopped,
+    RunReader(bool byteByByte, const TCompareLimits& limits, const std::atomic<bool>& stopped,
               SearchObserver& observer);
     ~RunReader();
     RunReader(const RunReader&) = delete;
@@ -70,7 +70,7 @@ class RunReader {
     // Whether the files of a run of `size`-byte files may be read in slices,
     // each on its own (CRC mode, one block or less); any other run is read
     // whole in one call.
-    static bool ReadsInSlices(TCompareMode compareMode, int64_t size);
+    static bool ReadsInSlices(bool byteByByte, int64_t size);
 
     // Reads files [begin, end) of a run of values.size() files of `size`
     // bytes into values[begin, end), which hold default values or, in CRC

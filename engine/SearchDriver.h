@@ -56,7 +56,7 @@ struct TSearchRequest {
     std::string MaskText = "*.*";     // masks separated by "|"
     std::vector<std::string> Folders; // the folder list, top to bottom
     TWalkOptions Walk;
-    TCompareMode CompareMode = TCompareMode::Crc;
+    bool CompareMode = false; // true = byte by byte
     // Threads reading ahead of the comparison, 0 to MostReadWorkers; tests
     // ask for 0 to check the search's thread reading every run itself.
     int ReadWorkers = MostReadWorkers;

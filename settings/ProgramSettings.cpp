@@ -87,8 +87,7 @@ bool ReadProgramSettings(const std::string& iniPath, TProgramSettings& settings,
     settings.Language = ReadLanguage(ini);
     if (settings.SaveProgramState) {
         settings.FileTypes = ini.GetText("Masks", "FileTypes", "*.*");
-        settings.CompareMode =
-            ini.GetInt("Compare Mode", "CompareMode", 0) == 1 ? TCompareMode::ByteByByte : TCompareMode::Crc;
+        settings.CompareMode = ini.GetInt("Compare Mode", "CompareMode", 0) == 1;
         settings.SkipZero = ini.GetFlag("Exclude Files", "SkipZero", true);
         settings.SkipSysFolders = ini.GetFlag("Exclude Files", "SkipSysFolders", true);
         settings.SkipSysFiles = ini.GetFlag("Exclude Files", "SkipSysFiles", true);
@@ -123,7 +122,7 @@ void WriteKeys(TCustomIniFile& ini, const TProgramSettings& settings) {
     ini.PutInt("Main", "Language", static_cast<int32_t>(settings.Language));
     if (!settings.SaveProgramState) return;
     ini.PutText("Masks", "FileTypes", settings.FileTypes);
-    ini.PutInt("Compare Mode", "CompareMode", static_cast<int>(settings.CompareMode));
+    ini.PutInt("Compare Mode", "CompareMode", settings.CompareMode ? 1 : 0);
     ini.PutFlag("Exclude Files", "SkipZero", settings.SkipZero);
     ini.PutFlag("Exclude Files", "SkipSysFolders", settings.SkipSysFolders);
     ini.PutFlag("Exclude Files", "SkipSysFiles", settings.SkipSysFiles);

@@ -53,7 +53,7 @@ struct TProgramSettings {
     bool SaveProgramState = true;
     TLanguage Language = TLanguage::System;
     std::string FileTypes = "*.*"; // UTF-8
-    TCompareMode CompareMode = TCompareMode::Crc;
+    bool CompareMode = false;      // false = CRC-32 plus size, true = byte by byte
     bool SkipZero = true;
     bool SkipSysFolders = true;
     bool SkipSysFiles = true;

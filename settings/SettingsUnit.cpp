@@ -92,8 +92,7 @@ bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TSettingsForm::FormShow() {
     ui->SaveProgramStateCheck->setChecked(state_.SaveProgramState);
-    (state_.CompareMode == TCompareMode::ByteByByte ? ui->ByteByByteRadioButton : ui->CRCRadioButton)
-        ->setChecked(true);
+    (state_.CompareMode ? ui->ByteByByteRadioButton : ui->CRCRadioButton)->setChecked(true);
     // The items are in the order of the stored values.
     ui->LanguageBox->setCurrentIndex(static_cast<int>(AppliedLanguage()));
     ui->RememberChecksumsCheck->setChecked(state_.RememberChecksums);
@@ -122,8 +121,7 @@ void TSettingsForm::OKButtonClick() {
         (IsExclusionPath(entry) ? state_.ExcludedFolders : state_.ExcludedNames).push_back(std::move(entry));
     }
     state_.SaveProgramState = ui->SaveProgramStateCheck->isChecked();
-    state_.CompareMode =
-        ui->ByteByByteRadioButton->isChecked() ? TCompareMode::ByteByByte : TCompareMode::Crc;
+    state_.CompareMode = ui->ByteByByteRadioButton->isChecked();
     state_.RememberChecksums = ui->RememberChecksumsCheck->isChecked();
     state_.ChecksumCacheMiB = ui->CacheLimitEdit->value();
     ApplyLanguage(static_cast<TLanguage>(ui->LanguageBox->currentIndex()));

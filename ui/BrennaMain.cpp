@@ -91,7 +91,7 @@ void TMainForm::FormCreate() {
     State.Format.ThousandSeparator = locale.groupSeparator().toStdString();
     State.Format.DecimalSeparator = locale.decimalPoint().toStdString();
     globals_.Stopped = true;
-    globals_.CompareMode = TCompareMode::Crc;
+    globals_.CompareMode = false;
     globals_.SaveProgramState = true;
     OpenIniFile();
     setAcceptDrops(true);

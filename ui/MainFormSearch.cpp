@@ -66,7 +66,7 @@ void TMainForm::SearchStart() {
     TSearchRequest request = ReadSearchRequest();
     // Opened for this search only: the file is not held while the window idles.
     std::unique_ptr<ChecksumCache> cache;
-    if (globals_.RememberChecksums && request.CompareMode == TCompareMode::Crc) {
+    if (globals_.RememberChecksums && !request.CompareMode) {
         cache = std::make_unique<ChecksumCache>(ChecksumCachePath(true),
                                                 int64_t{globals_.ChecksumCacheMiB} << 20);
         if (cache->Usable()) request.Memory = cache.get();

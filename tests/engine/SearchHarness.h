@@ -30,7 +30,7 @@ struct Search {
     }
     Search(const std::string& folder, bool byteByByte, int workers) : Search(workers) {
         request.Folders = {folder};
-        request.CompareMode = byteByByte ? TCompareMode::ByteByByte : TCompareMode::Crc;
+        request.CompareMode = byteByByte;
     }
     Search& Run() {
         stopped = false;

@@ -90,7 +90,7 @@ std::vector<TFileValues> ReadRun(const std::vector<std::string>& paths, int64_t 
                                  TRunOutcome* outcome = nullptr) {
     const TFileCompareArr set = SetOf(paths);
     SetOpener opener(set, size, stopped, observer);
-    RunReader reader(TCompareMode::Crc, TCompareLimits{}, stopped, observer);
+    RunReader reader(false, TCompareLimits{}, stopped, observer);
     std::vector<TFileValues> values(paths.size());
     const TRunOutcome got = reader.Read(size, values, 0, values.size(), opener);
     if (outcome) *outcome = got;

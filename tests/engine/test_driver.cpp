@@ -137,9 +137,7 @@ TEST_P(SearchDriver, NothingFound) {
 // Both modes, both ways of reading.
 class GroupingModes : public ::testing::TestWithParam<std::tuple<bool, int>> {
   protected:
-    TCompareMode Mode() const {
-        return std::get<0>(GetParam()) ? TCompareMode::ByteByByte : TCompareMode::Crc;
-    }
+    bool ByteByByte() const { return std::get<0>(GetParam()); }
     int Workers() const { return std::get<1>(GetParam()); }
 };
 
@@ -169,7 +167,7 @@ TEST_P(GroupingModes, GroupsByFallingSizeZeroBytesLast) {
     Search s(Workers());
     s.request.Folders = {dir.path()};
     s.request.Walk.ExcludeZero = false;
-    s.request.CompareMode = Mode();
+    s.request.CompareMode = ByteByByte();
     s.Run();
     const auto groups = s.PathGroups();
     ASSERT_EQ(groups.size(), 4u);
@@ -211,7 +209,7 @@ TEST_P(GroupingModes, UnreadableOrChangedFilesAreNeverListed) {
     state.DupCount = 100;
     std::atomic<bool> stopped{false};
     RecordingObserver observer;
-    FindDuplicates(state, Mode(), Workers(), stopped, observer);
+    FindDuplicates(state, ByteByByte(), Workers(), stopped, observer);
     ASSERT_EQ(state.DupList.size(), 2u);
     EXPECT_EQ(state.DupList[0].Name.substr(0, 4), "same");
     EXPECT_EQ(state.DupList[1].Name.substr(0, 4), "same");

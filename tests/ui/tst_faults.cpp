@@ -84,7 +84,7 @@ template <class T> T* Get(const QWidget& w, const char* name) {
 TProgramSettings Chosen(const std::string& folder) {
     TProgramSettings s;
     s.FileTypes = "*.bin|*.jpg";
-    s.CompareMode = TCompareMode::ByteByByte;
+    s.CompareMode = true;
     s.SkipZero = false;
     s.MinSizeEnable = true;
     s.MinSize = "2";
@@ -190,7 +190,7 @@ void FaultsTest::damagedSettingsFile_data() {
     const std::string path = QFile::encodeName(dir.filePath("Quorvel.ini")).toStdString();
     TProgramSettings whole;
     whole.FileTypes = "*.a|*.b";
-    whole.CompareMode = TCompareMode::ByteByByte;
+    whole.CompareMode = true;
     whole.Directories = {"/srv/photos/", "/home/user/photos/"};
     WriteProgramSettings(path, whole, QLocale::c());
     const std::string bytes = ReadAll(dir.filePath("Quorvel.ini"));
@@ -225,7 +225,7 @@ void FaultsTest::damagedSettingsFile() {
     auto w = NewWindow();
     const qint64 read = clock.restart();
     QCOMPARE(Get<QLineEdit>(*w, "FileTypesEdit")->text(), fileTypes);
-    QCOMPARE(w->Globals().CompareMode == TCompareMode::ByteByByte, compareMode);
+    QCOMPARE(w->Globals().CompareMode, compareMode);
     std::vector<std::string> expected;
     for (const QString& f : folders)
         expected.push_back(f.toStdString());
@@ -563,8 +563,7 @@ void FaultsTest::terminationRequestAnswersAnOpenDialog() {
         TSettingsForm settings(w->Globals());
         Get<QRadioButton>(settings, "CRCRadioButton")->setChecked(true);
         given = settings.exec() == QDialog::Accepted ? "accepted" : "cancelled";
-        QVERIFY(w->Globals().CompareMode ==
-                TCompareMode::ByteByByte); // the change in the dialog did not apply
+        QVERIFY(w->Globals().CompareMode); // the change in the dialog did not apply
     }
     QCOMPARE(given, answer);
     CheckClosedAndSaved(*w, expected);

@@ -155,7 +155,7 @@ class MainWindowTest : public QObject {
             QVERIFY2(!Get<QComboBox>(*w, name)->isEnabled(), name);
         }
         QCOMPARE(Get<QListWidget>(*w, "DirectoriesListBox")->count(), 0);
-        QVERIFY(w->Globals().CompareMode == TCompareMode::Crc);
+        QVERIFY(!w->Globals().CompareMode);
         QVERIFY(w->Globals().SaveProgramState);
         QVERIFY(w->Globals().Stopped);
 
@@ -784,7 +784,7 @@ class MainWindowTest : public QObject {
         } steps[] = {{false, false, false}, {true, true, false}, {true, false, true}};
         for (const auto& step : steps) {
             w->Globals().RememberChecksums = step.remember;
-            w->Globals().CompareMode = step.byteByByte ? TCompareMode::ByteByByte : TCompareMode::Crc;
+            w->Globals().CompareMode = step.byteByByte;
             auto seen = AnswerNextBox();
             Get<QPushButton>(*w, "StartButton")->click();
             QVERIFY(seen->shown);
@@ -943,7 +943,7 @@ class MainWindowTest : public QObject {
             Get<QComboBox>(*w, "MaxSizeBox")->setCurrentIndex(0);
             Get<QCheckBox>(*w, "ExcludeZeroCheck")->click();
             Get<QCheckBox>(*w, "ProtectSysFilesCheck")->click();
-            w->Globals().CompareMode = TCompareMode::ByteByByte;
+            w->Globals().CompareMode = true;
             w->AddFolder("/");
             w->AddFolder(odd.toStdString());
             QVERIFY(w->close());
@@ -970,7 +970,7 @@ class MainWindowTest : public QObject {
             QVERIFY(!Get<QCheckBox>(*w, "ExcludeZeroCheck")->isChecked());
             QVERIFY(Get<QCheckBox>(*w, "ProtectSysFoldersCheck")->isChecked());
             QVERIFY(!Get<QCheckBox>(*w, "ProtectSysFilesCheck")->isChecked());
-            QVERIFY(w->Globals().CompareMode == TCompareMode::ByteByByte);
+            QVERIFY(w->Globals().CompareMode);
             QCOMPARE(w->Folders(), (std::vector<std::string>{"/", odd.toStdString()}));
 
             // SaveState 0: the next start restores nothing else.
@@ -982,7 +982,7 @@ class MainWindowTest : public QObject {
         {
             auto w = NewWindow();
             QVERIFY(!w->Globals().SaveProgramState);
-            QVERIFY(w->Globals().CompareMode == TCompareMode::Crc);
+            QVERIFY(!w->Globals().CompareMode);
             QCOMPARE(Get<QLineEdit>(*w, "FileTypesEdit")->text(), QStringLiteral("*.*"));
             QVERIFY(w->Folders().empty());
             QVERIFY(Get<QCheckBox>(*w, "ExcludeZeroCheck")->isChecked());

@@ -66,7 +66,7 @@ TProgramSettings Unusual() {
     TProgramSettings s;
     s.FileTypes = "*.jpg|*.png|照片*.*";
     s.Language = TLanguage::English;
-    s.CompareMode = TCompareMode::ByteByByte;
+    s.CompareMode = true;
     s.SkipZero = false;
     s.SkipSysFolders = false;
     s.SkipSysFiles = false;
@@ -502,8 +502,7 @@ void TestSettings::defaultsWithoutFile() {
     QVERIFY(!ReadProgramSettings(PathIn(dir, "Quorvel.ini"), s));
     QCOMPARE(s, TProgramSettings{});
     QCOMPARE(s.FileTypes, std::string("*.*"));
-    QVERIFY(s.CompareMode == TCompareMode::Crc && s.SaveProgramState && s.SkipZero && s.SkipSysFolders &&
-            s.SkipSysFiles);
+    QVERIFY(!s.CompareMode && s.SaveProgramState && s.SkipZero && s.SkipSysFolders && s.SkipSysFiles);
     QVERIFY(!s.MinSizeEnable && !s.MaxSizeEnable);
     QCOMPARE(s.MinSize, std::string("0"));
     QCOMPARE(s.MaxSizeUnit, 1);
@@ -694,7 +693,7 @@ void TestSettings::oddValuesInTheFile() {
     if (field == "FileTypes")
         actual = QString::fromStdString(s.FileTypes);
     else if (field == "CompareMode")
-        actual = QString::number(static_cast<int>(s.CompareMode));
+        actual = QString::number(s.CompareMode);
     else if (field == "MinSizeUnit")
         actual = QString::number(s.MinSizeUnit);
     else if (field == "MaxSizeUnit")
@@ -777,7 +776,7 @@ void TestSettings::otherEncodingsReadAndRewrittenWhole() {
     TProgramSettings s;
     QVERIFY(ReadProgramSettings(path, s, QLocale::c()));
     QCOMPARE(s.FileTypes, std::string("*.jpg"));
-    QVERIFY(s.CompareMode == TCompareMode::ByteByByte);
+    QVERIFY(s.CompareMode);
     QCOMPARE(s.Directories, std::vector<std::string>{"/srv/"});
 
     s.FileTypes = "*.png";
@@ -1048,7 +1047,7 @@ void TestSettings::dialogOkWritesCancelKeeps() {
 
     // Showing reflects the globals; the radio buttons exclude each other.
     state.SaveProgramState = false;
-    state.CompareMode = TCompareMode::ByteByByte;
+    state.CompareMode = true;
     form.show();
     QVERIFY(!save->isChecked());
     QVERIFY(bytes->isChecked() && !crc->isChecked());
@@ -1066,15 +1065,15 @@ void TestSettings::dialogOkWritesCancelKeeps() {
     QVERIFY(save->isChecked() && crc->isChecked() && !bytes->isChecked());
     QTest::mouseClick(form.findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
     QCOMPARE(form.result(), int(QDialog::Rejected));
-    QVERIFY(!state.SaveProgramState && state.CompareMode == TCompareMode::ByteByByte);
+    QVERIFY(!state.SaveProgramState && state.CompareMode);
     form.show();
     changeAll();
     QTest::keyClick(&form, Qt::Key_Escape);
-    QVERIFY(!state.SaveProgramState && state.CompareMode == TCompareMode::ByteByByte);
+    QVERIFY(!state.SaveProgramState && state.CompareMode);
     form.show();
     changeAll();
     form.close();
-    QVERIFY(!state.SaveProgramState && state.CompareMode == TCompareMode::ByteByByte);
+    QVERIFY(!state.SaveProgramState && state.CompareMode);
 
     // Showing again starts from the globals, not from the last clicks.
     form.show();
@@ -1082,7 +1081,7 @@ void TestSettings::dialogOkWritesCancelKeeps() {
     changeAll();
     QTest::mouseClick(form.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
     QCOMPARE(form.result(), int(QDialog::Accepted));
-    QVERIFY(state.SaveProgramState && state.CompareMode == TCompareMode::Crc);
+    QVERIFY(state.SaveProgramState && !state.CompareMode);
     QVERIFY(form.isHidden());
 
     // Modal use, as the main window shows it.
@@ -1091,7 +1090,7 @@ void TestSettings::dialogOkWritesCancelKeeps() {
         QTest::mouseClick(form.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
     });
     QCOMPARE(form.exec(), int(QDialog::Accepted));
-    QVERIFY(state.CompareMode == TCompareMode::ByteByByte);
+    QVERIFY(state.CompareMode);
 }
 
 void TestSettings::exclusionOfTypedText_data() {
