@@ -1,5 +1,7 @@
 #include "platform/LongPath.h"
 
+#include "platform/SystemCalls.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -21,7 +23,7 @@ class Descriptor {
     void Reset(int fd) {
         if (fd_ >= 0) {
             const int saved = errno;
-            ::close(fd_);
+            Calls().Close(fd_);
             errno = saved;
         }
         fd_ = fd;
@@ -34,7 +36,7 @@ class Descriptor {
 } // namespace
 
 int OpenLongPath(int folder, const std::string& path, int flags) {
-    if (path.size() <= PieceLimit) return ::openat(folder, path.c_str(), flags);
+    if (path.size() <= PieceLimit) return Calls().OpenAt(folder, path.c_str(), flags, 0);
     Descriptor held;
     int at = folder;
     size_t from = 0;
@@ -47,7 +49,7 @@ int OpenLongPath(int folder, const std::string& path, int flags) {
             return -1;
         }
         const std::string piece = cut == from ? std::string("/") : path.substr(from, cut - from);
-        const int next = ::openat(at, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int next = Calls().OpenAt(at, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
         if (next < 0) return -1;
         held.Reset(next);
         at = next;
@@ -55,14 +57,14 @@ int OpenLongPath(int folder, const std::string& path, int flags) {
         while (from < path.size() && path[from] == '/')
             ++from;
     }
-    return ::openat(at, from == path.size() ? "." : path.c_str() + from, flags);
+    return Calls().OpenAt(at, from == path.size() ? "." : path.c_str() + from, flags, 0);
 }
 
 int OpenParentFolder(const std::string& path, std::string& name) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
         name = path;
-        return ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return Calls().OpenAt(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     }
     name = path.substr(slash + 1);
     const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);

@@ -1,6 +1,7 @@
 #include "platform/TrashFolders.h"
 
 #include "platform/LongPath.h"
+#include "platform/SystemCalls.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,7 +23,7 @@ bool AllDigits(std::string_view text) {
 
 bool IdentityOf(const std::string& path, FileIdentity& identity) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+    if (Calls().StatusAt(AT_FDCWD, path.c_str(), &status, 0) != 0 || !S_ISDIR(status.st_mode)) return false;
     identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
     return true;
 }
@@ -115,16 +116,17 @@ bool TrashFolders::WalkReaches(const std::string& ancestor, const std::string& b
         at = end + 1;
         if (name.empty()) continue;
         const bool top = IsVolumeTop(folder);
-        const int next =
-            name == ".." ? -1 : ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(folder);
+        const int next = name == ".." ? -1
+                                      : Calls().OpenAt(folder, name.c_str(),
+                                                       O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+        Calls().Close(folder);
         folder = next;
         struct stat status {};
         reached =
-            folder >= 0 && ::fstat(folder, &status) == 0 &&
+            folder >= 0 && Calls().Status(folder, &status) == 0 &&
             !IsTrash(name, {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)}, top);
     }
-    if (folder >= 0) ::close(folder);
+    if (folder >= 0) Calls().Close(folder);
     return reached;
 }
 

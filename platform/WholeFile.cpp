@@ -1,5 +1,7 @@
 #include "platform/WholeFile.h"
 
+#include "platform/SystemCalls.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,13 +10,13 @@
 namespace quorvel::platform {
 
 int WriteWholeFile(const std::string& path, std::string_view data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = Calls().OpenAt(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     int error = 0;
     const char* p = data.data();
     size_t left = data.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = Calls().Write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             error = errno;
@@ -24,7 +26,7 @@ int WriteWholeFile(const std::string& path, std::string_view data) {
         left -= static_cast<size_t>(n);
     }
     // A full disk may only show when the buffers are flushed at close.
-    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (Calls().Close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
     return error;
 }
 
