@@ -1,7 +1,9 @@
 #include "platform/Directory.h"
 
+#include "platform/FileSteps.h"
 #include "platform/LongPath.h"
 #include "platform/PseudoFileSystems.h"
+#include "platform/SettingsStorage.h"
 #include "platform/SystemCalls.h"
 #include "platform/TrashFolders.h"
 
@@ -62,25 +64,25 @@ constexpr uint64_t RamfsMagic = 0x858458f6;
 // devtmpfs reports the tmpfs magic, so only the mount table can tell it from
 // a tmpfs the user keeps files on: by the type it names for the device.
 bool MountTableSaysPseudo(dev_t device) {
-    FILE* f = std::fopen("/proc/self/mountinfo", "re");
-    if (!f) return false;
+    std::string table;
+    if (ReadWholeFile("/proc/self/mountinfo", table) != 0) return false;
     const unsigned wantMajor = major(device);
     const unsigned wantMinor = minor(device);
-    bool found = false;
-    char* line = nullptr;
-    size_t capacity = 0;
-    while (!found && ::getline(&line, &capacity, f) > 0) {
+    for (size_t at = 0; at < table.size();) {
+        size_t end = table.find('\n', at);
+        if (end == std::string::npos) end = table.size();
+        const std::string line = table.substr(at, end - at);
+        at = end + 1;
         unsigned mountId = 0, parentId = 0, devMajor = 0, devMinor = 0;
-        if (std::sscanf(line, "%u %u %u:%u", &mountId, &parentId, &devMajor, &devMinor) != 4) continue;
+        if (std::sscanf(line.c_str(), "%u %u %u:%u", &mountId, &parentId, &devMajor, &devMinor) != 4)
+            continue;
         if (devMajor != wantMajor || devMinor != wantMinor) continue;
-        const char* sep = std::strstr(line, " - ");
-        if (!sep) continue;
-        const char* type = sep + 3;
-        found = IsKernelPseudoFileSystemName(std::string_view(type, std::strcspn(type, " \n")));
+        const size_t sep = line.find(" - ");
+        if (sep == std::string::npos) continue;
+        const std::string_view type(line.c_str() + sep + 3);
+        if (IsKernelPseudoFileSystemName(type.substr(0, type.find(' ')))) return true;
     }
-    std::free(line);
-    std::fclose(f);
-    return found;
+    return false;
 }
 
 } // namespace
@@ -217,7 +219,7 @@ bool Directory::Status(EntryStatus& status) const {
 
 bool Directory::OnKernelPseudoFileSystem() const {
     struct statfs fs {};
-    if (Fd() < 0 || ::fstatfs(Fd(), &fs) != 0) return false;
+    if (Fd() < 0 || Calls().FileSystemStatus(Fd(), &fs) != 0) return false;
     const auto magic = static_cast<uint64_t>(static_cast<unsigned long>(fs.f_type)) & 0xffffffffu;
     if (IsKernelPseudoFileSystemMagic(magic)) return true;
     if (magic == TmpfsMagic || magic == RamfsMagic) {
@@ -282,11 +284,11 @@ bool Directory::StatEntry(size_t index, EntryStatus& status, bool followLink) co
 }
 
 std::string RealFolderPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return {};
-    std::string result(real);
-    std::free(real);
-    if (result.empty() || result.back() != '/') result.push_back('/');
+    const int fd = OpenLongPath(AT_FDCWD, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string result = steps::PathOfFolder(fd);
+    Calls().Close(fd);
+    if (!result.empty() && result.back() != '/') result.push_back('/');
     return result;
 }
 

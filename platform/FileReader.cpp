@@ -61,7 +61,7 @@ bool FileReader::Open(const std::string& path, const FileIdentity& identity, int
         return false;
     }
     const bool opened = OpenAt(folder, name.c_str(), identity, size);
-    ::close(folder);
+    Calls().Close(folder);
     return opened;
 }
 
@@ -164,7 +164,7 @@ FolderHandles::FolderHandles(std::vector<std::string> folders, size_t limit)
 FolderHandles::~FolderHandles() {
     for (size_t i = 0; i < folders_.size(); ++i) {
         const int fd = handles_[i].load(std::memory_order_relaxed);
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) Calls().Close(fd);
     }
 }
 
@@ -179,7 +179,7 @@ bool FolderHandles::Open(FileReader& file, size_t index, const std::string& name
         }
         int expected = Unopened;
         if (!handles_[index].compare_exchange_strong(expected, fd, std::memory_order_acq_rel)) {
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0) Calls().Close(fd);
             fd = expected;
         }
     }

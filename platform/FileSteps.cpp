@@ -89,7 +89,7 @@ std::string PathOfFolder(int folder) {
     const std::string link = "/proc/self/fd/" + std::to_string(folder);
     std::string path(PATH_MAX, '\0');
     for (;;) {
-        const ssize_t n = ::readlink(link.c_str(), path.data(), path.size());
+        const ssize_t n = Calls().ReadLinkAt(AT_FDCWD, link.c_str(), path.data(), path.size());
         if (n < 0) return std::string();
         if (static_cast<size_t>(n) < path.size()) {
             path.resize(static_cast<size_t>(n));

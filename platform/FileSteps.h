@@ -59,8 +59,8 @@ int OpenFolder(const std::string& folder, int flags = O_PATH);
 // set.
 int OpenListedFolder(const std::string& folder, size_t rootLength, int flags = O_PATH);
 
-// The canonical absolute path of an open folder, as the kernel knows it;
-// empty with errno set when it cannot tell.
+// The canonical absolute path of an open folder (or of any open file), as
+// the kernel knows it; empty with errno set when it cannot tell.
 std::string PathOfFolder(int folder);
 
 // 0 when `expected` is null or the entry `name` of `folder` is exactly that

@@ -1,6 +1,7 @@
 #include "platform/ItemProperties.h"
 
 #include "platform/LongPath.h"
+#include "platform/SystemCalls.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,14 +17,16 @@ namespace {
 
 int StatNoFollow(const std::string& path, struct stat& st) {
     if (path.empty()) return ENOENT;
-    if (path.size() < PATH_MAX) return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+    if (path.size() < PATH_MAX)
+        return Calls().StatusAt(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
     std::string name;
     const int folder = OpenParentFolder(path, name);
     if (folder < 0) return errno;
     const int result =
-        ::fstatat(folder, name.c_str(), &st, name.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW) == 0 ? 0
-                                                                                                      : errno;
-    ::close(folder);
+        Calls().StatusAt(folder, name.c_str(), &st, name.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW) == 0
+            ? 0
+            : errno;
+    Calls().Close(folder);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/SettingsStorage.h"
 
+#include "platform/FileSteps.h"
 #include "platform/SystemCalls.h"
 
 #include <atomic>
@@ -39,10 +40,11 @@ int WriteAll(int fd, std::string_view data) {
 std::string ReplacementTarget(const std::string& path) {
     struct stat st {};
     if (Calls().StatusAt(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
+        const int fd = Calls().OpenAt(AT_FDCWD, path.c_str(), O_PATH | O_CLOEXEC, 0);
+        if (fd >= 0) {
+            std::string resolved = steps::PathOfFolder(fd);
+            Calls().Close(fd);
+            if (!resolved.empty()) return resolved;
         }
     }
     return path;
@@ -180,7 +182,7 @@ bool NonFolderPresent(const std::string& path) {
 bool FolderWritable(const std::string& folder) {
     struct stat st {};
     return Calls().StatusAt(AT_FDCWD, folder.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode) &&
-           ::access(folder.c_str(), W_OK | X_OK) == 0;
+           Calls().Access(AT_FDCWD, folder.c_str(), W_OK | X_OK, 0) == 0;
 }
 
 int CreateFolders(const std::string& folder) {
@@ -202,7 +204,7 @@ int CreateFolders(const std::string& folder) {
 std::string ExecutableFolder() {
     std::string buffer(PATH_MAX, '\0');
     for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        const ssize_t n = Calls().ReadLinkAt(AT_FDCWD, "/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0) return {};
         if (static_cast<size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<size_t>(n));

@@ -133,4 +133,21 @@ int PosixSystemCalls::Lock(int fd, int operation) {
     return ::flock(fd, operation);
 }
 
+int PosixSystemCalls::FileSystemStatus(int fd, struct statfs* status) {
+    return ::fstatfs(fd, status);
+}
+
+int PosixSystemCalls::StatusExtended(int folder, const char* path, int flags, unsigned mask,
+                                     struct statx* status) {
+    return ::statx(folder, path, flags, mask, status);
+}
+
+int PosixSystemCalls::Access(int folder, const char* path, int mode, int flags) {
+    return ::faccessat(folder, path, mode, flags);
+}
+
+ssize_t PosixSystemCalls::ReadLinkAt(int folder, const char* path, char* buffer, size_t size) {
+    return ::readlinkat(folder, path, buffer, size);
+}
+
 } // namespace quorvel::platform

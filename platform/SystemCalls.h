@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -69,6 +70,15 @@ class SystemCalls {
     virtual ssize_t ListFolder(int fd, void* buffer, size_t size) = 0;
     // flock: `operation` as LOCK_EX | LOCK_NB.
     virtual int Lock(int fd, int operation) = 0;
+    // fstatfs: the file system that holds the open file.
+    virtual int FileSystemStatus(int fd, struct statfs* status) = 0;
+    // statx: `flags` as AT_EMPTY_PATH, `mask` the fields wanted.
+    virtual int StatusExtended(int folder, const char* path, int flags, unsigned mask,
+                               struct statx* status) = 0;
+    // faccessat: `mode` as W_OK | X_OK.
+    virtual int Access(int folder, const char* path, int mode, int flags) = 0;
+    // readlinkat: the text of a link, not terminated; the bytes filled.
+    virtual ssize_t ReadLinkAt(int folder, const char* path, char* buffer, size_t size) = 0;
 };
 
 // The kernel's calls. Tests derive from it to fail some calls and pass the rest.
@@ -102,6 +112,10 @@ class PosixSystemCalls : public SystemCalls {
     int CloneFile(int target, int source) override;
     ssize_t ListFolder(int fd, void* buffer, size_t size) override;
     int Lock(int fd, int operation) override;
+    int FileSystemStatus(int fd, struct statfs* status) override;
+    int StatusExtended(int folder, const char* path, int flags, unsigned mask, struct statx* status) override;
+    int Access(int folder, const char* path, int mode, int flags) override;
+    ssize_t ReadLinkAt(int folder, const char* path, char* buffer, size_t size) override;
 };
 
 namespace detail {

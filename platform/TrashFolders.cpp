@@ -47,7 +47,7 @@ bool IsVolumeTopPath(const std::string& folder) {
     const int fd = OpenLongPath(AT_FDCWD, folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool top = IsVolumeTop(fd);
-    ::close(fd);
+    Calls().Close(fd);
     return top;
 }
 
@@ -88,8 +88,8 @@ bool IsVolumeTop(int folder) {
     constexpr unsigned Wanted = STATX_INO | STATX_MNT_ID;
     struct statx self {};
     struct statx parent {};
-    if (::statx(folder, "", AT_EMPTY_PATH, Wanted, &self) != 0 ||
-        ::statx(folder, "..", 0, Wanted, &parent) != 0)
+    if (Calls().StatusExtended(folder, "", AT_EMPTY_PATH, Wanted, &self) != 0 ||
+        Calls().StatusExtended(folder, "..", 0, Wanted, &parent) != 0)
         return false;
     if (self.stx_dev_major != parent.stx_dev_major || self.stx_dev_minor != parent.stx_dev_minor) return true;
     if (self.stx_ino == parent.stx_ino) return true;

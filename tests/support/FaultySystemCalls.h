@@ -55,8 +55,12 @@ enum class SystemCall {
     GetAttribute,
     SetAttribute,
     Clone,
-    List, // getdents64
-    Lock, // flock
+    List,       // getdents64
+    Lock,       // flock
+    FileSystem, // fstatfs
+    StatusX,    // statx
+    Access,     // faccessat
+    ReadLink,   // readlinkat
     Count_
 };
 
@@ -197,6 +201,23 @@ class FaultySystemCalls : public PosixSystemCalls {
     int Lock(int fd, int operation) override {
         if (const int e = Check(SystemCall::Lock, Of(fd))) return Fail(e);
         return PosixSystemCalls::Lock(fd, operation);
+    }
+    int FileSystemStatus(int fd, struct statfs* status) override {
+        if (const int e = Check(SystemCall::FileSystem, Of(fd))) return Fail(e);
+        return PosixSystemCalls::FileSystemStatus(fd, status);
+    }
+    int StatusExtended(int folder, const char* path, int flags, unsigned mask,
+                       struct statx* status) override {
+        if (const int e = Check(SystemCall::StatusX, At(folder, path))) return Fail(e);
+        return PosixSystemCalls::StatusExtended(folder, path, flags, mask, status);
+    }
+    int Access(int folder, const char* path, int mode, int flags) override {
+        if (const int e = Check(SystemCall::Access, At(folder, path))) return Fail(e);
+        return PosixSystemCalls::Access(folder, path, mode, flags);
+    }
+    ssize_t ReadLinkAt(int folder, const char* path, char* buffer, size_t size) override {
+        if (const int e = Check(SystemCall::ReadLink, At(folder, path))) return Fail(e);
+        return PosixSystemCalls::ReadLinkAt(folder, path, buffer, size);
     }
     int CloneFile(int target, int source) override {
         if (const int e = Check(SystemCall::Clone, [=] {

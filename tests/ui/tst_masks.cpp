@@ -6,6 +6,7 @@
 #include "settings/EditMaskUnit.h"
 #include "settings/MaskUnit.h"
 #include "settings/Masks.h"
+#include "support/FaultySystemCalls.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
 
@@ -467,7 +468,7 @@ void TestMasks::largeMaskFile() {
 void TestMasks::unreadableMaskFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("no permission") << "mode 000";
+    QTest::newRow("no permission") << "refused";
 }
 
 void TestMasks::unreadableMaskFile() {
@@ -475,23 +476,27 @@ void TestMasks::unreadableMaskFile() {
     Dialogs d;
     const QByteArray path = QFile::encodeName(d.iniPath());
     QByteArray before = QByteArray("\xFF\xFE", 2) + Utf16("Mine | *.mine\r\n", false);
+    // Permission is refused through the system calls, so the case holds for root too.
+    platform::FaultySystemCalls calls;
     if (kind == "fifo") {
         QCOMPARE(::mkfifo(path.constData(), 0600), 0);
         before.clear();
     } else {
         d.writeIni(before);
-        QCOMPARE(::chmod(path.constData(), 0), 0);
-        if (::access(path.constData(), R_OK) == 0) QSKIP("permissions do not bind for this user (root)");
+        calls.Add(
+            platform::Fault(platform::SystemCall::Open, EACCES, 1, 0, platform::PathContains("masks.ini")));
     }
-    QCOMPARE(d.okWithJpegTicked(), QStringLiteral("Cannot read file ") + d.iniPath());
+    {
+        platform::ScopedSystemCalls scope(calls);
+        QCOMPARE(d.okWithJpegTicked(), QStringLiteral("Cannot read file ") + d.iniPath());
+    }
     QCOMPARE(d.fileTypes.text(), QStringLiteral("*.jpg"));
     struct stat st {};
     QCOMPARE(::stat(path.constData(), &st), 0);
     if (kind == "fifo") {
         QVERIFY(S_ISFIFO(st.st_mode));
     } else {
-        QCOMPARE(st.st_mode & 07777, 0u);
-        QCOMPARE(::chmod(path.constData(), 0600), 0);
+        QVERIFY(calls.Struck() >= 1);
         QFile f(d.iniPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);

@@ -895,26 +895,26 @@ void TestSettings::faultsInASaveLeaveTheFileWhole() {
 }
 
 void TestSettings::readOnlyFolderKeepsTheFile() {
-    // A read-only folder with a settings file in it, where permissions bind.
+    // A folder that refuses new files (read-only to this user, or on a
+    // read-only mount), root or not.
     QTemporaryDir dir;
     const std::string roPath = PathIn(dir, "ro/Quorvel.ini");
     WriteProgramSettings(roPath, TProgramSettings{});
     const std::string before = ReadFile(roPath);
-    const std::string ro = PathIn(dir, "ro");
-    ::chmod(ro.c_str(), 0555);
-    if (::access(ro.c_str(), W_OK) == 0) {
-        ::chmod(ro.c_str(), 0755);
-        QSKIP("permissions do not bind for this user (root)");
-    }
     TProgramSettings changed;
     changed.SaveProgramState = false;
-    try {
-        WriteProgramSettings(roPath, changed);
-        QFAIL("no exception");
-    } catch (const EIniFileException& e) {
-        QCOMPARE(std::string(e.what()), "Unable to write to " + roPath);
+    for (const int refusal : {EACCES, EROFS}) {
+        platform::FaultySystemCalls calls(
+            {platform::Fault(platform::SystemCall::Open, refusal, 1, 0, platform::PathContains("/ro/"))});
+        platform::ScopedSystemCalls scope(calls);
+        try {
+            WriteProgramSettings(roPath, changed);
+            QFAIL("no exception");
+        } catch (const EIniFileException& e) {
+            QCOMPARE(std::string(e.what()), "Unable to write to " + roPath);
+        }
+        QVERIFY(calls.Struck() >= 1);
     }
-    ::chmod(ro.c_str(), 0755);
     QCOMPARE(ReadFile(roPath), before);
 }
 
