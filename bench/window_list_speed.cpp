@@ -9,6 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/window_list_speed [ROWS] [RUNS]
 #include "bench/BenchList.h"
 #include "results/DupListModel.h"
+#include "results/ResultsList.h"
 #include "ui/BrennaMain.h"
 
 #include <QApplication>
@@ -102,8 +103,8 @@ int main(int argc, char** argv) {
         s.ListChanged();
         s.DupCount = static_cast<int32_t>(list.size());
         w.SortView(DupListModel::ColGroup, true);
-        w.ResultsModel()->SetRowCount(s.DupHigh() + 1);
-        w.PrepareListOrders();
+        w.Results().Model()->SetRowCount(s.DupHigh() + 1);
+        w.Results().PrepareListOrders();
         view->selectRow(rows / 2);
     };
     std::printf("rows: %zu, load average: ", list.size());
@@ -125,10 +126,11 @@ int main(int argc, char** argv) {
         // Each click on the sorted column flips the direction: alternate runs
         // go one way and the other.
         std::vector<double> ways[2];
-        w.AdvListView1HeaderClick(c.column);
+        w.Results().AdvListView1HeaderClick(c.column);
         for (int i = 0; i < 2 * runs; ++i) {
-            const bool ascending = !w.ResultsModel()->SortAscending();
-            ways[ascending ? 0 : 1].push_back(Timed(w, [&] { w.AdvListView1HeaderClick(c.column); }));
+            const bool ascending = !w.Results().Model()->SortAscending();
+            ways[ascending ? 0 : 1].push_back(
+                Timed(w, [&] { w.Results().AdvListView1HeaderClick(c.column); }));
         }
         Report(std::string("header: ") + c.what + " ascending", ways[0]);
         Report(std::string("header: ") + c.what + " descending", ways[1]);
@@ -154,7 +156,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<double>> filterTimes(std::size(typed));
     for (int i = 0; i < runs; ++i)
         for (size_t k = 0; k < std::size(typed); ++k)
-            filterTimes[k].push_back(Timed(w, [&] { w.ListFilterEditChange(QString::fromUtf8(typed[k])); }));
+            filterTimes[k].push_back(
+                Timed(w, [&] { w.Results().ListFilterEditChange(QString::fromUtf8(typed[k])); }));
     for (size_t k = 0; k < std::size(typed); ++k)
         Report(std::string("filter: \"") + typed[k] + "\"", filterTimes[k]);
     // Removing the rows of deleted files (one in ten, most of them marked),
@@ -172,7 +175,7 @@ int main(int argc, char** argv) {
             s.DupList[k].Deleted = true;
         }
         removals.push_back(Timed(w, [&] { w.Removedeletedfiles1Click(); }));
-        nameAfter.push_back(Timed(w, [&] { w.AdvListView1HeaderClick(DupListModel::ColName); }));
+        nameAfter.push_back(Timed(w, [&] { w.Results().AdvListView1HeaderClick(DupListModel::ColName); }));
     }
     Report("remove deleted files (one in ten)", removals);
     Report("header: name at once after that", nameAfter);

@@ -1,13 +1,11 @@
 #include "ui/BrennaMain.h"
 
 #include "actions/journal/RunJournals.h"
-#include "common/MessageBoxes.h"
 #include "common/ReadOnlyField.h"
 #include "engine/ProductVersion.h"
 #include "platform/DesktopShell.h"
 #include "platform/FileSystem.h"
-#include "results/DupListModel.h"
-#include "results/ResultsView.h"
+#include "results/ResultsList.h"
 #include "ui/AppForms.h"
 #include "ui/FolderPathEntry.h"
 #include "ui/Fonts.h"
@@ -16,7 +14,6 @@
 #include "ui/WindowSearchObserver.h"
 #include "ui_BrennaMain.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -59,12 +56,17 @@ TMainForm::TMainForm(TGlobalState& globals, const TWebLinks& links, QWidget* par
         MarkReadOnlyForAccessibility(shown);
     // The designed caption: the product's name and version with no blank between.
     setWindowTitle(windowTitle() + QLatin1String(ProductVersion));
-    observer_ = std::make_unique<WindowSearchObserver>(*this);
     journals_ = std::make_unique<RunJournals>();
     SetupLook();
     SetupStatusBar();
     SetupResultsView();
-    SetupPopupMenu();
+    // The observer sees the window only as what a search needs of it.
+    SearchWindow& searchWindow = *this;
+    observer_ = std::make_unique<WindowSearchObserver>(
+        searchWindow,
+        SearchDisplays{this, ui->TotalFilesTextout, ui->DuplicateTextout, ui->DiskUsingTextout,
+                       ui->ProgressBar, panels_[2]},
+        *results_);
     SetupFolderListMenu();
     SetCodeCaptions();
     ConnectControls();
@@ -213,9 +215,8 @@ void TMainForm::SetCodeCaptions() {
     // panel (" Status: ..."): it stays.
     if (!searched_) panels_[2]->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", " 状态： 等待")));
 
-    RetranslatePopupMenu();
+    results_->Retranslate();
     RetranslateFolderList();
-    emit model_->headerDataChanged(Qt::Horizontal, 0, DupListModel::ColumnCount - 1);
 }
 
 void TMainForm::RetranslateCaptions() {
@@ -251,8 +252,7 @@ void TMainForm::SetupStatusBar() {
 }
 
 void TMainForm::SetupResultsView() {
-    model_ = new DupListModel(State, this);
-    quorvel::SetupResultsView(ui->AdvListView1, model_);
+    results_ = std::make_unique<ResultsList>(State, ui->AdvListView1, ui->ListFilterEdit);
 }
 
 QLabel* TMainForm::StatusPanel(int index) const {
@@ -343,9 +343,6 @@ void TMainForm::AboutButtonClick() {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == ui->AdvListView1 || watched == ui->AdvListView1->viewport() ||
-        watched == ui->ListFilterEdit)
-        return ResultsListEvent(watched, event) || QMainWindow::eventFilter(watched, event);
     if (watched == ui->MinSizeEdit || watched == ui->MaxSizeEdit) {
         if (type == QEvent::KeyPress)
             return MinSizeEditKeyPress(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event));
@@ -439,40 +436,6 @@ void TMainForm::dropEvent(QDropEvent* event) {
     }
     WMDropFiles(event->mimeData());
     event->acceptProposedAction();
-}
-
-void TMainForm::closeEvent(QCloseEvent* event) {
-    if (closed_) {
-        event->accept();
-        return;
-    }
-    if (searching_) {
-        // The search runs below us on this very stack: let it wind down, and
-        // close once SearchStart has returned (StartButtonClick does that).
-        globals_.Stopped = true;
-        closePending_ = true;
-        event->ignore();
-        return;
-    }
-    FormCloseQuery();
-    event->accept();
-}
-
-void TMainForm::FormCloseQuery() {
-    globals_.Stopped = true;
-    closed_ = true;
-    // No row may read the lists once they are released.
-    model_->SetRowCount(0);
-    State.DupList = {};
-    State.ScanList = {};
-    State.PathList = {};
-    State.PathRootLengths = {};
-    State.PathReference = {};
-    State.ViewList = {};
-    State.ListChanged();
-    filter_.Forget();
-    const QString failure = SaveIniFile();
-    if (!failure.isEmpty()) ShowErrorBox(this, failure);
 }
 
 } // namespace quorvel

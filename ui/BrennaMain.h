@@ -1,14 +1,13 @@
 // The main window: the three steps (folders and options, search, what to do
 // with the duplicates), the statistics and the status bar. It owns the search
 // state for the life of the program and wires the controls to the engine, the
-// results model and the dialogs; the rules themselves live elsewhere.
+// results list and the dialogs; the rules themselves live elsewhere.
 #pragma once
 
 #include "engine/DuplicateTypes.h"
 #include "engine/SearchDriver.h"
-#include "results/rules/ListFilter.h"
-#include "results/rules/ListOrderCache.h"
 #include "ui/WebLinks.h"
+#include "ui/WindowSearchObserver.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -28,13 +27,12 @@ class TMainForm;
 
 namespace quorvel {
 
-class DupListModel;
+class ResultsList;
 class RunJournals;
 class TFolderPathEntry;
-class WindowSearchObserver;
 struct TProgramSettings;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private SearchWindow {
     Q_OBJECT
 
   public:
@@ -48,15 +46,12 @@ class TMainForm : public QMainWindow {
     Ui::TMainForm* Form() const { return ui.get(); }
     TSearchState& SearchState() { return State; }
     TGlobalState& Globals() { return globals_; }
-    DupListModel* ResultsModel() const { return model_; }
+    // The results list: its model, menu, orders and filter.
+    ResultsList& Results() const { return *results_; }
     QLabel* StatusPanel(int index) const;
 
     // True from the press of Start until SearchStart has returned.
     bool SearchRunning() const { return searching_; }
-    // The list has new rows: their names and folders are collated and each
-    // sorted column's order made in the background, while the user reads
-    // them, so a header click only copies an order.
-    void PrepareListOrders();
     // How often a search lets the window process events (see WindowSearchObserver).
     void SetYieldInterval(int milliseconds);
 
@@ -70,8 +65,8 @@ class TMainForm : public QMainWindow {
     // Handlers named after the control and the event.
     void StartButtonClick();
     void SearchStart();
-    void PrepareToStart();
-    void PrepareToStop();
+    void PrepareToStart() override;
+    void PrepareToStop() override;
     void AsyncTimerTimer();
     void MinSizeCheckClick();
     void MaxSizeCheckClick();
@@ -100,14 +95,13 @@ class TMainForm : public QMainWindow {
     void OfferUndoOfEarlierRuns();
     RunJournals& Journals() { return *journals_; }
 
-    // The results list (MainFormResults.cpp): marks, keys, column sort, the
-    // selection commands and the context menu.
-    int SelectedRow() const; // -1 when no row is selected
+    // The results list's handlers (MainFormResults.cpp), each handed on to
+    // the list, which owns the marks, keys, column sort, selection commands
+    // and context menu. The selected panel is the window's.
     void RefreshSelectedStats();
     void AdvListView1LeftClickCell(int row, int column, bool shift);
     // Returns whether the key was the list's.
     bool AdvListView1KeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void AdvListView1HeaderClick(int column); // direction and indicator, then the column click
     void AdvListView1ColumnClick(int column);
     void SortView(int column, bool ascending);
     void SelectDuplicatesButtonClick();
@@ -117,14 +111,10 @@ class TMainForm : public QMainWindow {
     void LeaveonlyoldestversionineachDupGroup1Click();
     void LeaveonlynewestversionineachDupGroup1Click();
     void Removedeletedfiles1Click();
-    // The filter field over the list: only the groups with a file whose name
-    // or folder holds the text are shown; everything else acts on them all.
-    void ListFilterEditChange(const QString& text);
     void Opencontainedfolder1Click();
     void FileProperties1Click();
     void Openfilewithassociatedprogram1Click();
     void PopupMenu1Popup();
-    QMenu* PopupMenu() const { return PopupMenu1; }
 
     // Folder selection.
     void BuildDriveTree();
@@ -167,6 +157,8 @@ class TMainForm : public QMainWindow {
     QString SaveIniFile();
 
     void FormCreate();
+    // The close itself (MainFormClosing.cpp): stops the search, releases the
+    // lists and saves the settings.
     void FormCloseQuery();
 
   protected:
@@ -181,9 +173,7 @@ class TMainForm : public QMainWindow {
     void SetupLook();
     void SetupStatusBar();
     void SetupResultsView();
-    void SetupPopupMenu();
-    void RetranslatePopupMenu(); // MainFormResults.cpp
-    void SetupFolderListMenu();  // MainFormFolders.cpp
+    void SetupFolderListMenu(); // MainFormFolders.cpp
     void RetranslateFolderList();
     // Captions follow the language: set once at creation, again on a change.
     void SetCodeCaptions();
@@ -191,32 +181,29 @@ class TMainForm : public QMainWindow {
     // A caption of this window in the language installed now.
     static QString Caption(const char* source);
     void ConnectResultsList();
-    // The end of every change of marks: redraw, then the selected panel.
-    void MarksChanged();
-    void ShowPopupMenu(const QPoint& viewportPos);
     // Undo last action is enabled while a command of this run can be taken back.
     void UpdateUndoAction();
-    // The list's mouse and key events; returns true when one is consumed.
-    bool ResultsListEvent(QObject* watched, QEvent* event);
     void ConnectControls();
     void SetSearchControlsEnabled(bool enabled);
-    void ShowSortIndicator();
 
-    friend class WindowSearchObserver;
+    // What the search's observer asks of the window.
+    void SetStatusTimerEnabled(bool enabled) override;
+    bool ClosePending() const override;
+    // A close asked for during the search, once the search has returned.
+    void CloseAfterSearch();
+
+    // A close asked for while a search runs waits for it to wind down.
+    enum class Closing { Open, AfterSearch, Closed };
 
     std::unique_ptr<Ui::TMainForm> ui;
     TGlobalState& globals_;
     const TWebLinks links_;
     TSearchState State;
-    ListOrderCache orders_;
-    ListFilter filter_;
-    DupListModel* model_ = nullptr;
-    QMenu* PopupMenu1 = nullptr;
+    // Declared after State, so that it goes first.
+    std::unique_ptr<ResultsList> results_;
     QMenu* DirectoriesPopupMenu = nullptr;
     TFolderPathEntry* FolderPathEdit = nullptr;
     QTimer* AsyncTimer = nullptr;
-    // A long list is filtered when typing pauses, not at every key.
-    QTimer* filterPause_ = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};
     // A search has run: the start button and the status panel show its texts.
     bool searched_ = false;
@@ -224,8 +211,7 @@ class TMainForm : public QMainWindow {
     // The file commands' journals; a clean close removes them.
     std::unique_ptr<RunJournals> journals_;
     bool searching_ = false;
-    bool closePending_ = false;
-    bool closed_ = false;
+    Closing closing_ = Closing::Open;
 };
 
 // Folder part of a dropped file's path: up to the last separator, which is

@@ -7,8 +7,7 @@
 #include "actions/loops/FileActionCommands.h"
 #include "actions/loops/UndoCommands.h"
 #include "common/MessageBoxes.h"
-#include "results/DupListModel.h"
-#include "results/rules/ListMarks.h"
+#include "results/ResultsList.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
 
@@ -95,10 +94,7 @@ class WindowFileActionObserver final : public FileActionObserver {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         sinceShown_.start();
     }
-    void RefreshList() override {
-        form_.ResultsModel()->RefreshAll();
-        form_.RefreshSelectedStats();
-    }
+    void RefreshList() override { form_.Results().RefreshMarks(); }
 
   private:
     TMainForm& form_;
@@ -129,7 +125,7 @@ void TMainForm::RenameSelectedButtonClick() {
 
 void TMainForm::Deletethisfile1Click() {
     WindowFileActionObserver observer(*this);
-    DeleteThisFile(State, RecordOfRow(State, SelectedRow()), observer, journals_.get());
+    DeleteThisFile(State, results_->SelectedRecord(), observer, journals_.get());
     UpdateUndoAction();
 }
 

@@ -4,6 +4,7 @@
 #include "export/ExportList.h"
 #include "export/ExportLocale.h"
 #include "export/ExportUnit.h"
+#include "results/ResultsList.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
 #include "ui_BrennaMain.h"
@@ -27,10 +28,10 @@ void TMainForm::ExportListButtonClick() {
     input.Folders = Folders();
     input.Now = CurrentExportClock();
     // The export writes every row, whatever the filter hides.
-    filter_.SwapFullView(State);
+    results_->SwapFullView();
     const TExportResult result =
         ExportListToFile(globals_.DialogPath, State, input, ExportLocaleOf(QLocale::system()));
-    filter_.SwapFullView(State);
+    results_->SwapFullView();
     // The messages may hold the path's own bytes.
     const QString message = QFile::decodeName(QByteArray::fromStdString(result.Message));
     switch (result.Outcome) {

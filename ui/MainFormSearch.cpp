@@ -3,8 +3,7 @@
 // the status timer. The search itself is the engine's SearchStart.
 #include "cache/ChecksumCache.h"
 #include "platform/FileSystem.h"
-#include "results/DupListModel.h"
-#include "results/ResultsView.h"
+#include "results/ResultsList.h"
 #include "ui/BrennaMain.h"
 #include "ui/WindowSearchObserver.h"
 #include "ui_BrennaMain.h"
@@ -26,16 +25,8 @@ void TMainForm::StartButtonClick() {
         // next check.
         globals_.Stopped = true;
     }
-    model_->RefreshAll();
-    ShowSortIndicator();
-    if (closePending_ && !searching_) {
-        closePending_ = false;
-        close();
-    }
-}
-
-void TMainForm::ShowSortIndicator() {
-    quorvel::ShowSortIndicator(ui->AdvListView1, DupListModel::ColGroup, true);
+    results_->SearchEnded();
+    CloseAfterSearch();
 }
 
 void TMainForm::SetYieldInterval(int milliseconds) {
@@ -62,6 +53,7 @@ TSearchRequest TMainForm::ReadSearchRequest() const {
 
 void TMainForm::SearchStart() {
     searching_ = true;
+    results_->SetSearchRunning(true);
     searched_ = true;
     TSearchRequest request = ReadSearchRequest();
     // Opened for this search only: the file is not held while the window idles.
@@ -75,6 +67,7 @@ void TMainForm::SearchStart() {
     cache.reset();
     AsyncTimer->stop();
     searching_ = false;
+    results_->SetSearchRunning(false);
 }
 
 void TMainForm::SetSearchControlsEnabled(bool enabled) {
@@ -115,6 +108,13 @@ void TMainForm::PrepareToStop() {
     // The form's own caption, in the face shown, rather than an English
     // "Start" that would stand alone among the designed captions.
     ui->StartButton->setText(Caption(QT_TRANSLATE_NOOP("TMainForm", "开始")));
+}
+
+void TMainForm::SetStatusTimerEnabled(bool enabled) {
+    if (enabled)
+        AsyncTimer->start();
+    else
+        AsyncTimer->stop();
 }
 
 void TMainForm::AsyncTimerTimer() {

@@ -1,13 +1,12 @@
 #include "ui/WindowSearchObserver.h"
 
 #include "common/MessageBoxes.h"
-#include "results/DupListModel.h"
-#include "ui/BrennaMain.h"
-#include "ui_BrennaMain.h"
+#include "results/ResultsList.h"
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QTimer>
+#include <QLineEdit>
+#include <QProgressBar>
 
 namespace quorvel {
 
@@ -19,15 +18,14 @@ void WindowSearchObserver::Yield() {
 }
 
 void WindowSearchObserver::Flush() {
-    Ui::TMainForm* ui = form_.Form();
     if (statisticsPending_) {
         statisticsPending_ = false;
-        ui->TotalFilesTextout->setText(QString::fromStdString(totalFiles_));
-        ui->DuplicateTextout->setText(QString::fromStdString(duplicates_));
-        ui->DiskUsingTextout->setText(QString::fromStdString(diskUsing_));
+        displays_.TotalFiles->setText(QString::fromStdString(totalFiles_));
+        displays_.Duplicates->setText(QString::fromStdString(duplicates_));
+        displays_.DiskUsing->setText(QString::fromStdString(diskUsing_));
     }
     if (progress_ >= 0) {
-        ui->ProgressBar->setValue(progress_);
+        displays_.Progress->setValue(progress_);
         progress_ = -1;
     }
 }
@@ -35,20 +33,17 @@ void WindowSearchObserver::Flush() {
 void WindowSearchObserver::PrepareToStart() {
     statisticsPending_ = false;
     progress_ = -1;
-    form_.PrepareToStart();
+    window_.PrepareToStart();
     sinceYield_.invalidate();
 }
 
 void WindowSearchObserver::PrepareToStop() {
     Flush();
-    form_.PrepareToStop();
+    window_.PrepareToStop();
 }
 
 void WindowSearchObserver::SetTimerEnabled(bool enabled) {
-    if (enabled)
-        form_.AsyncTimer->start();
-    else
-        form_.AsyncTimer->stop();
+    window_.SetStatusTimerEnabled(enabled);
 }
 
 void WindowSearchObserver::SetStatistics(const std::string& totalFiles, const std::string& duplicates,
@@ -64,35 +59,30 @@ void WindowSearchObserver::SetProgress(int percent) {
 }
 
 void WindowSearchObserver::SetStatus(const std::string& text) {
-    form_.StatusPanel(2)->setText(QString::fromStdString(text));
+    displays_.Status->setText(QString::fromStdString(text));
 }
 
 void WindowSearchObserver::ClearResults() {
     // The rows must be gone before the engine empties the lists they read.
     // With no rows there is nothing to redraw until ShowResults gives them back.
-    form_.model_->SetRowCount(0);
-    form_.filter_.Forget();
+    list_.Clear();
 }
 
 void WindowSearchObserver::ShowResults(int rowCount) {
     Flush();
-    // The filter typed before the search narrows the new rows too.
-    form_.filter_.Apply(form_.State);
-    form_.model_->SetRowCount(form_.filter_.Active() ? static_cast<int>(form_.State.ViewList.size())
-                                                     : rowCount);
-    form_.PrepareListOrders();
+    list_.ShowRows(rowCount);
 }
 
 void WindowSearchObserver::ShowRefusal(const std::string& message) {
     Flush();
-    ShowErrorBox(&form_, QString::fromStdString(message));
+    ShowErrorBox(displays_.Window, QString::fromStdString(message));
 }
 
 void WindowSearchObserver::ShowOutcome(const std::string& message) {
     Flush();
     // The user has asked to close: the outcome would only hold the close up.
-    if (form_.closePending_) return;
-    ShowInformationBox(&form_, QString::fromStdString(message));
+    if (window_.ClosePending()) return;
+    ShowInformationBox(displays_.Window, QString::fromStdString(message));
 }
 
 } // namespace quorvel

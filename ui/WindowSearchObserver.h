@@ -8,9 +8,37 @@
 #include <QElapsedTimer>
 #include <string>
 
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QWidget;
+
 namespace quorvel {
 
-class TMainForm;
+class ResultsList;
+
+// What a search asks of the window beyond its widgets.
+class SearchWindow {
+  public:
+    virtual void PrepareToStart() = 0;
+    virtual void PrepareToStop() = 0;
+    virtual void SetStatusTimerEnabled(bool enabled) = 0;
+    // The user asked to close while the search ran.
+    virtual bool ClosePending() const = 0;
+
+  protected:
+    ~SearchWindow() = default;
+};
+
+// The widgets a search writes its figures into, and the parent of its boxes.
+struct SearchDisplays {
+    QWidget* Window = nullptr;
+    QLineEdit* TotalFiles = nullptr;
+    QLineEdit* Duplicates = nullptr;
+    QLineEdit* DiskUsing = nullptr;
+    QProgressBar* Progress = nullptr;
+    QLabel* Status = nullptr;
+};
 
 class WindowSearchObserver final : public SearchObserver {
   public:
@@ -18,7 +46,8 @@ class WindowSearchObserver final : public SearchObserver {
     // block it reads, far more often than a person can notice.
     static constexpr int DefaultYieldIntervalMs = 20;
 
-    explicit WindowSearchObserver(TMainForm& form) : form_(form) {}
+    WindowSearchObserver(SearchWindow& window, const SearchDisplays& displays, ResultsList& list)
+        : window_(window), displays_(displays), list_(list) {}
 
     // 0 processes events at every yield (tests that must act at a given point).
     void SetYieldInterval(int milliseconds) { yieldIntervalMs_ = milliseconds; }
@@ -41,7 +70,9 @@ class WindowSearchObserver final : public SearchObserver {
     // many updates are kept here and written once per yield (and at the end).
     void Flush();
 
-    TMainForm& form_;
+    SearchWindow& window_;
+    const SearchDisplays displays_;
+    ResultsList& list_;
     QElapsedTimer sinceYield_;
     int yieldIntervalMs_ = DefaultYieldIntervalMs;
     bool statisticsPending_ = false;

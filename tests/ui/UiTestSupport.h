@@ -117,11 +117,11 @@ template <class Window> QString HeaderOrdersDiffer(Window& w) {
     TSearchState& state = w.SearchState();
     for (int column = 0; column < ListColumnCount; ++column)
         for (int click = 0; click < 2; ++click) {
-            w.AdvListView1HeaderClick(column);
+            w.Results().AdvListView1HeaderClick(column);
             TSearchState fresh;
             fresh.DupList = state.DupList;
             fresh.PathList = state.PathList;
-            const bool ascending = w.ResultsModel()->SortAscending();
+            const bool ascending = w.Results().Model()->SortAscending();
             SortView(fresh, column, ascending);
             const auto same = [](const TSortEntry& a, const TSortEntry& b) {
                 return a.Index == b.Index && a.Band == b.Band;

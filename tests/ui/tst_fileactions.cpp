@@ -6,6 +6,7 @@
 #include "actions/MoveUnit.h"
 #include "actions/RenameUnit.h"
 #include "results/DupListModel.h"
+#include "results/ResultsList.h"
 #include "results/rules/ListMarks.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
@@ -501,7 +502,7 @@ void TestFileActions::commandsOnASearchResult() {
 
     // Undo last action, newest first: Ctrl+Z brings f.bin back from the
     // trash, the context menu the moved e.bin; their rows live again.
-    QAction* undo = w->PopupMenu()->findChild<QAction*>(QStringLiteral("Undolastaction1"));
+    QAction* undo = w->Results().PopupMenu()->findChild<QAction*>(QStringLiteral("Undolastaction1"));
     QVERIFY(undo);
     QCOMPARE(undo->text(), QStringLiteral("撤销上一个操作"));
     QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));

@@ -16,6 +16,7 @@
 #include "export/ExportUnit.h"
 #include "results/DupListModel.h"
 #include "results/FilePropertiesDialog.h"
+#include "results/ResultsList.h"
 #include "settings/EditMaskUnit.h"
 #include "settings/Language.h"
 #include "settings/MaskUnit.h"
@@ -462,7 +463,7 @@ class LanguageTest : public QObject {
             QCOMPARE(CaptionOf({"delete", "", "", ""}),
                      english ? QStringLiteral("Remove Duplicate Files") : QStringLiteral("移除重复文件"));
             QCOMPARE(main->SearchState().DupList.size(), size_t(2));
-            QCOMPARE(main->ResultsModel()->rowCount(), 2);
+            QCOMPARE(main->Results().Model()->rowCount(), 2);
             QVERIFY(main->findChild<QCheckBox*>(QStringLiteral("MinSizeCheck"))->isChecked());
             QCOMPARE(main->findChild<QComboBox*>(QStringLiteral("MinSizeBox"))->currentIndex(), 2);
             QCOMPARE(Form("rename")->findChild<QLineEdit*>(QStringLiteral("PrefixEdit"))->text(),

@@ -7,6 +7,7 @@
 #include "common/MessageBoxes.h"
 #include "engine/ProductVersion.h"
 #include "results/DupListModel.h"
+#include "results/ResultsList.h"
 #include "settings/SettingsUnit.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
@@ -890,7 +891,7 @@ class MainWindowTest : public QObject {
         poll->stop();
         poll->deleteLater();
 
-        const int rows = w->ResultsModel()->rowCount();
+        const int rows = w->Results().Model()->rowCount();
         QVERIFY2(rows >= 2 && rows < 120, qPrintable(QString::number(rows)));
         const int groups = w->SearchState().DupList.back().Group;
         QCOMPARE(rows, 2 * groups);
@@ -927,7 +928,7 @@ class MainWindowTest : public QObject {
         QVERIFY(!w->isVisible());
         QVERIFY(w->SearchState().DupList.empty());
         QVERIFY(w->SearchState().PathList.empty());
-        QCOMPARE(w->ResultsModel()->rowCount(), 0);
+        QCOMPARE(w->Results().Model()->rowCount(), 0);
         QVERIFY(QFile::exists(Ini()));
     }
 
@@ -1082,7 +1083,7 @@ class MainWindowTest : public QObject {
         QVERIFY2(seen->text.startsWith(QStringLiteral("Unable to write to ")), qPrintable(seen->text));
         QVERIFY(seen->text.contains(folder));
         QVERIFY(!w->isVisible());
-        QCOMPARE(w->ResultsModel()->rowCount(), 0);
+        QCOMPARE(w->Results().Model()->rowCount(), 0);
     }
 };
 

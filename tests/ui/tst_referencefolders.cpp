@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 #include "actions/DeleteUnit.h"
 #include "results/DupListModel.h"
+#include "results/ResultsList.h"
 #include "ui/AppForms.h"
 #include "ui/BrennaMain.h"
 
@@ -200,10 +201,10 @@ void TestReferenceFolders::nothingInAReferenceFolderIsMarkedOrDeleted() {
     // Neither the menu nor the Delete key deletes it.
     view->selectRow(origRow);
     w.PopupMenu1Popup();
-    QVERIFY(!w.PopupMenu()->findChild<QAction*>(QStringLiteral("Deletethisfile1"))->isEnabled());
+    QVERIFY(!w.Results().PopupMenu()->findChild<QAction*>(QStringLiteral("Deletethisfile1"))->isEnabled());
     view->selectRow(copyRow);
     w.PopupMenu1Popup();
-    QVERIFY(w.PopupMenu()->findChild<QAction*>(QStringLiteral("Deletethisfile1"))->isEnabled());
+    QVERIFY(w.Results().PopupMenu()->findChild<QAction*>(QStringLiteral("Deletethisfile1"))->isEnabled());
     view->selectRow(origRow);
     auto asked = AnswerNextBox(1000);
     QTest::keyClick(view, Qt::Key_Delete);
@@ -213,7 +214,10 @@ void TestReferenceFolders::nothingInAReferenceFolderIsMarkedOrDeleted() {
 
     // "Leave only the newest" keeps the original, whatever its date, and
     // marks both copies; the delete takes them to the trash.
-    w.PopupMenu()->findChild<QAction*>(QStringLiteral("LeaveonlynewestversionineachDupGroup1"))->trigger();
+    w.Results()
+        .PopupMenu()
+        ->findChild<QAction*>(QStringLiteral("LeaveonlynewestversionineachDupGroup1"))
+        ->trigger();
     QVERIFY(!origRecord.Checked);
     QCOMPARE(anyMarked(), 2);
     std::shared_ptr<BoxSeen> report;

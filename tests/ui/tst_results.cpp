@@ -1,9 +1,10 @@
-// The results table model and view over a hand-built search state, and the
-// About box. Runs offscreen.
+// The results table model and view over a hand-built search state, the
+// results list without a window, and the About box. Runs offscreen.
 #include "UiTestSupport.h"
 #include "common/DateText.h"
 #include "engine/DuplicateTypes.h"
 #include "results/DupListModel.h"
+#include "results/ResultsList.h"
 #include "results/ResultsView.h"
 #include "ui/AboutUnit.h"
 #include "ui/WebLinks.h"
@@ -14,6 +15,8 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -87,6 +90,7 @@ class TestResults : public QObject {
     void dateColumnFitsEveryDate();
     void headerClickLeavesTheIndicator();
     void clickOnTheCheckBoxDoesNotMarkByItself();
+    void listWithoutAWindowSpeaksBySignals();
     void millionRowsScrollToTheEnd();
     void aboutBoxTexts();
     void aboutBoxClosesAsOk_data();
@@ -458,6 +462,62 @@ void TestResults::clickOnTheCheckBoxDoesNotMarkByItself() {
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().row(), 3);
     QCOMPARE(view.selectionModel()->selectedIndexes().size(), 5);
+}
+
+// The list needs no main window: what is the window's (the panels, deleting
+// a file, undo) reaches it as signals, and only when the list's rules allow.
+void TestResults::listWithoutAWindowSpeaksBySignals() {
+    TSearchState state = SmallState();
+    state.DupCount = 4;
+    QTableView view;
+    QLineEdit filter;
+    ResultsList list(state, &view, &filter);
+    QCOMPARE(view.model(), list.Model());
+    list.Model()->SetRowCount(4);
+    view.resize(800, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy marks(&list, &ResultsList::MarksChanged);
+    QSignalSpy totals(&list, &ResultsList::TotalsChanged);
+    QSignalSpy deletes(&list, &ResultsList::DeleteFileRequested);
+    QSignalSpy undos(&list, &ResultsList::UndoRequested);
+    QSignalSpy menus(&list, &ResultsList::MenuOpening);
+
+    const QRect box = view.visualRect(list.Model()->index(1, DupListModel::ColName));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(box.left() + 8, box.center().y()));
+    QVERIFY(state.DupList[1].Checked);
+    QCOMPARE(marks.count(), 1);
+    // Delete asks the window for a live row only; a deleted one takes no key.
+    QCOMPARE(list.SelectedRecord(), 1);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    view.selectRow(2);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QCOMPARE(deletes.count(), 1);
+
+    view.selectRow(0);
+    list.PopupMenu1Popup();
+    QCOMPARE(menus.count(), 1);
+    list.SetUndoEnabled(true);
+    for (const char* name : {"Undolastaction1", "Deletethisfile1"})
+        list.PopupMenu()->findChild<QAction*>(QString::fromLatin1(name))->trigger();
+    QCOMPARE(undos.count(), 1);
+    QCOMPARE(deletes.count(), 2);
+
+    // While a search rebuilds the lists, neither marks nor the menu.
+    list.SetSearchRunning(true);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(box.left() + 8, box.center().y()));
+    QTest::keyClick(&view, Qt::Key_Space);
+    QVERIFY(state.DupList[1].Checked);
+    QCOMPARE(marks.count(), 1);
+    list.SetSearchRunning(false);
+
+    list.Removedeletedfiles1Click();
+    QCOMPARE(totals.count(), 1);
+    QCOMPARE(list.Model()->rowCount(), 2);
+    // Escape in the filter field empties it.
+    filter.setText(QStringLiteral("a.jpg"));
+    QTest::keyClick(&filter, Qt::Key_Escape);
+    QVERIFY(filter.text().isEmpty());
 }
 
 void TestResults::millionRowsScrollToTheEnd() {

@@ -3,6 +3,7 @@
 // menu, over a list the test builds. Runs offscreen.
 #include "UiTestSupport.h"
 #include "results/DupListModel.h"
+#include "results/ResultsList.h"
 #include "results/rules/ListMarks.h"
 #include "results/rules/SelectionRules.h"
 #include "results/rules/ViewOrder.h"
@@ -74,7 +75,7 @@ class TestResultsList : public QObject {
     // In the first column, on the check box itself, where the view's own
     // check handling would act too.
     QPoint CellPoint(int row, int column) const {
-        const QRect cell = List()->visualRect(w_->ResultsModel()->index(row, column));
+        const QRect cell = List()->visualRect(w_->Results().Model()->index(row, column));
         return column == DupListModel::ColName ? QPoint(cell.left() + 10, cell.center().y()) : cell.center();
     }
     void Click(int row, int column, Qt::KeyboardModifiers modifiers = {}) {
@@ -82,7 +83,7 @@ class TestResultsList : public QObject {
     }
     void Select(int row) {
         List()->selectRow(row);
-        QCOMPARE(w_->SelectedRow(), row);
+        QCOMPARE(w_->Results().SelectedRow(), row);
     }
     void ClickHeader(int column) {
         QHeaderView* header = List()->horizontalHeader();
@@ -102,7 +103,7 @@ class TestResultsList : public QObject {
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
         FillState(State());
-        w_->ResultsModel()->SetRowCount(State().DupHigh() + 1);
+        w_->Results().Model()->SetRowCount(State().DupHigh() + 1);
     }
     void cleanup() {
         w_.reset();
@@ -211,7 +212,7 @@ class TestResultsList : public QObject {
             bands.push_back(e.Band);
         QCOMPARE(bands, (std::vector<int32_t>{1, 1, 2, 2, 3, 3, 4}));
         // The selected file is still selected, current and visible.
-        QCOMPARE(w_->SelectedRow(), 5);
+        QCOMPARE(w_->Results().SelectedRow(), 5);
         QCOMPARE(List()->currentIndex().row(), 5);
         QVERIFY(List()->viewport()->rect().intersects(List()->visualRect(List()->currentIndex())));
         // Group, descending: the exact reverse of list order.
@@ -219,7 +220,7 @@ class TestResultsList : public QObject {
         QCOMPARE(Records(State()), (std::vector<int32_t>{6, 5, 4, 3, 2, 1, 0}));
         ClickHeader(DupListModel::ColGroup);
         QCOMPARE(Records(State()), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
-        QCOMPARE(w_->SelectedRow(), 3);
+        QCOMPARE(w_->Results().SelectedRow(), 3);
     }
 
     void removeDeletedRowsAfterASort() {
@@ -229,7 +230,7 @@ class TestResultsList : public QObject {
         w_->Removedeletedfiles1Click();
         QCOMPARE(State().DupHigh(), 3);
         QCOMPARE(Records(State()), (std::vector<int32_t>{0, 1, 2, 3}));
-        QCOMPARE(w_->ResultsModel()->rowCount(), 4);
+        QCOMPARE(w_->Results().Model()->rowCount(), 4);
         QCOMPARE(State().DupList[2].Name, std::string("foxtrot.png"));
         QCOMPARE(State().DupList[2].Group, 2);
         QCOMPARE(w_->findChild<QLineEdit*>(QStringLiteral("DuplicateTextout"))->text(),
@@ -246,7 +247,7 @@ class TestResultsList : public QObject {
     // (delete, move, rename, link) only flags its record; a removal and a
     // new search change the rows and names.
     void headerOrdersFollowEveryChangeOfTheList() {
-        w_->PrepareListOrders();
+        w_->Results().PrepareListOrders();
         QVERIFY2(HeaderOrdersDiffer(*w_).isEmpty(), qPrintable(HeaderOrdersDiffer(*w_)));
         // Record 2 is deleted already (moved and renamed look the same).
         State().DupList[6].Linked = true;
@@ -281,7 +282,7 @@ class TestResultsList : public QObject {
 
         QTest::keyClicks(filter, QStringLiteral("CHARLIE"));
         QCOMPARE(Records(State()), (std::vector<int32_t>{3, 4}));
-        QCOMPARE(w_->ResultsModel()->rowCount(), 2);
+        QCOMPARE(w_->Results().Model()->rowCount(), 2);
         Click(0, DupListModel::ColName); // bravo.txt
         TSearchState whole = State();
         whole.ViewList.clear();
@@ -298,10 +299,10 @@ class TestResultsList : public QObject {
         QCOMPARE(Records(State()), (std::vector<int32_t>{3, 4}));
         filter->clear();
         QTest::keyClicks(filter, QStringLiteral("/A/C/"));
-        QCOMPARE(w_->ResultsModel()->rowCount(), 5); // groups 1 and 3
+        QCOMPARE(w_->Results().Model()->rowCount(), 5); // groups 1 and 3
         // Removing deleted rows narrows again: group 1 had only echo.jpg there.
         w_->Removedeletedfiles1Click();
-        QCOMPARE(w_->ResultsModel()->rowCount(), 2);
+        QCOMPARE(w_->Results().Model()->rowCount(), 2);
         for (const TSortEntry& e : State().ViewList)
             QCOMPARE(State().DupList[static_cast<size_t>(e.Index)].Group, 3);
         QCOMPARE(w_->findChild<QLineEdit*>(QStringLiteral("DuplicateTextout"))->text(),
@@ -309,12 +310,12 @@ class TestResultsList : public QObject {
 
         QTest::keyClick(filter, Qt::Key_Escape);
         QVERIFY(filter->text().isEmpty());
-        QCOMPARE(w_->ResultsModel()->rowCount(), State().DupHigh() + 1);
+        QCOMPARE(w_->Results().Model()->rowCount(), State().DupHigh() + 1);
         QTRY_VERIFY(List()->hasFocus());
     }
 
     void contextMenuEnabling() {
-        QMenu* menu = w_->PopupMenu();
+        QMenu* menu = w_->Results().PopupMenu();
         QStringList captions;
         for (QAction* action : menu->actions())
             captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -368,7 +369,7 @@ class TestResultsList : public QObject {
         QVERIFY(cell->state().checkable);
         QVERIFY(cell->state().checked);
         // A toggle through the model takes the click's road: once, by the rules.
-        DupListModel* model = w_->ResultsModel();
+        DupListModel* model = w_->Results().Model();
         QVERIFY(model->setData(model->index(1, DupListModel::ColName), Qt::Checked, Qt::CheckStateRole));
         QVERIFY(State().DupList[1].Checked);
         QVERIFY(model->setData(model->index(2, DupListModel::ColName), Qt::Checked, Qt::CheckStateRole));
