@@ -7,32 +7,119 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
 
-// One file found by the walk.
-// The fields are ordered so that no padding is left: a large search holds a
-// million of these.
-struct TFileInfoType {
-    int64_t Size = 0;        // bytes
-    uint32_t Attributes = 0; // faReadOnly, faHidden, ... as the walk saw them
-    uint32_t Crc = 0;        // working field of the comparison
-    std::string Name;        // file name without folder, native bytes
-    uint64_t Device = 0;     // the file's identity as the walk saw it: its bytes
-    uint64_t Inode = 0;      // count only when the opened file is still this one
-    int64_t ModifyNs = 0;    // modification and change times in nanoseconds: with the
-    int64_t ChangeNs = 0;    // size and identity they tell whether the file was written since
-    int32_t FileDate = 0;    // DOS date-time in local time: date word high, time word low; 0 = unknown
-    int32_t DirIndex = 0;    // index into PathList
-    int32_t Group = 0;       // 1-based group number once in DupList
-    bool Checked = false;
-    bool Deleted = false;
-    bool Candidate = false;
-    bool Unreadable = false; // working flag of the comparison: could not be read whole, never listed
-    bool Linked = false;     // replaced by a link to its group's kept copy (and so Deleted too: done)
+// Device numbers are few: a record keeps the index of its device in this
+// process's table of those seen (which never forgets one) instead of the
+// number. Index 0 is device 0. Throws std::bad_alloc when the table is full.
+uint32_t DeviceSlotOf(uint64_t device);
+uint64_t DeviceOfSlot(uint32_t slot) noexcept;
+
+// A file name as a record holds it, in 16 bytes where a std::string takes 32
+// (a search may hold a million): up to 15 bytes inside, longer ones on the
+// heap; always followed by a NUL. Native bytes, copied by value.
+class TFileName {
+  public:
+    TFileName() noexcept { SetEmpty(); }
+    TFileName(std::string_view text) {
+        SetEmpty();
+        assign(text);
+    }
+    TFileName(const std::string& text) : TFileName(std::string_view(text)) {}
+    TFileName(const char* text) : TFileName(std::string_view(text)) {}
+    TFileName(const TFileName& other) : TFileName(other.view()) {}
+    TFileName(TFileName&& other) noexcept {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.SetEmpty();
+    }
+    TFileName& operator=(const TFileName& other) { return assign(other.view()); }
+    TFileName& operator=(TFileName&& other) noexcept;
+    ~TFileName() { Free(); }
+
+    TFileName& assign(std::string_view text);
+
+    size_t size() const noexcept {
+        return OnHeap() ? HeapSize() : InlineRoom - static_cast<unsigned char>(bytes_[InlineRoom]);
+    }
+    bool empty() const noexcept { return size() == 0; }
+    const char* data() const noexcept { return OnHeap() ? HeapData() : bytes_; }
+    const char* c_str() const noexcept { return data(); }
+    char front() const noexcept { return data()[0]; }
+    char operator[](size_t i) const noexcept { return data()[i]; }
+    std::string_view view() const noexcept { return {data(), size()}; }
+    operator std::string_view() const noexcept { return view(); }
+    operator std::string() const { return std::string(view()); }
+
+    friend bool operator==(const TFileName& a, const TFileName& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const TFileName& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const TFileName& a, const std::string& b) noexcept { return a.view() == b; }
+    friend bool operator==(const TFileName& a, const char* b) noexcept { return a.view() == b; }
+    friend std::string operator+(std::string a, const TFileName& b) { return a.append(b.view()); }
+    friend std::string operator+(const char* a, const TFileName& b) {
+        return std::string(a).append(b.view());
+    }
+
+  private:
+    static constexpr size_t InlineRoom = 15;
+    static constexpr unsigned char HeapTag = 0xff;
+
+    bool OnHeap() const noexcept { return static_cast<unsigned char>(bytes_[InlineRoom]) == HeapTag; }
+    const char* HeapData() const noexcept {
+        const char* p;
+        std::memcpy(&p, bytes_, sizeof p);
+        return p;
+    }
+    size_t HeapSize() const noexcept {
+        uint32_t n;
+        std::memcpy(&n, bytes_ + sizeof(char*), sizeof n);
+        return n;
+    }
+    // The last byte counts the room left inside, so a full 15 bytes end in the NUL.
+    void SetEmpty() noexcept {
+        bytes_[0] = '\0';
+        bytes_[InlineRoom] = static_cast<char>(InlineRoom);
+    }
+    void Free() noexcept {
+        if (OnHeap()) delete[] HeapData();
+    }
+
+    alignas(8) char bytes_[16];
 };
+
+std::ostream& operator<<(std::ostream& out, const TFileName& name);
+
+// One file found by the walk.
+// The fields are ordered so that no padding is left, and our own are packed:
+// a large search holds a million of these.
+struct TFileInfoType {
+    int64_t Size = 0;             // bytes
+    TFileName Name;               // file name without folder, native bytes
+    uint64_t Inode = 0;           // with Device(), the file's identity as the walk saw it: its bytes
+                                  // count only when the opened file is still this one
+    int64_t ModifyNs = 0;         // modification and change times in nanoseconds: with the
+    int64_t ChangeNs = 0;         // size and identity they tell whether the file was written since
+    int32_t FileDate = 0;         // DOS date-time in local time: date word high, time word low; 0 = unknown
+    uint32_t Attributes = 0;      // faReadOnly, faHidden, ... as the walk saw them
+    uint32_t Crc = 0;             // working field of the comparison
+    int32_t DirIndex = 0;         // index into PathList
+    int32_t Group = 0;            // 1-based group number once in DupList
+    uint32_t DeviceSlot : 24 = 0; // see DeviceSlotOf
+    bool Checked : 1 = false;
+    bool Deleted : 1 = false;
+    bool Candidate : 1 = false;
+    bool Unreadable : 1 = false; // working flag of the comparison: could not be read whole, never listed
+    bool Linked : 1 = false;     // replaced by a link to its group's kept copy (and so Deleted too: done)
+
+    uint64_t Device() const noexcept { return DeviceOfSlot(DeviceSlot); }
+    void SetDevice(uint64_t device) { DeviceSlot = DeviceSlotOf(device) & 0xffffff; }
+};
+static_assert(sizeof(TFileInfoType) == 72);
 
 // One file of a set compared byte by byte.
 struct TFileCompare {
@@ -99,6 +186,8 @@ struct TGlobalState {
 // changed in place by the results list, the file actions and the export.
 struct TSearchState {
     TFileList ScanList;
+    // Files the walk has kept and not yet moved into ScanList.
+    int32_t WalkedFiles = 0;
     TStringArr PathList; // every entry ends with the path separator
     // For each PathList entry, how many of its bytes are the chosen folder it
     // was found under: the file actions follow links only within that part.

@@ -136,14 +136,14 @@ struct ReadAhead::Impl {
         for (int32_t k = first; k <= last; ++k) {
             run->folders.push_back(list[k].DirIndex);
             run->names.push_back(list[k].Name);
-            run->identities.push_back({list[k].Device, list[k].Inode});
+            run->identities.push_back({list[k].Device(), list[k].Inode});
         }
         Recall(*run);
         return run;
     }
 
     static TChecksumKey KeyOf(const TFileInfoType& f) {
-        return TChecksumKey{f.Device, f.Inode, f.Size, f.ModifyNs, f.ChangeNs};
+        return TChecksumKey{f.Device(), f.Inode, f.Size, f.ModifyNs, f.ChangeNs};
     }
 
     static uint8_t Known(const TFileValues& v) {

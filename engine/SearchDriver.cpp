@@ -201,8 +201,8 @@ std::string FormatElapsed(int64_t milliseconds) {
 
 std::string StatusTimerText(const TSearchState& state) {
     if (state.ComparePhase) return " Status: Comparing \"" + state.CompareFile + "\"";
-    return " Status: Scan \"" + state.CurrentItem + "\"...  " + std::to_string(state.ScanHigh() + 1) +
-           " Files";
+    return " Status: Scan \"" + state.CurrentItem + "\"...  " +
+           std::to_string(state.ScanHigh() + 1 + state.WalkedFiles) + " Files";
 }
 
 TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TSearchRequest& request,
@@ -223,6 +223,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
     s.DupCount = 0;
     Release(s.DupList);
     Release(s.ScanList);
+    s.WalkedFiles = 0;
     Release(s.PathList);
     Release(s.PathRootLengths);
     Release(s.PathReference);
@@ -285,6 +286,7 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
                 walker.SearchDirectory(s.CurrentItem);
             if (stopped) break;
         }
+        walker.Finish();
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
     }
@@ -308,9 +310,10 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
         outOfMemory = true;
     }
 
+    // ScanList first: the shrink copies DupList.
+    Release(s.ScanList);
     s.DupList.shrink_to_fit();
     s.DupCount = s.DupHigh() + 1;
-    Release(s.ScanList);
     try {
         s.ViewList.resize(s.DupList.size());
     } catch (const std::bad_alloc&) {

@@ -42,6 +42,7 @@
 
 #include "platform/Directory.h"
 #include "platform/FileSystem.h"
+#include "platform/Memory.h"
 #include "platform/SystemCalls.h"
 #include "platform/TextCompare.h"
 #include "platform/TrashFolders.h"
@@ -49,6 +50,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -431,6 +433,7 @@ struct Walker::Impl {
 
     Impl(TSearchState& s, const TWalkOptions& o, const std::atomic<bool>& st, SearchObserver& obs)
         : state(s), options(o), stopped(st), observer(obs) {
+        platform::ReturnLargeBlocksWhenFreed(); // each chunk of `kept`, once moved
         // Without a second thread the walk simply lists every folder itself.
         if (options.Threads > 1) {
             try {
@@ -524,12 +527,14 @@ struct Walker::Impl {
             recorded = true;
             observer.Yield();
         }
-        TFileInfoType& rec = state.ScanList.emplace_back();
+        if (kept.empty() || kept.back().size() == ChunkRecords) kept.emplace_back().reserve(ChunkRecords);
+        TFileInfoType& rec = kept.back().emplace_back();
+        ++state.WalkedFiles;
         rec.FileDate = platform::DosDateTimeFromTime(st->ModifyTime);
         rec.Size = st->Size;
         rec.Attributes = (st->OwnerWritable ? 0u : faReadOnly) | (name.front() == '.' ? faHidden : 0u);
         rec.Name.assign(name);
-        rec.Device = st->Identity.Device;
+        rec.SetDevice(st->Identity.Device);
         rec.Inode = st->Identity.Inode;
         rec.ModifyNs = st->ModifyNs;
         rec.ChangeNs = st->ChangeNs;
@@ -656,6 +661,23 @@ struct Walker::Impl {
         }
     }
 
+    // The kept files go to ScanList, which gets exactly the room they need;
+    // each chunk goes as soon as it is moved.
+    void HandOver() {
+        visitedFolders = IdentitySet();
+        collectedFiles = IdentitySet();
+        size_t total = state.ScanList.size();
+        for (const TFileList& chunk : kept)
+            total += chunk.size();
+        state.ScanList.reserve(total);
+        for (TFileList& chunk : kept) {
+            std::move(chunk.begin(), chunk.end(), std::back_inserter(state.ScanList));
+            TFileList().swap(chunk);
+        }
+        kept.clear();
+        state.WalkedFiles = 0;
+    }
+
     void VisitRoot(std::string folder) {
         if (folder.empty()) return;
         if (folder.back() != platform::PathSeparator) folder.push_back(platform::PathSeparator);
@@ -685,6 +707,12 @@ struct Walker::Impl {
 
     IdentitySet visitedFolders;
     IdentitySet collectedFiles;
+    // The files kept, in walk order, until HandOver. In chunks rather than
+    // one list grown by doubling, which at each growth holds its old and its
+    // new room at once.
+    static constexpr size_t ChunkRecords = 16384;
+    static_assert(ChunkRecords * sizeof(TFileInfoType) >= platform::LargeBlockBytes);
+    std::vector<TFileList> kept;
     std::vector<std::pair<uint64_t, bool>> pseudoDevices;
     size_t depth = 0;               // of the open folder below the chosen one
     std::unique_ptr<Lister> lister; // last: its thread ends before the rest goes
@@ -694,7 +722,17 @@ Walker::Walker(TSearchState& state, const TWalkOptions& options, const std::atom
                SearchObserver& observer)
     : impl_(std::make_unique<Impl>(state, options, stopped, observer)) {}
 
-Walker::~Walker() = default;
+Walker::~Walker() {
+    try {
+        Finish();
+    } catch (const std::bad_alloc&) {
+        // What was kept is lost; a search calls Finish itself and learns of it.
+    }
+}
+
+void Walker::Finish() {
+    impl_->HandOver();
+}
 
 void Walker::SearchDirectory(const std::string& folder) {
     impl_->VisitRoot(folder.empty() ? platform::GetDriveFolder(0) : folder);

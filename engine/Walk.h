@@ -36,6 +36,10 @@ class Walker {
     // appended when missing.
     void SearchDirectory(const std::string& folder);
 
+    // Moves the files found into ScanList; done at the latest when the
+    // walker goes. Throws std::bad_alloc when ScanList cannot hold them.
+    void Finish();
+
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -15,4 +15,13 @@ void ShareOneHeapAcrossThreads() {
 #endif
 }
 
+void ReturnLargeBlocksWhenFreed() {
+#if defined(__GLIBC__) && defined(M_MMAP_THRESHOLD)
+    static const bool once = [] {
+        return ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(LargeBlockBytes)) == 1;
+    }();
+    (void)once;
+#endif
+}
+
 } // namespace quorvel::platform

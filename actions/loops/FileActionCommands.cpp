@@ -69,7 +69,7 @@ platform::TFileStamp SearchedStamp(const TFileInfoType& file) {
     stamp.FileDate = file.FileDate;
     stamp.ModifyNs = file.ModifyNs;
     stamp.ChangeNs = file.ChangeNs;
-    stamp.Identity = {file.Device, file.Inode};
+    stamp.Identity = {file.Device(), file.Inode};
     return stamp;
 }
 

@@ -198,7 +198,7 @@ void RowsBack(TSearchState& state, const TUndoOutcome& outcome) {
         if (platform::ReadFileTraits(back.Back, now) && now.Stamp.Size == file.Size &&
             now.Stamp.ModifyNs == file.ModifyNs && back.Before.Size == file.Size &&
             back.Before.ModifyNs == file.ModifyNs) {
-            file.Device = now.Stamp.Identity.Device;
+            file.SetDevice(now.Stamp.Identity.Device);
             file.Inode = now.Stamp.Identity.Inode;
             file.ChangeNs = now.Stamp.ChangeNs;
         }

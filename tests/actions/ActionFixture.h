@@ -141,7 +141,7 @@ class ActionFixture : public ::testing::Test {
         r.Group = 1;
         r.Size = stamp.Size;
         r.FileDate = stamp.FileDate;
-        r.Device = stamp.Identity.Device;
+        r.SetDevice(stamp.Identity.Device);
         r.Inode = stamp.Identity.Inode;
         r.ModifyNs = stamp.ModifyNs;
         r.ChangeNs = stamp.ChangeNs;

@@ -211,8 +211,8 @@ TEST_P(GroupingModes, UnreadableOrChangedFilesAreNeverListed) {
     RecordingObserver observer;
     FindDuplicates(state, ByteByByte(), Workers(), stopped, observer);
     ASSERT_EQ(state.DupList.size(), 2u);
-    EXPECT_EQ(state.DupList[0].Name.substr(0, 4), "same");
-    EXPECT_EQ(state.DupList[1].Name.substr(0, 4), "same");
+    EXPECT_EQ(state.DupList[0].Name.view().substr(0, 4), "same");
+    EXPECT_EQ(state.DupList[1].Name.view().substr(0, 4), "same");
 }
 
 namespace {

@@ -220,6 +220,28 @@ TEST(Walk, FilesComeMaskByMaskInListingOrder) {
     EXPECT_EQ(w.Files(t.path()), expected);
 }
 
+// The walk keeps its files in pieces and hands them over whole, in order,
+// across the pieces' seams.
+TEST(Walk, ManyFilesComeWholeAndInListingOrder) {
+    TempDir t;
+    constexpr int Files = 16384 * 2 + 7;
+    for (int i = 0; i < Files; ++i) {
+        const int fd = ::open((t / ("f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    MakeDir(t / "z"); // visited, with a yield, once the files are kept
+    Walk w;
+    int32_t countedAtLastYield = 0;
+    w.observer.onYield = [&](int) { countedAtLastYield = w.state.ScanHigh() + 1 + w.state.WalkedFiles; };
+    w.Run({t.path()});
+    std::vector<std::string> expected = ListingOrder(t.path());
+    expected.erase(std::find(expected.begin(), expected.end(), "z"));
+    EXPECT_EQ(w.Files(t.path()), expected);
+    EXPECT_EQ(w.state.WalkedFiles, 0);
+    EXPECT_EQ(countedAtLastYield, Files); // what the status line shows
+}
+
 TEST(Walk, RecordsWhatTheFileSystemSays) {
     TempDir t;
     WriteFileSize(t / "ro.bin", 3);
@@ -242,7 +264,7 @@ TEST(Walk, RecordsWhatTheFileSystemSays) {
         EXPECT_FALSE(f.Checked || f.Deleted || f.Candidate);
         struct stat st {};
         ASSERT_EQ(::lstat(w.state.FullPath(f).c_str(), &st), 0) << f.Name;
-        EXPECT_EQ(f.Device, static_cast<uint64_t>(st.st_dev)) << f.Name;
+        EXPECT_EQ(f.Device(), static_cast<uint64_t>(st.st_dev)) << f.Name;
         EXPECT_EQ(f.Inode, static_cast<uint64_t>(st.st_ino)) << f.Name;
         // To the nanosecond: what tells a rewrite with the old date put back.
         EXPECT_EQ(f.ModifyNs, platform::NanosecondsOf(st.st_mtim)) << f.Name;
@@ -362,7 +384,7 @@ TEST(Walk, StopEndsTheWalkAtOnce) {
         w.observer.stopAtYield = stopAt;
         w.observer.onYield = [&](int n) {
             if (n == stopAt) {
-                keptAtStop = w.state.ScanList.size();
+                keptAtStop = w.state.ScanList.size() + static_cast<size_t>(w.state.WalkedFiles);
                 yieldsAtStop = n;
             }
         };

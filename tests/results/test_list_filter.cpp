@@ -203,7 +203,7 @@ TEST(ListFilter, ALongListFindsWholeGroupsAndKeepsExactMarkedTotals) {
         size_t end = first;
         bool hit = false;
         for (; end < s.DupList.size() && s.DupList[end].Group == s.DupList[first].Group; ++end) {
-            hit = hit || s.DupList[end].Name.starts_with("Needle");
+            hit = hit || s.DupList[end].Name.view().starts_with("Needle");
             marked.Count += s.DupList[end].Checked ? 1 : 0;
             marked.Size += s.DupList[end].Checked ? s.DupList[end].Size : 0;
         }
