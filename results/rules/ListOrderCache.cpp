@@ -145,6 +145,9 @@ void ListOrderCache::Start(const TSearchState& state, Inputs in) {
         try {
             std::vector<uint32_t> ranks;
             if (in.kept.empty()) {
+                // First: quick beside the collation, and ready for a removal
+                // to carry over even if this worker is told to stop.
+                folded.set_value(FoldNames(in.nameBytes, in.nameEnds));
                 ranks = RankNames(in.nameBytes, in.nameEnds);
             } else {
                 const Columns& before = in.keptColumns.get();
@@ -159,9 +162,8 @@ void ListOrderCache::Start(const TSearchState& state, Inputs in) {
                 if (slot == 4) ranks = DateRanks(in.columns.Dates);
                 sorted[slot].set_value(SortedRecords(ranks, slot % 2 == 0));
             }
-            // Even when told to stop: a removal's worker carries these over.
-            folded.set_value(in.kept.empty() ? FoldNames(in.nameBytes, in.nameEnds)
-                                             : PickFoldedNames(in.keptFolded.get(), in.kept));
+            // Even when told to stop: the next removal's worker carries these over.
+            if (!in.kept.empty()) folded.set_value(PickFoldedNames(in.keptFolded.get(), in.kept));
         } catch (...) {
             // Out of memory, or the worker before failed: whoever waits for
             // what was not made sorts for itself (SortView).

@@ -2,8 +2,8 @@
 // background once its rows are shown: every record's rank in the name, folder
 // and date columns (collating each name and folder once), and from them the
 // order of the records for each of those columns, both ways. A click on a
-// header then only copies an order. Last, the names are prepared for the
-// filter (FoldedNames). What is prepared is kept with the list's
+// header then only copies an order. The names are prepared for the filter
+// too (FoldedNames). What is prepared is kept with the list's
 // generation (TSearchState::ListGeneration) it was made from, so a list that
 // changed since is never shown in an order made for another.
 //
@@ -48,8 +48,9 @@ class ListOrderCache {
     // The name ranks of this list (NameRanks(state)), prepared or made now.
     const std::vector<uint32_t>& NameRanks(const TSearchState& state);
 
-    // The names of this list prepared for the filter, made last, after the
-    // orders; null while they are not ready (the filter never waits for them).
+    // The names of this list prepared for the filter (first for a new list,
+    // after the orders when carried over by a removal); null while they are
+    // not ready: the filter never waits for them.
     const FoldedNames* Folded(const TSearchState& state) const;
 
   private:
