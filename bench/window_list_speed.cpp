@@ -6,7 +6,10 @@
 // several times and the median is printed beside the slowest. Runs offscreen.
 //
 //   cmake --build build --target window_list_speed
-//   QT_QPA_PLATFORM=offscreen build/bench/window_list_speed [ROWS] [RUNS]
+//   QT_QPA_PLATFORM=offscreen build/bench/window_list_speed [ROWS] [RUNS] [PARTS]
+//
+// PARTS picks what runs, any of the words scroll, header, mark, rule, filter,
+// remove (default: all of them).
 #include "bench/BenchList.h"
 #include "results/DupListModel.h"
 #include "results/ResultsList.h"
@@ -86,6 +89,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int32_t rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const std::string parts = argc > 3 ? argv[3] : "scroll header mark rule filter remove";
+    const auto wanted = [&parts](const char* part) { return parts.find(part) != std::string::npos; };
     QTemporaryDir config;
     qputenv("QUORVEL_CONFIG_DIR", config.path().toUtf8());
     TGlobalState globals;
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::system("cut -d' ' -f1-3 /proc/loadavg");
     Report("show the rows (list order)", {Timed(w, showRows)});
-    Scroll(w, *view);
+    if (wanted("scroll")) Scroll(w, *view);
     // A user reads the list a moment before sorting it.
     QThread::sleep(3);
     const struct {
@@ -123,6 +128,7 @@ int main(int argc, char** argv) {
                    {"size", DupListModel::ColSize},
                    {"group", DupListModel::ColGroup}};
     for (const auto& c : columns) {
+        if (!wanted("header")) break;
         // Each click on the sorted column flips the direction: alternate runs
         // go one way and the other.
         std::vector<double> ways[2];
@@ -135,36 +141,45 @@ int main(int argc, char** argv) {
         Report(std::string("header: ") + c.what + " ascending", ways[0]);
         Report(std::string("header: ") + c.what + " descending", ways[1]);
     }
-    Repeat(w, "mark: click", runs, [&] { w.AdvListView1LeftClickCell(10, DupListModel::ColName, false); });
-    Repeat(w, "mark: Space", runs, [&] { w.AdvListView1KeyDown(Qt::Key_Space, Qt::NoModifier); });
-    Repeat(
-        w, "mark: Shift range over every row", runs,
-        [&] { w.AdvListView1LeftClickCell(rows - 1, DupListModel::ColName, true); },
-        [&] {
-            w.DeselectAllButtonClick();
-            s.AnchorRow = 0;
-        });
-    Repeat(w, "rule: deselect all", runs, [&] { w.DeselectAllButtonClick(); });
-    Repeat(w, "rule: select duplicates", runs, [&] { w.SelectDuplicatesButtonClick(); });
-    Repeat(w, "rule: select all in this folder", runs, [&] { w.SelectAllinFolder1Click(); });
-    Repeat(w, "rule: select all in this folder and below", runs, [&] { w.SelectAllinSubdirectoriesClick(); });
-    Repeat(w, "rule: leave only the oldest", runs, [&] { w.LeaveonlyoldestversionineachDupGroup1Click(); });
-    Repeat(w, "rule: leave only the newest", runs, [&] { w.LeaveonlynewestversionineachDupGroup1Click(); });
+    if (wanted("mark")) {
+        Repeat(w, "mark: click", runs,
+               [&] { w.AdvListView1LeftClickCell(10, DupListModel::ColName, false); });
+        Repeat(w, "mark: Space", runs, [&] { w.AdvListView1KeyDown(Qt::Key_Space, Qt::NoModifier); });
+        Repeat(
+            w, "mark: Shift range over every row", runs,
+            [&] { w.AdvListView1LeftClickCell(rows - 1, DupListModel::ColName, true); },
+            [&] {
+                w.DeselectAllButtonClick();
+                s.AnchorRow = 0;
+            });
+    }
+    if (wanted("rule")) {
+        Repeat(w, "rule: deselect all", runs, [&] { w.DeselectAllButtonClick(); });
+        Repeat(w, "rule: select duplicates", runs, [&] { w.SelectDuplicatesButtonClick(); });
+        Repeat(w, "rule: select all in this folder", runs, [&] { w.SelectAllinFolder1Click(); });
+        Repeat(w, "rule: select all in this folder and below", runs,
+               [&] { w.SelectAllinSubdirectoriesClick(); });
+        Repeat(w, "rule: leave only the oldest", runs,
+               [&] { w.LeaveonlyoldestversionineachDupGroup1Click(); });
+        Repeat(w, "rule: leave only the newest", runs,
+               [&] { w.LeaveonlynewestversionineachDupGroup1Click(); });
+    }
     // The filter field, a key at a time, each until painted; straight to the
     // handler, as a list this long is filtered after a pause in typing.
     const char* typed[] = {"h", "ho", "hol", "holi", "holiday", "holiday 4", "", "folder 12", "xqz", ""};
     std::vector<std::vector<double>> filterTimes(std::size(typed));
-    for (int i = 0; i < runs; ++i)
+    for (int i = 0; i < (wanted("filter") ? runs : 0); ++i)
         for (size_t k = 0; k < std::size(typed); ++k)
             filterTimes[k].push_back(
                 Timed(w, [&] { w.Results().ListFilterEditChange(QString::fromUtf8(typed[k])); }));
-    for (size_t k = 0; k < std::size(typed); ++k)
+    for (size_t k = 0; k < std::size(typed) && wanted("filter"); ++k)
         Report(std::string("filter: \"") + typed[k] + "\"", filterTimes[k]);
     // Removing the rows of deleted files (one in ten, most of them marked),
     // then at once the worst header click: the names collated since the
     // removal are not ready yet.
     std::vector<double> removals;
     std::vector<double> nameAfter;
+    if (!wanted("remove")) return 0;
     for (int i = 0; i < runs; ++i) {
         showRows();
         // As before the first header click: a user looks at the rows first.

@@ -305,7 +305,7 @@ void ResultsList::AdvListView1ColumnClick(int column) {
 
 void ResultsList::SortView(int column, bool ascending) {
     orders_.SortView(State, column, ascending);
-    filter_.Apply(State);
+    filter_.Apply(State, orders_.Folded(State));
 }
 
 void ResultsList::ListFilterEditChange(const QString& text) {
@@ -314,7 +314,7 @@ void ResultsList::ListFilterEditChange(const QString& text) {
     if (searching_ || text.toStdString() == filter_.Text()) return;
     const int record = SelectedRecord();
     view_->setUpdatesEnabled(false);
-    filter_.SetText(State, text.toStdString());
+    filter_.SetText(State, text.toStdString(), orders_.Folded(State));
     model_->SetRowCount(static_cast<int>(State.ViewList.size()));
     view_->setUpdatesEnabled(true);
     // The field keeps the focus while the user types.
@@ -364,7 +364,7 @@ void ResultsList::Removedeletedfiles1Click() {
     std::vector<int32_t> kept;
     if (!RemoveDeletedFiles(State, &kept)) return;
     orders_.FollowRemoval(before, kept, State);
-    filter_.Apply(State);
+    filter_.Apply(State, orders_.Folded(State));
     model_->SetRowCount(static_cast<int>(State.ViewList.size()));
     // The rows are back in list order: the indicator says so.
     ShowSortIndicator(view_, DupListModel::ColGroup, true);

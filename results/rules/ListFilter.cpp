@@ -1,7 +1,9 @@
 // Names are matched where they are: an ASCII name against an ASCII needle
 // byte by byte (simple case folding leaves ASCII letters ASCII), anything
 // else folded to code points first. Folders are matched once each, not once
-// per file, since a folder holds many of the listed files.
+// per file, since a folder holds many of the listed files. Once the list's
+// names are prepared (FoldedNames), an ASCII name is read from there, in
+// lower case and beside its neighbours, rather than from its record.
 #include "results/rules/ListFilter.h"
 
 #include "platform/TextCompare.h"
@@ -31,6 +33,10 @@ class Needle {
                 bytes_ += static_cast<char>(c);
     }
 
+    const std::u32string& Folded() const { return folded_; }
+    // The folded text as bytes, when it is ASCII; empty otherwise.
+    const std::string& AsciiBytes() const { return bytes_; }
+
     bool FoundIn(std::string_view text) {
         if (IsAscii(text)) return ascii_ && FoundInAscii(text);
         platform::CaseFoldUtf8(text, scratch_);
@@ -58,10 +64,90 @@ class Needle {
     bool ascii_ = false;
 };
 
+// Whether each name holds the needle, asked in list order: from the names
+// prepared, when there are, rather than from the records.
+class NameSearch {
+  public:
+    NameSearch(const TSearchState& state, Needle& needle, const FoldedNames* folded)
+        : state_(state), needle_(needle), folded_(folded), sought_(needle.AsciiBytes()) {}
+
+    // `record` never below the one asked before.
+    bool FoundIn(size_t record) {
+        if (!folded_) return needle_.FoundIn(state_.DupList[record].Name);
+        while (other_ < folded_->Others.size() && static_cast<size_t>(folded_->Others[other_]) < record)
+            ++other_;
+        if (other_ < folded_->Others.size() && static_cast<size_t>(folded_->Others[other_]) == record) {
+            const size_t begin = other_ == 0 ? 0 : folded_->OtherEnds[other_ - 1];
+            return std::u32string_view(folded_->OtherText)
+                       .substr(begin, folded_->OtherEnds[other_] - begin)
+                       .find(needle_.Folded()) != std::u32string_view::npos;
+        }
+        // An ASCII name holds only an ASCII needle.
+        if (sought_.empty()) return false;
+        const size_t begin = record == 0 ? 0 : folded_->Ends[record - 1] + 1;
+        return std::string_view(folded_->Bytes).substr(begin, folded_->Ends[record] - begin).find(sought_) !=
+               std::string_view::npos;
+    }
+
+  private:
+    const TSearchState& state_;
+    Needle& needle_;
+    const FoldedNames* folded_;
+    std::string_view sought_;
+    size_t other_ = 0;
+};
+
 } // namespace
 
+FoldedNames FoldNames(std::string_view bytes, const std::vector<size_t>& ends) {
+    FoldedNames out;
+    out.Bytes.reserve(bytes.size() + ends.size());
+    out.Ends.reserve(ends.size());
+    size_t begin = 0;
+    std::u32string folded;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const std::string_view name = bytes.substr(begin, ends[i] - begin);
+        begin = ends[i];
+        if (IsAscii(name)) {
+            for (const char c : name)
+                out.Bytes += LowerAscii(c);
+        } else {
+            out.Others.push_back(static_cast<int32_t>(i));
+            platform::CaseFoldUtf8(name, folded);
+            out.OtherText += folded;
+            out.OtherEnds.push_back(out.OtherText.size());
+        }
+        out.Ends.push_back(out.Bytes.size());
+        out.Bytes += '\0';
+    }
+    return out;
+}
+
+FoldedNames PickFoldedNames(const FoldedNames& from, const std::vector<int32_t>& records) {
+    FoldedNames out;
+    out.Bytes.reserve(from.Bytes.size());
+    out.Ends.reserve(records.size());
+    size_t other = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto record = static_cast<size_t>(records[i]);
+        const size_t begin = record == 0 ? 0 : from.Ends[record - 1] + 1;
+        out.Bytes.append(from.Bytes, begin, from.Ends[record] - begin);
+        while (other < from.Others.size() && static_cast<size_t>(from.Others[other]) < record)
+            ++other;
+        if (other < from.Others.size() && static_cast<size_t>(from.Others[other]) == record) {
+            out.Others.push_back(static_cast<int32_t>(i));
+            const size_t start = other == 0 ? 0 : from.OtherEnds[other - 1];
+            out.OtherText.append(from.OtherText, start, from.OtherEnds[other] - start);
+            out.OtherEnds.push_back(out.OtherText.size());
+        }
+        out.Ends.push_back(out.Bytes.size());
+        out.Bytes += '\0';
+    }
+    return out;
+}
+
 std::vector<uint8_t> RecordsShown(const TSearchState& state, std::string_view text,
-                                  const std::vector<uint8_t>* among) {
+                                  const std::vector<uint8_t>* among, const FoldedNames* folded) {
     const size_t count = state.DupList.size();
     std::vector<uint8_t> shown(count, text.empty() ? 1 : 0);
     if (among)
@@ -70,6 +156,7 @@ std::vector<uint8_t> RecordsShown(const TSearchState& state, std::string_view te
     if (text.empty()) return shown;
 
     Needle needle(text);
+    NameSearch names(state, needle, folded && folded->Ends.size() == count ? folded : nullptr);
     std::vector<uint8_t> folderHit(state.PathList.size());
     for (size_t i = 0; i < state.PathList.size(); ++i)
         folderHit[i] = needle.FoundIn(state.PathList[i]) ? 1 : 0;
@@ -85,8 +172,7 @@ std::vector<uint8_t> RecordsShown(const TSearchState& state, std::string_view te
             for (size_t i = first; i < end && !hit; ++i) {
                 const TFileInfoType& file = state.DupList[i];
                 const auto dir = static_cast<size_t>(file.DirIndex);
-                hit = (file.DirIndex >= 0 && dir < folderHit.size() && folderHit[dir]) ||
-                      needle.FoundIn(file.Name);
+                hit = (file.DirIndex >= 0 && dir < folderHit.size() && folderHit[dir]) || names.FoundIn(i);
             }
         if (hit)
             std::fill(shown.begin() + static_cast<std::ptrdiff_t>(first),
@@ -123,15 +209,15 @@ void NarrowView(const TSearchState& state, const TSortList& full, const std::vec
     }
 }
 
-void ListFilter::Apply(TSearchState& state) {
+void ListFilter::Apply(TSearchState& state, const FoldedNames* folded) {
     full_ = {};
     if (!Active()) return;
     full_ = std::move(state.ViewList);
     state.ViewList = {};
-    NarrowView(state, full_, RecordsShown(state, text_), state.ViewList);
+    NarrowView(state, full_, RecordsShown(state, text_, nullptr, folded), state.ViewList);
 }
 
-void ListFilter::SetText(TSearchState& state, std::string text) {
+void ListFilter::SetText(TSearchState& state, std::string text, const FoldedNames* folded) {
     if (text == text_) return;
     const int32_t anchor =
         state.AnchorRow >= 0 && static_cast<size_t>(state.AnchorRow) < state.ViewList.size()
@@ -147,7 +233,7 @@ void ListFilter::SetText(TSearchState& state, std::string text) {
             if (entry.Index >= 0 && static_cast<size_t>(entry.Index) < among.size())
                 among[static_cast<size_t>(entry.Index)] = 1;
         TSortList narrowed;
-        NarrowView(state, state.ViewList, RecordsShown(state, text_, &among), narrowed);
+        NarrowView(state, state.ViewList, RecordsShown(state, text_, &among, folded), narrowed);
         state.ViewList = std::move(narrowed);
     } else {
         text_ = std::move(text);
@@ -155,7 +241,7 @@ void ListFilter::SetText(TSearchState& state, std::string text) {
             state.ViewList = std::move(full_);
             full_ = {};
         }
-        Apply(state);
+        Apply(state, folded);
     }
     state.AnchorRow = -1;
     if (anchor < 0) return;

@@ -26,6 +26,7 @@ struct ListOrderCache::Inputs {
     std::vector<int32_t> kept; // not empty: carried over from the list before
     std::shared_future<std::vector<uint32_t>> keptRanks;
     std::shared_future<Columns> keptColumns;
+    std::shared_future<FoldedNames> keptFolded;
     TStringArr paths;
 };
 
@@ -117,6 +118,7 @@ void ListOrderCache::FollowRemoval(uint64_t before, const std::vector<int32_t>& 
     in.kept = keptRecords;
     in.keptRanks = nameRanks_;
     in.keptColumns = columns_;
+    in.keptFolded = folded_;
     groups_.clear();
     groups_.reserve(state.ViewList.size());
     for (const TSortEntry& entry : state.ViewList)
@@ -134,33 +136,40 @@ void ListOrderCache::Start(const TSearchState& state, Inputs in) {
     std::array<std::promise<std::vector<int32_t>>, Orders> sorted;
     for (size_t slot = 0; slot < Orders; ++slot)
         orders_[slot] = sorted[slot].get_future().share();
+    std::promise<FoldedNames> folded;
+    folded_ = folded.get_future().share();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
-    worker_ =
-        std::async(std::launch::async, [in = std::move(in), cancel = cancel_, taken = std::move(taken),
-                                        ranked = std::move(ranked), sorted = std::move(sorted)]() mutable {
-            try {
-                std::vector<uint32_t> ranks;
-                if (in.kept.empty()) {
-                    ranks = RankNames(in.nameBytes, in.nameEnds);
-                } else {
-                    const Columns& before = in.keptColumns.get();
-                    ranks = Pick(in.keptRanks.get(), in.kept);
-                    in.columns.Dirs = Pick(before.Dirs, in.kept);
-                    in.columns.Dates = Pick(before.Dates, in.kept);
-                }
-                taken.set_value(in.columns);
-                ranked.set_value(ranks);
-                for (size_t slot = 0; slot < Orders && !cancel->load(); ++slot) {
-                    if (slot == 2) ranks = FolderRanks(in.paths, in.columns.Dirs);
-                    if (slot == 4) ranks = DateRanks(in.columns.Dates);
-                    sorted[slot].set_value(SortedRecords(ranks, slot % 2 == 0));
-                }
-            } catch (...) {
-                // Out of memory, or the worker before failed: whoever waits for
-                // what was not made sorts for itself (SortView).
+    worker_ = std::async(std::launch::async, [in = std::move(in), cancel = cancel_, taken = std::move(taken),
+                                              ranked = std::move(ranked), sorted = std::move(sorted),
+                                              folded = std::move(folded)]() mutable {
+        try {
+            std::vector<uint32_t> ranks;
+            if (in.kept.empty()) {
+                // First: quick beside the collation, and ready for a removal
+                // to carry over even if this worker is told to stop.
+                folded.set_value(FoldNames(in.nameBytes, in.nameEnds));
+                ranks = RankNames(in.nameBytes, in.nameEnds);
+            } else {
+                const Columns& before = in.keptColumns.get();
+                ranks = Pick(in.keptRanks.get(), in.kept);
+                in.columns.Dirs = Pick(before.Dirs, in.kept);
+                in.columns.Dates = Pick(before.Dates, in.kept);
             }
-            // Promises left without a value answer their futures with an error.
-        });
+            taken.set_value(in.columns);
+            ranked.set_value(ranks);
+            for (size_t slot = 0; slot < Orders && !cancel->load(); ++slot) {
+                if (slot == 2) ranks = FolderRanks(in.paths, in.columns.Dirs);
+                if (slot == 4) ranks = DateRanks(in.columns.Dates);
+                sorted[slot].set_value(SortedRecords(ranks, slot % 2 == 0));
+            }
+            // Even when told to stop: the next removal's worker carries these over.
+            if (!in.kept.empty()) folded.set_value(PickFoldedNames(in.keptFolded.get(), in.kept));
+        } catch (...) {
+            // Out of memory, or the worker before failed: whoever waits for
+            // what was not made sorts for itself (SortView).
+        }
+        // Promises left without a value answer their futures with an error.
+    });
     started_ = true;
     generation_ = state.ListGeneration;
     records_ = groups_.size();
@@ -179,6 +188,17 @@ void ListOrderCache::SortView(TSearchState& state, int column, bool ascending) {
         // The worker ran out of memory: the next click prepares again.
         started_ = false;
         quorvel::SortView(state, column, ascending);
+    }
+}
+
+const FoldedNames* ListOrderCache::Folded(const TSearchState& state) const {
+    if (!Fresh(state) || !folded_.valid() ||
+        folded_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return nullptr;
+    try {
+        return &folded_.get();
+    } catch (const std::future_error&) {
+        return nullptr; // the worker stopped or ran out of memory before
     }
 }
 

@@ -2,7 +2,8 @@
 // background once its rows are shown: every record's rank in the name, folder
 // and date columns (collating each name and folder once), and from them the
 // order of the records for each of those columns, both ways. A click on a
-// header then only copies an order. What is prepared is kept with the list's
+// header then only copies an order. The names are prepared for the filter
+// too (FoldedNames). What is prepared is kept with the list's
 // generation (TSearchState::ListGeneration) it was made from, so a list that
 // changed since is never shown in an order made for another.
 //
@@ -11,6 +12,7 @@
 #pragma once
 
 #include "engine/DuplicateTypes.h"
+#include "results/rules/ListFilter.h"
 
 #include <array>
 #include <atomic>
@@ -46,6 +48,11 @@ class ListOrderCache {
     // The name ranks of this list (NameRanks(state)), prepared or made now.
     const std::vector<uint32_t>& NameRanks(const TSearchState& state);
 
+    // The names of this list prepared for the filter (first for a new list,
+    // after the orders when carried over by a removal); null while they are
+    // not ready: the filter never waits for them.
+    const FoldedNames* Folded(const TSearchState& state) const;
+
   private:
     // name, folder, date; ascending then descending.
     static constexpr size_t Orders = 6;
@@ -67,6 +74,7 @@ class ListOrderCache {
     std::shared_future<Columns> columns_;
     std::shared_future<std::vector<uint32_t>> nameRanks_;
     std::array<std::shared_future<std::vector<int32_t>>, Orders> orders_;
+    std::shared_future<FoldedNames> folded_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::future<void> worker_;
     // Workers of lists gone by, told to stop; a future of std::async waits

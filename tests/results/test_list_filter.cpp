@@ -53,6 +53,16 @@ std::vector<int32_t> Shown(const TSearchState& s, const std::vector<uint8_t>& re
     return out;
 }
 
+FoldedNames Folded(const TSearchState& s) {
+    std::string bytes;
+    std::vector<size_t> ends;
+    for (const TFileInfoType& file : s.DupList) {
+        bytes += file.Name.view();
+        ends.push_back(bytes.size());
+    }
+    return FoldNames(bytes, ends);
+}
+
 std::vector<int32_t> Records(const TSortList& view) {
     std::vector<int32_t> out;
     for (const TSortEntry& e : view)
@@ -94,8 +104,23 @@ TEST(ListFilter, GroupsWithANameOrFolderContainingTheText) {
         {"zebra", {}},           // no match
         {"notes.txt.bak", {}},   // longer than any name
     };
-    for (const auto& c : cases)
+    // The names prepared once give the same, and so do those carried over
+    // to the records a removal keeps (the first of group 1, groups 2 and 4).
+    TSearchState smaller = s;
+    const std::vector<int32_t> kept{0, 2, 3, 6, 7};
+    smaller.DupList.clear();
+    for (const int32_t record : kept)
+        smaller.DupList.push_back(s.DupList[static_cast<size_t>(record)]);
+    const FoldedNames folded = Folded(s);
+    const FoldedNames picked = PickFoldedNames(folded, kept);
+    for (const auto& c : cases) {
         EXPECT_EQ(Shown(s, RecordsShown(s, c.text)), c.groups) << c.text;
+        EXPECT_EQ(RecordsShown(s, c.text, nullptr, &folded), RecordsShown(s, c.text)) << c.text;
+        EXPECT_EQ(RecordsShown(smaller, c.text, nullptr, &picked), RecordsShown(smaller, c.text)) << c.text;
+    }
+    EXPECT_EQ(picked.Bytes, Folded(smaller).Bytes);
+    EXPECT_EQ(picked.Others, Folded(smaller).Others);
+    EXPECT_EQ(picked.OtherText, Folded(smaller).OtherText);
 }
 
 TEST(ListFilter, NarrowedRowsKeepTheirOrderAndNeighboursDifferInColour) {

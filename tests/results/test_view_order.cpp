@@ -2,8 +2,11 @@
 #include "results/rules/SelectionRules.h"
 #include "results/rules/ViewOrder.h"
 
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace quorvel;
@@ -89,6 +92,22 @@ static void ExpectCacheSortsAsSortView(ListOrderCache& cache, TSearchState& s, c
                 << when << ", column " << column << ", ascending " << ascending;
             EXPECT_EQ(Bands(s), Bands(fresh)) << when << ", column " << column << ", ascending " << ascending;
         }
+    // The filter's names, made last (carried over by a removal), are those of the list now.
+    const FoldedNames* folded = nullptr;
+    for (int wait = 0; wait < 1000 && !(folded = cache.Folded(s)); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(folded, nullptr) << when;
+    std::string bytes;
+    std::vector<size_t> ends;
+    for (const TFileInfoType& file : s.DupList) {
+        bytes += file.Name.view();
+        ends.push_back(bytes.size());
+    }
+    const FoldedNames made = FoldNames(bytes, ends);
+    EXPECT_EQ(folded->Bytes, made.Bytes) << when;
+    EXPECT_EQ(folded->Ends, made.Ends) << when;
+    EXPECT_EQ(folded->Others, made.Others) << when;
+    EXPECT_EQ(folded->OtherText, made.OtherText) << when;
 }
 
 // Three folders and two dates over the records: ties in every column.
