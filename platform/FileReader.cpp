@@ -8,9 +8,11 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 namespace quorvel::platform {
@@ -155,10 +157,46 @@ void FileReader::AdviseWillNeed(int64_t offset, int64_t length) {
         ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
 }
 
+namespace {
+
+// For each folder the nearest folder at or above it among the `limit`
+// shallowest, found by its path; -1 when none is.
+std::vector<int32_t> Anchors(const std::vector<std::string>& folders, size_t limit) {
+    const size_t count = folders.size();
+    std::vector<int32_t> byDepth(count);
+    for (size_t i = 0; i < count; ++i)
+        byDepth[i] = static_cast<int32_t>(i);
+    const auto depth = [&](int32_t i) { return std::count(folders[i].begin(), folders[i].end(), '/'); };
+    std::nth_element(byDepth.begin(), byDepth.begin() + static_cast<ptrdiff_t>(limit), byDepth.end(),
+                     [&](int32_t a, int32_t b) { return depth(a) < depth(b); });
+    std::unordered_map<std::string_view, int32_t> held;
+    held.reserve(limit);
+    for (size_t k = 0; k < limit; ++k)
+        held.emplace(folders[byDepth[k]], byDepth[k]);
+    std::vector<int32_t> anchors(count, -1);
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view path = folders[i];
+        while (!path.empty()) {
+            if (const auto it = held.find(path); it != held.end()) {
+                anchors[i] = it->second;
+                break;
+            }
+            // Up one component: keep everything up to the separator before the last one.
+            const size_t cut = path.size() >= 2 ? path.rfind('/', path.size() - 2) : std::string_view::npos;
+            if (cut == std::string_view::npos) break;
+            path = path.substr(0, cut + 1);
+        }
+    }
+    return anchors;
+}
+
+} // namespace
+
 FolderHandles::FolderHandles(std::vector<std::string> folders, size_t limit)
-    : folders_(std::move(folders)), handles_(new std::atomic<int>[folders_.size()]), limit_(limit) {
+    : folders_(std::move(folders)), handles_(new std::atomic<int>[folders_.size()]) {
     for (size_t i = 0; i < folders_.size(); ++i)
         handles_[i].store(Unopened, std::memory_order_relaxed);
+    if (folders_.size() > limit) anchors_ = Anchors(folders_, limit);
 }
 
 FolderHandles::~FolderHandles() {
@@ -168,22 +206,34 @@ FolderHandles::~FolderHandles() {
     }
 }
 
+int FolderHandles::Handle(size_t index) {
+    int fd = handles_[index].load(std::memory_order_acquire);
+    if (fd != Unopened) return fd;
+    fd = OpenLongPath(AT_FDCWD, folders_[index], O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fd = NotHeld;
+    int expected = Unopened;
+    if (!handles_[index].compare_exchange_strong(expected, fd, std::memory_order_acq_rel)) {
+        if (fd >= 0) Calls().Close(fd);
+        fd = expected;
+    }
+    return fd;
+}
+
 bool FolderHandles::Open(FileReader& file, size_t index, const std::string& name,
                          const FileIdentity& identity, int64_t size) {
-    int fd = handles_[index].load(std::memory_order_acquire);
-    if (fd == Unopened) {
-        fd = NotHeld;
-        if (opened_.fetch_add(1, std::memory_order_relaxed) < limit_) {
-            fd = OpenLongPath(AT_FDCWD, folders_[index], O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0) fd = NotHeld;
-        }
-        int expected = Unopened;
-        if (!handles_[index].compare_exchange_strong(expected, fd, std::memory_order_acq_rel)) {
-            if (fd >= 0) Calls().Close(fd);
-            fd = expected;
+    const int32_t anchor = Anchor(index);
+    const int fd = anchor >= 0 ? Handle(static_cast<size_t>(anchor)) : NotHeld;
+    if (fd >= 0) {
+        if (static_cast<size_t>(anchor) == index) return file.OpenAt(fd, name.c_str(), identity, size);
+        const std::string& folder = folders_[index];
+        const size_t from = folders_[static_cast<size_t>(anchor)].size();
+        if (folder.size() - from + name.size() < PATH_MAX) {
+            std::string rest;
+            rest.reserve(folder.size() - from + name.size());
+            rest.append(folder, from).append(name);
+            return file.OpenAt(fd, rest.c_str(), identity, size);
         }
     }
-    if (fd >= 0) return file.OpenAt(fd, name.c_str(), identity, size);
     return file.Open(Path(index, name), identity, size);
 }
 

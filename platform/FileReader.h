@@ -73,8 +73,10 @@ class FileReader {
 
 // Files opened relative to their folder, which is opened once on first use,
 // instead of resolving the folder's whole path for every file. At most
-// `limit` folders are held open (the caller's share of the open-file limit);
-// files in others are opened by their path.
+// `limit` folders are held open (the caller's share of the open-file limit):
+// with more folders than that, the shallowest ones are held, and a file in
+// another folder is opened by the rest of its path from its nearest held
+// ancestor, a component or two instead of the whole path.
 // Open may be called from several threads at once.
 class FolderHandles {
   public:
@@ -88,15 +90,21 @@ class FolderHandles {
     bool Open(FileReader& file, size_t index, const std::string& name, const FileIdentity& identity,
               int64_t size);
     std::string Path(size_t index, const std::string& name) const { return folders_[index] + name; }
+    // The folder a file of folder `index` is opened from (itself when held),
+    // or -1 when none is held above it: then the file is opened by its path.
+    int32_t Anchor(size_t index) const {
+        return anchors_.empty() ? static_cast<int32_t>(index) : anchors_[index];
+    }
 
   private:
     static constexpr int Unopened = -2;
     static constexpr int NotHeld = -1;
 
+    int Handle(size_t index);
+
     std::vector<std::string> folders_;
     std::unique_ptr<std::atomic<int>[]> handles_;
-    std::atomic<size_t> opened_{0};
-    size_t limit_;
+    std::vector<int32_t> anchors_; // empty when every folder may be held
 };
 
 // Raises the soft limit of open files to the hard limit (once, at start).

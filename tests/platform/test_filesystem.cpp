@@ -1,6 +1,7 @@
 // The platform's file helpers and folder listing, on real files.
 
 #include "platform/Directory.h"
+#include "platform/FileReader.h"
 #include "platform/FileSystem.h"
 #include "support/TestTree.h"
 
@@ -284,4 +285,59 @@ TEST(Directory, KnowsKernelPseudoFileSystems) {
         ++checked;
     }
     EXPECT_GT(checked, 1);
+}
+
+// More folders than handles to hold: the shallowest are held, and a file
+// deeper down is opened from its nearest held folder above, still checked
+// to be the file that was sized; a folder with none held above it is opened
+// by its path.
+TEST(FolderHandles, FilesBeyondTheHeldFoldersOpenFromTheNearestHeldFolderAbove) {
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string top = dir.path(), a = top + "a/", b = a + "b/", c = b + "c/", x = top + "x/";
+    for (const std::string& folder : {a, b, c, x})
+        MakeDir(folder);
+    const std::vector<std::string> folders = {c, a, b, x, elsewhere.path()};
+    for (const std::string& folder : folders)
+        WriteFileSize(folder + "f", static_cast<int64_t>(folder.size()));
+    const auto identity = [&](size_t i) {
+        struct stat st {};
+        EXPECT_EQ(::stat((folders[i] + "f").c_str(), &st), 0);
+        return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    };
+    const auto size = [&](size_t i) { return static_cast<int64_t>(folders[i].size()); };
+
+    for (size_t limit : {size_t{0}, size_t{3}, folders.size()}) {
+        SCOPED_TRACE(limit);
+        const int64_t spare = SpareFileHandles();
+        {
+            FolderHandles handles(folders, limit);
+            if (limit == 3) {
+                // elsewhere/, a/ and x/ are the shallowest; c/ and b/ open from a/.
+                EXPECT_EQ(handles.Anchor(0), 1);
+                EXPECT_EQ(handles.Anchor(1), 1);
+                EXPECT_EQ(handles.Anchor(2), 1);
+                EXPECT_EQ(handles.Anchor(3), 3);
+                EXPECT_EQ(handles.Anchor(4), 4);
+            }
+            if (limit == 0) {
+                for (size_t i = 0; i < folders.size(); ++i)
+                    EXPECT_EQ(handles.Anchor(i), -1);
+            }
+            for (size_t i = 0; i < folders.size(); ++i) {
+                FileReader file;
+                ASSERT_TRUE(handles.Open(file, i, "f", identity(i), size(i))) << folders[i];
+                std::string bytes(64, '\0');
+                EXPECT_EQ(file.Read(bytes.data(), bytes.size()), size(i)) << folders[i];
+                // Another file's identity, or another size: not the file the walk saw.
+                FileReader other;
+                EXPECT_FALSE(handles.Open(other, i, "f", identity((i + 1) % folders.size()), size(i)));
+                EXPECT_EQ(other.OpenError(), ESTALE);
+                EXPECT_FALSE(handles.Open(other, i, "f", identity(i), size(i) + 1));
+                EXPECT_EQ(other.OpenError(), ESTALE);
+            }
+            EXPECT_LE(spare - SpareFileHandles(), static_cast<int64_t>(limit));
+        }
+        EXPECT_EQ(SpareFileHandles(), spare);
+    }
 }
