@@ -363,7 +363,7 @@ void ResultsList::Removedeletedfiles1Click() {
     const uint64_t before = State.ListGeneration;
     std::vector<int32_t> kept;
     if (!RemoveDeletedFiles(State, &kept)) return;
-    orders_.FollowRemoval(before, kept, State);
+    orders_.FollowRemoval(before, std::move(kept), State);
     filter_.Apply(State, orders_.Folded(State));
     model_->SetRowCount(static_cast<int>(State.ViewList.size()));
     // The rows are back in list order: the indicator says so.

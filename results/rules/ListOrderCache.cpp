@@ -27,7 +27,7 @@ struct ListOrderCache::Inputs {
     std::shared_future<std::vector<uint32_t>> keptRanks;
     std::shared_future<Columns> keptColumns;
     std::shared_future<FoldedNames> keptFolded;
-    TStringArr paths;
+    std::shared_ptr<const TStringArr> paths;
 };
 
 namespace {
@@ -97,16 +97,17 @@ void ListOrderCache::Prepare(const TSearchState& state) {
         in.columns.Dates.push_back(file.FileDate);
         groups_.push_back(file.Group);
     }
+    paths_ = std::make_shared<const TStringArr>(state.PathList);
     Start(state, std::move(in));
 }
 
-void ListOrderCache::FollowRemoval(uint64_t before, const std::vector<int32_t>& keptRecords,
+void ListOrderCache::FollowRemoval(uint64_t before, std::vector<int32_t> keptRecords,
                                    const TSearchState& state) {
     // The records kept bring their name ranks, folders and dates along, picked
     // by the worker, so the list itself is not read again; their groups were
     // renumbered, and RemoveDeletedFiles left them in ViewList.
     const bool carried =
-        started_ && generation_ == before && !keptRecords.empty() &&
+        started_ && paths_ && generation_ == before && !keptRecords.empty() &&
         keptRecords.size() == state.DupList.size() && state.ViewList.size() == state.DupList.size() &&
         std::all_of(keptRecords.begin(), keptRecords.end(),
                     [this](int32_t record) { return record >= 0 && static_cast<size_t>(record) < records_; });
@@ -115,7 +116,7 @@ void ListOrderCache::FollowRemoval(uint64_t before, const std::vector<int32_t>& 
         return;
     }
     Inputs in;
-    in.kept = keptRecords;
+    in.kept = std::move(keptRecords);
     in.keptRanks = nameRanks_;
     in.keptColumns = columns_;
     in.keptFolded = folded_;
@@ -128,7 +129,7 @@ void ListOrderCache::FollowRemoval(uint64_t before, const std::vector<int32_t>& 
 
 void ListOrderCache::Start(const TSearchState& state, Inputs in) {
     Retire();
-    in.paths = state.PathList;
+    in.paths = paths_;
     std::promise<Columns> taken;
     columns_ = taken.get_future().share();
     std::promise<std::vector<uint32_t>> ranked;
@@ -158,7 +159,7 @@ void ListOrderCache::Start(const TSearchState& state, Inputs in) {
             taken.set_value(in.columns);
             ranked.set_value(ranks);
             for (size_t slot = 0; slot < Orders && !cancel->load(); ++slot) {
-                if (slot == 2) ranks = FolderRanks(in.paths, in.columns.Dirs);
+                if (slot == 2) ranks = FolderRanks(*in.paths, in.columns.Dirs);
                 if (slot == 4) ranks = DateRanks(in.columns.Dates);
                 sorted[slot].set_value(SortedRecords(ranks, slot % 2 == 0));
             }

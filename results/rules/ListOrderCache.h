@@ -38,7 +38,7 @@ class ListOrderCache {
     // and dates taken from the list before are carried over to the records
     // kept (a removal keeps the order of the rest), and the orders are
     // prepared afresh; without those of `before` everything is.
-    void FollowRemoval(uint64_t before, const std::vector<int32_t>& keptRecords, const TSearchState& state);
+    void FollowRemoval(uint64_t before, std::vector<int32_t> keptRecords, const TSearchState& state);
 
     // Rebuilds ViewList exactly as quorvel::SortView(state, column,
     // ascending) does, from the order prepared for this list (waiting for it
@@ -66,6 +66,9 @@ class ListOrderCache {
     uint64_t generation_ = 0;
     size_t records_ = 0;
     std::vector<int32_t> groups_; // each record's group, for the bands
+    // PathList as the worker took it: a removal leaves it as it was, so the
+    // next worker shares it instead of copying it again.
+    std::shared_ptr<const TStringArr> paths_;
     // Each record's DirIndex and FileDate, as the worker took them.
     struct Columns {
         std::vector<int32_t> Dirs;

@@ -161,7 +161,10 @@ bool RemoveDeletedFiles(TSearchState& state, std::vector<int32_t>* keptRecords) 
     // move towards the front, and a second list of a million records costs
     // more in fresh memory than the whole pass.
     TFileList& list = state.DupList;
-    if (keptRecords) keptRecords->clear();
+    if (keptRecords) {
+        keptRecords->clear();
+        keptRecords->reserve(list.size());
+    }
     // ViewList is written as the records move, while they are at hand.
     state.ViewList.resize(list.size());
     size_t kept = 0;
