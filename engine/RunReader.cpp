@@ -5,6 +5,9 @@
 #include "engine/HeldCompare.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <functional>
 #include <utility>
 
 namespace quorvel {
@@ -48,7 +51,48 @@ class CandidateOpener : public TFileOpener {
     const TFileCompareArr& set_;
 };
 
+// Files whose bytes are not in memory yet wait, open, while the device
+// fetches them, and are read once the files after them have been set going
+// too: cold, many reads are under way at once instead of one a reader,
+// which leaves the device idle most of the time. Warm, a file is still one
+// read.
+size_t MostWaiting(const TCompareLimits& limits) {
+    constexpr size_t Most = 32;
+    return std::min(Most, limits.Handles > 1 ? limits.Handles - 1 : 0);
+}
+
+enum class Start {
+    Read,        // `count` bytes read (all of a small file)
+    Underway,    // the device is fetching them: read them later
+    ReadUsually, // the kernel cannot start a read without waiting: read at once
+    Failed,
+};
+
+// The first `count` bytes of a freshly opened file, if memory holds them;
+// `whole`: the file has `count` bytes exactly (a small file read whole).
+Start StartRead(platform::FileReader& file, unsigned char* to, int64_t count, bool whole) {
+    // One byte more for a whole file: a file that grew is told.
+    const int64_t n = file.ReadStartIfCached(to, static_cast<size_t>(count) + (whole ? 1 : 0));
+    if (n < 0) {
+        if (errno == EAGAIN) return Start::Underway;
+        // A kernel or file system without reads that do not wait.
+        if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return Start::ReadUsually;
+        return Start::Failed;
+    }
+    if (n > count) return Start::Failed;
+    // A read that stops where memory stops ends on a page boundary: a small
+    // file's end there is taken from a read that waits.
+    constexpr int64_t Page = 4096;
+    if (n == count && !(whole && count % Page == 0)) return Start::Read;
+    return Start::Underway;
+}
+
 } // namespace
+
+struct RunReader::Waiting {
+    size_t index;
+    platform::FileReader file;
+};
 
 struct RunReader::Buffers {
     explicit Buffers(bool byteByByte) : large(byteByByte ? 0 : LargeRead) {}
@@ -88,24 +132,78 @@ TOpened RunReader::ReadWhole(TFileOpener& opener, size_t i, int64_t size, unsign
     return ReadSmallFile(file, size, to) ? TOpened::Yes : TOpened::No;
 }
 
+// Files [begin, end) of the run that `skip` does not pass over, each opened
+// and its first `count` bytes read into `to` (`whole`: all of a file of
+// `count` bytes), then handed to `take` with its handle. Out of handles,
+// a file still waiting is read first, then `giveBackMore` is asked.
+TRunOutcome RunReader::ReadStarts(size_t begin, size_t end, int64_t count, bool whole, unsigned char* to,
+                                  TFileOpener& opener, const std::function<bool(size_t)>& skip,
+                                  const std::function<void(size_t, platform::FileReader&)>& take,
+                                  const std::function<bool()>& giveBackMore) {
+    const auto readUsually = [&](platform::FileReader& file) {
+        return whole ? ReadSmallFile(file, count, to) : file.Read(to, static_cast<size_t>(count)) == count;
+    };
+    std::deque<Waiting> waiting;
+    const auto readOldest = [&] {
+        Waiting w = std::move(waiting.front());
+        waiting.pop_front();
+        if (readUsually(w.file)) take(w.index, w.file);
+        observer_.Yield();
+    };
+    const auto giveBack = [&] {
+        const bool read = !waiting.empty();
+        if (read) readOldest();
+        return (giveBackMore && giveBackMore()) || read;
+    };
+    for (size_t i = begin; i < end; ++i) {
+        if (Stopped()) return TRunOutcome::Stopped;
+        if (skip(i)) continue;
+        opener.Reading(i);
+        platform::FileReader file;
+        const TOpened opened = OpenFile(opener, file, i, giveBack);
+        if (opened == TOpened::HandedBack) return TRunOutcome::HandedBack;
+        if (opened == TOpened::Yes) {
+            // Most larger files stop at their first block: no read-ahead past it.
+            if (!whole) file.AdviseRandom();
+            switch (StartRead(file, to, count, whole)) {
+            case Start::Read:
+                take(i, file);
+                break;
+            case Start::Underway:
+                if (MostWaiting(limits_) > 0) {
+                    waiting.push_back({i, std::move(file)});
+                    if (waiting.size() > MostWaiting(limits_)) readOldest();
+                    continue;
+                }
+                [[fallthrough]];
+            case Start::ReadUsually:
+                if (readUsually(file)) take(i, file);
+                break;
+            case Start::Failed:
+                break;
+            }
+        }
+        observer_.Yield();
+    }
+    while (!waiting.empty()) {
+        if (Stopped()) return TRunOutcome::Stopped;
+        readOldest();
+    }
+    return Stopped() ? TRunOutcome::Stopped : TRunOutcome::Done;
+}
+
 TRunOutcome RunReader::ReadSmall(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
                                  TFileOpener& opener) {
     unsigned char* bytes = buffers_->block.data();
-    for (size_t i = begin; i < end; ++i) {
-        if (Stopped()) return TRunOutcome::Stopped;
-        if (values[i].Read) continue;
-        opener.Reading(i);
-        const TOpened read = ReadWhole(opener, i, size, bytes);
-        if (read == TOpened::HandedBack) return TRunOutcome::HandedBack;
-        if (read == TOpened::Yes) {
+    return ReadStarts(
+        begin, end, size, true, bytes, opener, [&](size_t i) { return values[i].Read; },
+        [&](size_t i, platform::FileReader&) {
             TFileValues& v = values[i];
             v.Crc = Crc32Of(bytes, static_cast<size_t>(size));
             v.Strong = StrongHashOf(bytes, static_cast<size_t>(size));
             v.Read = true;
-        }
-        observer_.Yield();
-    }
-    return Stopped() ? TRunOutcome::Stopped : TRunOutcome::Done;
+        },
+        {});
 }
 
 TRunOutcome RunReader::CompareHeld(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener) {
@@ -146,25 +244,17 @@ TRunOutcome RunReader::ReadLarge(int64_t size, std::vector<TFileValues>& values,
         return true;
     };
     unsigned char* block = buffers_->block.data();
-    for (size_t i = 0; i < count; ++i) {
-        if (Stopped()) return TRunOutcome::Stopped;
-        if (values[i].FirstRead) continue;
-        opener.Reading(i);
-        platform::FileReader file;
-        const TOpened opened = OpenFile(opener, file, i, giveBack);
-        if (opened == TOpened::HandedBack) return TRunOutcome::HandedBack;
-        if (opened == TOpened::No) continue;
-        file.AdviseRandom();
-        const int64_t n = file.Read(block, static_cast<size_t>(ReadBlockSize));
-        observer_.Yield();
-        if (n != ReadBlockSize) continue;
-        TFileValues& v = values[i];
-        v.FirstCrc = Crc32Of(block, static_cast<size_t>(n));
-        if (!byteByByte_) v.FirstStrong = StrongHashOf(block, static_cast<size_t>(n));
-        v.FirstRead = true;
-        if (keepOpen) open[i] = std::move(file);
-    }
-    if (Stopped()) return TRunOutcome::Stopped;
+    const TRunOutcome firstBlocks = ReadStarts(
+        0, count, ReadBlockSize, false, block, opener, [&](size_t i) { return values[i].FirstRead; },
+        [&](size_t i, platform::FileReader& file) {
+            TFileValues& v = values[i];
+            v.FirstCrc = Crc32Of(block, static_cast<size_t>(ReadBlockSize));
+            if (!byteByByte_) v.FirstStrong = StrongHashOf(block, static_cast<size_t>(ReadBlockSize));
+            v.FirstRead = true;
+            if (keepOpen) open[i] = std::move(file);
+        },
+        giveBack);
+    if (firstBlocks != TRunOutcome::Done) return firstBlocks;
     MarkCandidates(values);
     if (byteByByte_) return CompareCandidates(size, values, opener);
     for (size_t i = 0; i < count; ++i) {
@@ -181,8 +271,10 @@ TRunOutcome RunReader::ReadLarge(int64_t size, std::vector<TFileValues>& values,
         if (!held) {
             const TOpened opened = OpenFile(opener, file, i);
             if (opened == TOpened::HandedBack) return TRunOutcome::HandedBack;
-            if (opened == TOpened::No || !file.Seek(ReadBlockSize)) continue;
+            if (opened == TOpened::No) continue;
         }
+        // A first block read without waiting left the position at the start.
+        if (!file.Seek(ReadBlockSize)) continue;
         // The running CRC-32 of the first block is its checksum's complement.
         ReadRest(file, v, ~v.FirstCrc, v.FirstStrong, size);
         file.Close();

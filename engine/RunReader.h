@@ -16,7 +16,11 @@
 // to read ahead (most files stop there), and a candidate's checksums continue
 // from its first block's running values on the same handle (or a new one at
 // the same offset) with large reads and sequential read-ahead, so no byte is
-// read twice. A file of one block or less is read whole in one read. Byte by
+// read twice. A file of one block or less is read whole in one read. Those
+// first reads do not wait for the device: a file whose bytes are not in
+// memory yet waits, open, while the reader sets the files after it going
+// (at most 32 at a time), so that cold many reads are under way at once;
+// warm, each is still one read. Byte by
 // byte, a run small enough to hold is compared in memory (HeldCompare.h),
 // any other by the block-by-block comparison (ContentCompare.h).
 //
@@ -35,6 +39,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,8 +88,13 @@ class RunReader {
 
   private:
     struct Buffers;
+    struct Waiting; // a file whose bytes the device is fetching
 
     bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
+    TRunOutcome ReadStarts(size_t begin, size_t end, int64_t count, bool whole, unsigned char* to,
+                           TFileOpener& opener, const std::function<bool(size_t)>& skip,
+                           const std::function<void(size_t, platform::FileReader&)>& take,
+                           const std::function<bool()>& giveBackMore);
     TRunOutcome ReadSmall(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
                           TFileOpener& opener);
     TRunOutcome CompareHeld(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener);

@@ -139,6 +139,14 @@ int64_t FileReader::ReadOnce(void* buffer, size_t count) {
     }
 }
 
+int64_t FileReader::ReadStartIfCached(void* buffer, size_t count) {
+    if (fd_ < 0) return -1;
+    for (;;) {
+        const ssize_t n = Calls().ReadAtIfCached(fd_, buffer, count, 0);
+        if (n >= 0 || errno != EINTR) return static_cast<int64_t>(n);
+    }
+}
+
 bool FileReader::Seek(int64_t offset) {
     if (fd_ < 0 || offset < 0) return false;
     return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);

@@ -58,6 +58,13 @@ class FileReader {
     // regular file returns fewer bytes only at its end. -1 on error.
     int64_t ReadOnce(void* buffer, size_t count);
 
+    // The first `count` bytes, or as many as memory holds already, in one
+    // call that does not wait for the device: for bytes not in memory it
+    // starts the device reading and returns -1 with EAGAIN (or fewer bytes
+    // than the file has). The read position stays. Where the kernel cannot
+    // read this way, -1 with EOPNOTSUPP.
+    int64_t ReadStartIfCached(void* buffer, size_t count);
+
     // Hints for the kernel's read-ahead.
     void AdviseSequential();
     void AdviseRandom();

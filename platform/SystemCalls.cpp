@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -34,6 +35,18 @@ ssize_t PosixSystemCalls::Read(int fd, void* buffer, size_t count) {
 
 ssize_t PosixSystemCalls::ReadAt(int fd, void* buffer, size_t count, off_t offset) {
     return ::pread(fd, buffer, count, offset);
+}
+
+ssize_t PosixSystemCalls::ReadAtIfCached(int fd, void* buffer, size_t count, off_t offset) {
+#ifdef RWF_NOWAIT
+    struct iovec part {
+        buffer, count
+    };
+    return ::preadv2(fd, &part, 1, offset, RWF_NOWAIT);
+#else
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
 }
 
 ssize_t PosixSystemCalls::Write(int fd, const void* buffer, size_t count) {

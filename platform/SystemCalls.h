@@ -32,6 +32,10 @@ class SystemCalls {
     virtual int Close(int fd) = 0;
     virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;
     virtual ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset) = 0;
+    // As ReadAt, but only what is in memory already: for the rest the device
+    // is set reading and the call fails with EAGAIN at once (preadv2 with
+    // RWF_NOWAIT; EOPNOTSUPP where the kernel has none).
+    virtual ssize_t ReadAtIfCached(int fd, void* buffer, size_t count, off_t offset) = 0;
     virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
     virtual int Sync(int fd) = 0;
     virtual int Status(int fd, struct stat* status) = 0;
@@ -90,6 +94,7 @@ class PosixSystemCalls : public SystemCalls {
     int Close(int fd) override;
     ssize_t Read(int fd, void* buffer, size_t count) override;
     ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset) override;
+    ssize_t ReadAtIfCached(int fd, void* buffer, size_t count, off_t offset) override;
     ssize_t Write(int fd, const void* buffer, size_t count) override;
     int Sync(int fd) override;
     int Status(int fd, struct stat* status) override;

@@ -228,3 +228,52 @@ TEST_P(CompareFaults, TwentyThousandFilesOfOneSizeUnderSixtyFourHandles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CompareFaults, BothReadingCounts(), ReadingName);
+
+// A first read that finds the bytes not in memory yet (it only set the
+// device going) is read again once the files after it are under way; a
+// kernel without such reads has every file read the usual way. Either way
+// every file is read whole, and groups come out as if nothing happened,
+// also when more files wait than a reader keeps waiting at once.
+TEST_P(CompareFaults, BytesNotInMemoryYetAreReadWhenTheDeviceHasThem) {
+    struct Case {
+        const char* what;
+        int error;
+        int64_t size;
+        bool byteByByte; // small files are compared by a road that always waits
+    };
+    const Case cases[] = {
+        {"not in memory, whole small files", EAGAIN, 1000, false},
+        {"not in memory, first blocks", EAGAIN, 3 * Block + 7, false},
+        {"not in memory, first blocks, byte by byte", EAGAIN, 3 * Block + 7, true},
+        {"no reads that do not wait, whole small files", EOPNOTSUPP, 1000, false},
+        {"no reads that do not wait, first blocks", EOPNOTSUPP, 3 * Block + 7, false},
+        {"a page-sized small file", EAGAIN, 4096, false},
+    };
+    constexpr int Pairs = 24; // more files than wait at once
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        std::set<Group> expected;
+        std::vector<Fault> faults;
+        for (int pair = 0; pair < Pairs; ++pair) {
+            // Equal first blocks throughout: every file of a larger size is a candidate.
+            std::string bytes = PseudoRandomBytes(static_cast<size_t>(c.size), 7);
+            bytes[bytes.size() - 1] = static_cast<char>(pair);
+            const std::string a = "p" + std::to_string(pair) + "a", b = "p" + std::to_string(pair) + "b";
+            WriteFile(t / a, bytes);
+            WriteFile(t / b, bytes);
+            expected.insert(Group{a, b});
+            for (const std::string& name : {a, b})
+                faults.emplace_back(SystemCall::Read, c.error, 1, 1, PathContains("/" + name));
+        }
+        FaultySystemCalls calls(faults);
+        FaultSearch search(t.path(), c.byteByByte, Workers());
+        {
+            ScopedSystemCalls scope(calls);
+            search.Run();
+        }
+        EXPECT_EQ(calls.Struck(), 2 * Pairs);
+        EXPECT_EQ(search.outcome, TSearchOutcome::Finished);
+        EXPECT_EQ(search.FoundSet(), expected);
+    }
+}

@@ -37,7 +37,7 @@ namespace quorvel::platform {
 enum class SystemCall {
     Open,
     Close,
-    Read, // read and pread
+    Read, // read, pread and preadv2
     Write,
     Sync,
     Status, // fstat and fstatat
@@ -135,6 +135,10 @@ class FaultySystemCalls : public PosixSystemCalls {
     ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset) override {
         if (const int e = Check(SystemCall::Read, Of(fd))) return Fail(e);
         return PosixSystemCalls::ReadAt(fd, buffer, count, offset);
+    }
+    ssize_t ReadAtIfCached(int fd, void* buffer, size_t count, off_t offset) override {
+        if (const int e = Check(SystemCall::Read, Of(fd))) return Fail(e);
+        return PosixSystemCalls::ReadAtIfCached(fd, buffer, count, offset);
     }
     ssize_t Write(int fd, const void* buffer, size_t count) override {
         size_t limit = count;
