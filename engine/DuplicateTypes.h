@@ -237,6 +237,10 @@ struct TSearchState {
     int32_t DupHigh() const { return HighOf(DupList); }
 
     std::string FullPath(const TFileInfoType& f) const { return PathList[f.DirIndex] + f.Name; }
+    // CompareFile = FullPath(f), in the string's own room: set for every file read.
+    void SetCompareFile(const TFileInfoType& f) {
+        CompareFile.assign(PathList[static_cast<size_t>(f.DirIndex)]).append(f.Name.view());
+    }
     bool IsReference(const TFileInfoType& f) const {
         const auto i = static_cast<size_t>(f.DirIndex);
         return i < PathReference.size() && PathReference[i] != 0;

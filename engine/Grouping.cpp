@@ -185,7 +185,7 @@ bool Grouper::NarrowByFirstBlock(int32_t first, int32_t last, const std::vector<
         TFileInfoType& f = list_[k];
         const TFileValues& v = values[static_cast<size_t>(k - first)];
         f.Candidate = false;
-        s_.CompareFile = s_.FullPath(f);
+        s_.SetCompareFile(f);
         f.Unreadable = !v.FirstRead;
         f.Crc = v.FirstRead ? v.FirstCrc : 0;
         observer_.Yield();
@@ -204,7 +204,7 @@ bool Grouper::TakeChecksums(int32_t first, int32_t last, const std::vector<TFile
         TFileInfoType& f = list_[k];
         if (!f.Candidate) continue;
         const TFileValues& v = values[static_cast<size_t>(f.Group - 1)];
-        s_.CompareFile = s_.FullPath(f);
+        s_.SetCompareFile(f);
         strong_[static_cast<size_t>(f.Group - 1)] = v.Strong;
         f.Crc = v.Read ? v.Crc : 0;
         if (!v.Read) {
