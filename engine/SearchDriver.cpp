@@ -325,17 +325,25 @@ TSearchOutcome SearchStart(TSearchState& s, std::atomic<bool>& stopped, const TS
     for (size_t i = 0; i < s.DupList.size(); ++i)
         s.ViewList[i] = TSortEntry{static_cast<int32_t>(i), s.DupList[i].Group};
     s.ListChanged();
-    ShowTotals(s, observer);
+    const bool interrupted = stopped;
+    std::string outcome;
+    try {
+        ShowTotals(s, observer);
+        if (!outOfMemory) outcome = OutcomeMessage(s, interrupted) + LeftOutLine(s);
+    } catch (const std::bad_alloc&) {
+        // The texts need memory too: without it the search ends as any other
+        // that ran out, with the groups it has.
+        outOfMemory = true;
+    }
     observer.ShowResults(s.DupHigh() + 1);
     observer.SetTimerEnabled(false);
 
-    const bool interrupted = stopped;
     if (outOfMemory) {
         observer.SetStatus(SearchTexts::StatusInterrupted);
         observer.ShowRefusal("Out of memory.");
     } else {
         observer.SetStatus(interrupted ? SearchTexts::StatusInterrupted : SearchTexts::StatusFinished);
-        observer.ShowOutcome(OutcomeMessage(s, interrupted) + LeftOutLine(s));
+        observer.ShowOutcome(outcome);
     }
     observer.SetTimerEnabled(false);
     observer.PrepareToStop();
