@@ -248,6 +248,9 @@ TEST_P(CompareFaults, BytesNotInMemoryYetAreReadWhenTheDeviceHasThem) {
         {"no reads that do not wait, whole small files", EOPNOTSUPP, 1000, false},
         {"no reads that do not wait, first blocks", EOPNOTSUPP, 3 * Block + 7, false},
         {"a page-sized small file", EAGAIN, 4096, false},
+        // Whole in memory, but a read that stops where memory stops could
+        // end there too: read again the usual way.
+        {"a page-sized small file in memory", 0, 4096, false},
     };
     constexpr int Pairs = 24; // more files than wait at once
     for (const Case& c : cases) {
@@ -264,7 +267,8 @@ TEST_P(CompareFaults, BytesNotInMemoryYetAreReadWhenTheDeviceHasThem) {
             WriteFile(t / b, bytes);
             expected.insert(Group{a, b});
             for (const std::string& name : {a, b})
-                faults.emplace_back(SystemCall::Read, c.error, 1, 1, PathContains("/" + name));
+                if (c.error != 0)
+                    faults.emplace_back(SystemCall::Read, c.error, 1, 1, PathContains("/" + name));
         }
         FaultySystemCalls calls(faults);
         FaultSearch search(t.path(), c.byteByByte, Workers());
@@ -272,7 +276,11 @@ TEST_P(CompareFaults, BytesNotInMemoryYetAreReadWhenTheDeviceHasThem) {
             ScopedSystemCalls scope(calls);
             search.Run();
         }
-        EXPECT_EQ(calls.Struck(), 2 * Pairs);
+        EXPECT_EQ(calls.Struck(), c.error != 0 ? 2 * Pairs : 0);
+        // Every file read once without waiting, and the page-sized ones once more.
+        if (c.error == 0) {
+            EXPECT_EQ(calls.Made(SystemCall::Read), 4 * Pairs);
+        }
         EXPECT_EQ(search.outcome, TSearchOutcome::Finished);
         EXPECT_EQ(search.FoundSet(), expected);
     }
