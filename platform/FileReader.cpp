@@ -149,7 +149,7 @@ int64_t FileReader::ReadStartIfCached(void* buffer, size_t count) {
 
 bool FileReader::Seek(int64_t offset) {
     if (fd_ < 0 || offset < 0) return false;
-    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+    return Calls().Seek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
 void FileReader::AdviseSequential() {

@@ -285,3 +285,21 @@ TEST_P(CompareFaults, BytesNotInMemoryYetAreReadWhenTheDeviceHasThem) {
         EXPECT_EQ(search.FoundSet(), expected);
     }
 }
+
+// The rest of a candidate is read after a seek past its first block: a seek
+// that fails leaves that file out and its twins grouped without it.
+TEST_P(CompareFaults, AFailedSeekPastTheFirstBlockDropsTheFile) {
+    TempDir t;
+    const std::string bytes = PseudoRandomBytes(static_cast<size_t>(3 * Block + 7), 1);
+    for (const char* name : {"a1", "a2", "victim"})
+        WriteFile(t / name, bytes);
+    FaultySystemCalls calls({Fault(SystemCall::Seek, EIO, 1, 0, PathContains("/victim"))});
+    FaultSearch search(t.path(), false, Workers());
+    {
+        ScopedSystemCalls scope(calls);
+        search.Run();
+    }
+    EXPECT_GT(calls.Struck(), 0);
+    EXPECT_EQ(search.outcome, TSearchOutcome::Finished);
+    EXPECT_EQ(search.FoundSet(), (std::set<Group>{{"a1", "a2"}}));
+}
