@@ -37,10 +37,12 @@ struct TWalkOptions {
     // folder is searched all the same: the user asked for it.
     std::vector<std::string> ExcludedFolders;
     std::vector<std::string> ExcludedNames;
-    // Threads that list folders: 2 lets a second one list and examine the
-    // folders the walk comes to next; 1 walks on the search's thread alone.
-    // Either way the files come out in the same order.
-    int Threads = 2;
+    // Threads that list folders: beyond the walk's own, the others list and
+    // examine the folders the walk comes to next, down the tree; 1 walks on
+    // the search's thread alone. Either way the files come out in the same
+    // order. Four listing a cold tree keep the device busy; on a warm one
+    // they mostly wait for the processor, which costs little.
+    int Threads = 5;
 };
 
 // How one typed exclusion is read, alike in the window and in quorvel-cli:

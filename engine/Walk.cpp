@@ -29,18 +29,21 @@
 // visit leads nowhere, whatever its depth, and a level costs the same at any
 // depth.
 //
-// With two threads, a second one lists folders ahead of the walk: the
-// sub-folders of each folder go on a shared stack, first one on top, and
+// With more threads, the others list folders ahead of the walk: the
+// sub-folders of each folder listed go on a shared stack, first one on top,
+// so the listing threads go down the tree in the walk's own order, and
 // whichever thread comes to a folder first lists it and examines the entries
 // the walk will ask about. The walk itself stays on the search's thread and
 // takes the folders in the same order as alone, so every decision (filters,
 // a file or folder met twice, trashes, reference and excluded folders) is
 // made in that order and the lists come out exactly the same. A listing made
 // ahead is used only for the folder the walk opened itself, known by its
-// identity; any other is dropped and the folder listed again.
+// identity, and the sub-folders listed below it only when the walk finds
+// the same ones; anything else is dropped and listed again.
 #include "engine/Walk.h"
 
 #include "platform/Directory.h"
+#include "platform/FileReader.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
 #include "platform/SystemCalls.h"
@@ -222,12 +225,16 @@ bool MatchesAnyMask(std::string_view name, const std::vector<std::string>& masks
     return false;
 }
 
-// A descriptor of a folder whose sub-folders wait on the stack; closed once
-// none of them needs it.
+// A descriptor of a folder whose sub-folders wait to be listed; closed, and
+// given back to `spare`, once none of them needs it.
 struct HeldFolder {
     int Fd;
-    explicit HeldFolder(int fd) : Fd(fd) {}
-    ~HeldFolder() { platform::Calls().Close(Fd); }
+    std::atomic<int64_t>& spare;
+    HeldFolder(int fd, std::atomic<int64_t>& s) : Fd(fd), spare(s) {}
+    ~HeldFolder() {
+        platform::Calls().Close(Fd);
+        spare.fetch_add(1);
+    }
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
 };
@@ -241,23 +248,86 @@ struct Ahead {
     std::shared_ptr<HeldFolder> parent;
     std::string name;
     uint64_t parentDevice = 0;
+    size_t depth = 0; // as the walk counts it once inside
+    // Where the walk comes to it: the index of each folder on the way down
+    // among its parent's sub-folders, so that walk order is this order.
+    std::vector<uint32_t> order;
     FileIdentity identity;
     platform::Directory::Listing listing;
     std::vector<EntryState> entries;
+    // Its sub-folders as the walk will name them (each followed by a NUL),
+    // and, when these went on the stack, one Ahead each.
+    std::string folders;
+    std::vector<std::shared_ptr<Ahead>> below;
 };
 
-// The second thread and the stack it takes folders from.
+// Below this depth sub-folders are not listed ahead: each waiting one holds
+// its parent's descriptor, and the trail needs them past it.
+constexpr size_t MostDepthAhead = 32;
+
+// One Ahead for each sub-folder named in `folders` (each followed by a NUL)
+// of a folder at `depth` and `order`, held open as `parent` on `device`.
+std::vector<std::shared_ptr<Ahead>> AheadOf(const std::string& folders,
+                                            const std::shared_ptr<HeldFolder>& parent, uint64_t device,
+                                            size_t depth, const std::vector<uint32_t>& order) {
+    std::vector<std::shared_ptr<Ahead>> below;
+    for (size_t at = 0; at < folders.size();) {
+        const size_t end = folders.find('\0', at);
+        Ahead& sub = *below.emplace_back(std::make_shared<Ahead>());
+        sub.parent = parent;
+        sub.name.assign(folders, at, end - at);
+        sub.parentDevice = device;
+        sub.depth = depth + 1;
+        sub.order.reserve(order.size() + 1);
+        sub.order = order;
+        sub.order.push_back(static_cast<uint32_t>(below.size() - 1));
+        at = end + 1;
+    }
+    return below;
+}
+
+// The folder the walk comes to first is the greater priority.
+struct Later {
+    bool operator()(const std::shared_ptr<Ahead>& a, const std::shared_ptr<Ahead>& b) const {
+        return a->order > b->order;
+    }
+};
+
+// A listed entry the walk will take for a sub-folder to enter.
+bool IsSubFolder(EntryKind listed, const EntryState& e) {
+    if (listed != EntryKind::Unknown) return listed == EntryKind::Folder;
+    return e.Examinable && e.Status.Kind == EntryKind::Folder;
+}
+
+bool ExcludedByName(std::string_view name, const std::vector<std::string>& patterns) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const std::string& pattern) { return MatchesMask(name, pattern); });
+}
+
+// The listing threads and the stack they take folders from.
 class Lister {
   public:
-    Lister(const std::vector<std::string>& masks, const std::atomic<bool>& stopped)
-        : masks_(masks), stopped_(stopped), thread_([this] { Run(); }) {}
+    // `holds` bounds the folders held open for sub-folders waiting to be
+    // listed, by the walk and the listing threads together. Throws
+    // std::system_error when not even one thread can start.
+    Lister(const std::vector<std::string>& masks, const std::vector<std::string>& excludedNames,
+           const std::atomic<bool>& stopped, int threads, int64_t holds)
+        : masks_(masks), excludedNames_(excludedNames), stopped_(stopped), spareHolds_(holds) {
+        try {
+            for (int i = 0; i < threads; ++i)
+                threads_.emplace_back([this] { Run(); });
+        } catch (const std::system_error&) {
+            if (threads_.empty()) throw;
+        }
+    }
     ~Lister() {
         {
             std::lock_guard lock(mutex_);
             quit_ = true;
         }
         changed_.notify_all();
-        thread_.join();
+        for (std::thread& thread : threads_)
+            thread.join();
     }
     Lister(const Lister&) = delete;
     Lister& operator=(const Lister&) = delete;
@@ -267,11 +337,32 @@ class Lister {
     void Push(const std::vector<std::shared_ptr<Ahead>>& folders) {
         {
             std::lock_guard lock(mutex_);
-            for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-                if (it + 1 != folders.rend()) stack_.push_back(*it);
+            for (auto it = folders.begin() + 1; it != folders.end(); ++it)
+                Queue(*it);
             folders.front()->stage = Ahead::Stage::Gone;
         }
         changed_.notify_all();
+    }
+
+    // The open folder `fd` held open again for its sub-folders; null when
+    // no more may be held or the system refuses.
+    std::shared_ptr<HeldFolder> Hold(int fd) {
+        if (spareHolds_.fetch_sub(1) <= 0) {
+            spareHolds_.fetch_add(1);
+            return nullptr;
+        }
+        const int held = platform::Calls().OpenAt(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (held < 0) {
+            spareHolds_.fetch_add(1);
+            return nullptr;
+        }
+        try {
+            return std::make_shared<HeldFolder>(held, spareHolds_);
+        } catch (const std::bad_alloc&) {
+            platform::Calls().Close(held);
+            spareHolds_.fetch_add(1);
+            throw;
+        }
     }
 
     // The walk is at `folder`: a folder nobody has begun is left to the walk.
@@ -281,18 +372,24 @@ class Lister {
     }
 
     // The listing made ahead for the folder the walk has open as `identity`,
-    // waited for when under way; false when there is none to use.
+    // waited for when under way, with the sub-folders already on the stack
+    // below it (`folders`, `below`); false when there is none to use.
     bool Take(Ahead& folder, const FileIdentity& identity, platform::Directory& dir,
-              std::vector<EntryState>& entries) {
+              std::vector<EntryState>& entries, std::string& folders,
+              std::vector<std::shared_ptr<Ahead>>& below) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return folder.stage != Ahead::Stage::Listing; });
         if (folder.stage != Ahead::Stage::Done) return false;
         Consume(folder);
+        const bool usable = folder.listed && folder.identity == identity;
+        if (!usable) DropBelow(folder);
         lock.unlock();
         changed_.notify_all();
-        if (!folder.listed || !(folder.identity == identity)) return false;
+        if (!usable) return false;
         dir.UseListing(std::move(folder.listing));
         entries = std::move(folder.entries);
+        folders = std::move(folder.folders);
+        below = std::move(folder.below);
         return true;
     }
 
@@ -314,7 +411,7 @@ class Lister {
     }
 
   private:
-    // Listings made and not yet used, at most: the second thread runs no
+    // Listings made and not yet used, at most: the listing threads run no
     // further ahead than that.
     static constexpr size_t MostAhead = 64;
 
@@ -323,19 +420,38 @@ class Lister {
         --done_;
     }
 
+    // What nobody will use, down to the last folder listed below it.
     void Drop(Ahead& folder) {
-        if (folder.stage == Ahead::Stage::Listing)
+        if (folder.stage == Ahead::Stage::Listing) {
             folder.abandoned = true;
-        else if (folder.stage == Ahead::Stage::Done)
+        } else if (folder.stage == Ahead::Stage::Done) {
             Consume(folder);
-        else
+            DropBelow(folder);
+        } else {
             folder.stage = Ahead::Stage::Gone;
+        }
+    }
+    void DropBelow(Ahead& folder) {
+        for (const auto& sub : folder.below)
+            Drop(*sub);
+        folder.below.clear();
+    }
+
+    void Queue(const std::shared_ptr<Ahead>& folder) {
+        queue_.push_back(folder);
+        std::push_heap(queue_.begin(), queue_.end(), Later());
+    }
+    std::shared_ptr<Ahead> Unqueue() {
+        std::pop_heap(queue_.begin(), queue_.end(), Later());
+        std::shared_ptr<Ahead> folder = std::move(queue_.back());
+        queue_.pop_back();
+        return folder;
     }
 
     bool Queued() {
-        while (!stack_.empty() && stack_.back()->stage != Ahead::Stage::Queued)
-            stack_.pop_back();
-        return !stack_.empty();
+        while (!queue_.empty() && queue_.front()->stage != Ahead::Stage::Queued)
+            Unqueue();
+        return !queue_.empty();
     }
 
     void Run() {
@@ -344,8 +460,7 @@ class Lister {
         for (;;) {
             changed_.wait(lock, [&] { return quit_ || (done_ < MostAhead && Queued()); });
             if (quit_) return;
-            std::shared_ptr<Ahead> folder = std::move(stack_.back());
-            stack_.pop_back();
+            std::shared_ptr<Ahead> folder = Unqueue();
             folder->stage = Ahead::Stage::Listing;
             lock.unlock();
             try {
@@ -355,14 +470,18 @@ class Lister {
                 // the folder itself, and meets the shortage where it can tell.
                 dir.Close();
                 folder->listed = false;
+                folder->below.clear();
             }
             folder->parent.reset();
             lock.lock();
             if (folder->abandoned) {
                 folder->stage = Ahead::Stage::Gone;
+                folder->below.clear();
             } else {
                 folder->stage = Ahead::Stage::Done;
                 ++done_;
+                for (const auto& sub : folder->below)
+                    Queue(sub);
             }
             changed_.notify_all();
         }
@@ -370,8 +489,8 @@ class Lister {
 
     // Lists the folder and examines what the walk will: the entries a mask
     // lets through that may be files, and those the listing does not tell.
-    // Another volume is left to the walk, which decides whether it may be
-    // entered at all.
+    // Its sub-folders are made ready for the stack. Another volume is left
+    // to the walk, which decides whether it may be entered at all.
     void List(platform::Directory& dir, Ahead& folder) {
         if (stopped_.load(std::memory_order_relaxed) || !dir.OpenBelow(folder.parent->Fd, folder.name))
             return;
@@ -388,21 +507,36 @@ class Lister {
                 e.Examined = true;
                 e.Examinable = dir.StatEntry(i, e.Status, false);
             }
+            for (size_t i = 0; i < dir.Count(); ++i)
+                if (IsSubFolder(dir.ListedKind(i), folder.entries[i]) &&
+                    !ExcludedByName(dir.Name(i), excludedNames_))
+                    folder.folders.append(dir.Name(i)).push_back('\0');
             folder.identity = self.Identity;
+            MakeBelow(dir, folder, self.Identity.Device);
             folder.listing = dir.TakeListing();
             folder.listed = !stopped_.load(std::memory_order_relaxed);
         }
         dir.Close();
     }
 
+    void MakeBelow(const platform::Directory& dir, Ahead& folder, uint64_t device) {
+        if (folder.folders.empty() || folder.depth > MostDepthAhead) return;
+        if (const std::shared_ptr<HeldFolder> parent = Hold(dir.Descriptor()))
+            folder.below = AheadOf(folder.folders, parent, device, folder.depth, folder.order);
+    }
+
     const std::vector<std::string>& masks_;
+    const std::vector<std::string>& excludedNames_;
     const std::atomic<bool>& stopped_;
+    std::atomic<int64_t> spareHolds_; // before the folders, which give theirs back
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<std::shared_ptr<Ahead>> stack_;
+    // Folders waiting to be listed, a heap in walk order: the listing threads
+    // always take the one the walk comes to first.
+    std::vector<std::shared_ptr<Ahead>> queue_;
     size_t done_ = 0;
     bool quit_ = false;
-    std::thread thread_; // last: starts once the rest is ready
+    std::vector<std::thread> threads_; // last: they start once the rest is ready
 };
 
 } // namespace
@@ -427,17 +561,19 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
 }
 
 struct Walker::Impl {
-    // Below this depth sub-folders are not listed ahead: each waiting one
-    // holds its parent's descriptor, and the trail needs them past it.
-    static constexpr size_t MostDepthAhead = 32;
-
     Impl(TSearchState& s, const TWalkOptions& o, const std::atomic<bool>& st, SearchObserver& obs)
         : state(s), options(o), stopped(st), observer(obs) {
         platform::ReturnLargeBlocksWhenFreed(); // each chunk of `kept`, once moved
         // Without a second thread the walk simply lists every folder itself.
-        if (options.Threads > 1) {
+        // The listing ahead takes no more than a quarter of the spare
+        // descriptors, so that the walk's own trail never runs short of
+        // them: one for each listing thread, the rest to hold folders open.
+        const int64_t handles = options.Threads > 1 ? platform::SpareFileHandles() / 4 : 0;
+        const int threads = static_cast<int>(std::min<int64_t>(options.Threads - 1, handles / 2));
+        if (threads > 0) {
             try {
-                lister = std::make_unique<Lister>(state.MaskList, stopped);
+                lister = std::make_unique<Lister>(state.MaskList, options.ExcludedNames, stopped, threads,
+                                                  handles - threads);
             } catch (const std::system_error&) {
             }
         }
@@ -463,11 +599,6 @@ struct Walker::Impl {
     static bool Holds(const std::vector<FileIdentity>& identities, const FileIdentity& id) {
         return std::find(identities.begin(), identities.end(), id) != identities.end();
     }
-    bool ExcludedByName(std::string_view name) const {
-        return std::any_of(options.ExcludedNames.begin(), options.ExcludedNames.end(),
-                           [&](const std::string& pattern) { return MatchesMask(name, pattern); });
-    }
-
     bool Stopped() const { return stopped.load(std::memory_order_relaxed); }
 
     // Whole path components: every protected text ends with the separator.
@@ -571,19 +702,10 @@ struct Walker::Impl {
     // The sub-folders named in `folders` (each followed by a NUL), put on
     // the stack for the second thread; empty when they are not.
     std::vector<std::shared_ptr<Ahead>> ListAhead(const std::string& folders, uint64_t device) {
-        std::vector<std::shared_ptr<Ahead>> ahead;
-        if (!lister || folders.find('\0') + 1 == folders.size() || depth > MostDepthAhead) return ahead;
-        const int fd = platform::Calls().OpenAt(dir.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-        if (fd < 0) return ahead;
-        auto parent = std::make_shared<HeldFolder>(fd);
-        for (size_t at = 0; at < folders.size();) {
-            const size_t end = folders.find('\0', at);
-            auto& folder = *ahead.emplace_back(std::make_shared<Ahead>());
-            folder.parent = parent;
-            folder.name.assign(folders, at, end - at);
-            folder.parentDevice = device;
-            at = end + 1;
-        }
+        if (!lister || folders.find('\0') + 1 == folders.size() || depth > MostDepthAhead) return {};
+        const std::shared_ptr<HeldFolder> parent = lister->Hold(dir.Descriptor());
+        if (!parent) return {};
+        std::vector<std::shared_ptr<Ahead>> ahead = AheadOf(folders, parent, device, depth, order);
         lister->Push(ahead);
         return ahead;
     }
@@ -606,10 +728,21 @@ struct Walker::Impl {
         } restore{inReference, wasReference};
         if (!visitedFolders.Insert(self.Identity)) return;
         if ((root || self.Identity.Device != parentDevice) && IsPseudoDevice(self.Identity.Device)) return;
-        if (!ahead || !lister->Take(*ahead, self.Identity, dir, entries)) {
+        // Sub-folder names are kept here, not in the listing, which the
+        // visits below reuse.
+        std::string folders, foldersAhead;
+        std::vector<std::shared_ptr<Ahead>> below;
+        if (!ahead || !lister->Take(*ahead, self.Identity, dir, entries, foldersAhead, below)) {
             dir.ReadEntries(); // a listing cut short by an error still yields what it read
             entries.assign(dir.Count(), EntryState{});
         }
+        struct ReleaseBelow {
+            Lister* lister;
+            const std::vector<std::shared_ptr<Ahead>>& folders;
+            ~ReleaseBelow() {
+                if (!folders.empty()) lister->Release(folders);
+            }
+        } release{lister.get(), below};
         const size_t count = dir.Count();
         bool recorded = false;
         for (const std::string& mask : state.MaskList) {
@@ -619,18 +752,13 @@ struct Walker::Impl {
             }
         }
 
-        // Sub-folder names are kept here, not in the listing, which the
-        // visits below reuse.
-        std::string folders;
         // Only a trash's name makes it worth asking where the volume's top is.
         bool atTop = false, topKnown = false;
         for (size_t i = 0; i < count; ++i) {
-            EntryKind kind = dir.ListedKind(i);
-            if (kind == EntryKind::Unknown) {
-                const EntryStatus* st = Examine(i);
-                kind = st ? st->Kind : EntryKind::Other;
-            }
-            if (kind != EntryKind::Folder || ExcludedByName(dir.Name(i))) continue;
+            const EntryKind kind = dir.ListedKind(i);
+            if (kind == EntryKind::Unknown) Examine(i);
+            if (!IsSubFolder(kind, entries[i]) || ExcludedByName(dir.Name(i), options.ExcludedNames))
+                continue;
             if (!topKnown && platform::IsVolumeTrashName(dir.Name(i))) {
                 atTop = dir.AtVolumeTop();
                 topKnown = true;
@@ -638,14 +766,11 @@ struct Walker::Impl {
             folders.append(dir.Name(i)).push_back('\0');
         }
 
-        const std::vector<std::shared_ptr<Ahead>> below = ListAhead(folders, self.Identity.Device);
-        struct ReleaseBelow {
-            Lister* lister;
-            const std::vector<std::shared_ptr<Ahead>>& folders;
-            ~ReleaseBelow() {
-                if (!folders.empty()) lister->Release(folders);
-            }
-        } release{lister.get(), below};
+        if (folders != foldersAhead && !below.empty()) {
+            lister->Release(below);
+            below.clear();
+        }
+        if (below.empty()) below = ListAhead(folders, self.Identity.Device);
         const size_t pathLength = path.size();
         const size_t realLength = realPath.size();
         for (size_t at = 0, k = 0; at < folders.size(); ++k) {
@@ -654,7 +779,9 @@ struct Walker::Impl {
             at = end + 1;
             path.append(sub).push_back(platform::PathSeparator);
             if (realLength != 0) realPath.append(sub).push_back(platform::PathSeparator);
+            order.push_back(static_cast<uint32_t>(k));
             Visit(self.Identity.Device, false, sub, atTop, below.empty() ? nullptr : below[k].get());
+            order.pop_back();
             path.resize(pathLength);
             realPath.resize(realLength);
             if (Stopped()) return;
@@ -684,6 +811,7 @@ struct Walker::Impl {
         path = std::move(folder);
         rootLength = static_cast<uint32_t>(path.size());
         realPath = platform::RealFolderPath(path);
+        order.assign(1, roots++);
         Visit(0, true);
         path.clear();
         realPath.clear();
@@ -715,6 +843,8 @@ struct Walker::Impl {
     std::vector<TFileList> kept;
     std::vector<std::pair<uint64_t, bool>> pseudoDevices;
     size_t depth = 0;               // of the open folder below the chosen one
+    std::vector<uint32_t> order;    // of the open folder (see Ahead)
+    uint32_t roots = 0;             // chosen folders visited
     std::unique_ptr<Lister> lister; // last: its thread ends before the rest goes
 };
 

@@ -299,9 +299,14 @@ TEST_P(WalkFaults, ChainDeeperThanTheOpenFileLimit) {
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
+    // Folders listed ahead of the walk must never take the descriptors its
+    // trail needs, however the threads' timing falls: several searches.
     const int code = InChild({.Seconds = 60, .OpenFiles = 32}, [&] {
-        FaultSearch search(t.path(), false, Workers());
-        return search.Run().FoundSet() == expected ? 0 : 1;
+        for (int round = 0; round < 8; ++round) {
+            FaultSearch search(t.path(), false, Workers());
+            if (search.Run().FoundSet() != expected) return 1;
+        }
+        return 0;
     });
     EXPECT_EQ(code, 0) << "1: other groups, 90: no child limits, -1: hung or crashed";
 }

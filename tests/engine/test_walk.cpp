@@ -766,12 +766,12 @@ TEST(Walk, ChosenFolderWithoutSeparatorAndMissingFolder) {
     EXPECT_EQ(w.Files(t.path()), std::vector<std::string>{"f"});
 }
 
-// The second thread lists folders ahead in whatever order the two threads
-// happen to take them; the walk must come out exactly as on one thread: the
+// The listing threads list folders ahead, and below them, in whatever order
+// the threads happen to take them; the walk must come out exactly as on one thread: the
 // same files in the same order, each hard link given to the name met first,
 // the same folders recorded, reference and excluded folders alike. A wide
 // and deep tree gives the interleavings room, and each case runs repeatedly.
-TEST(WalkThreads, TwoThreadsListExactlyAsOne) {
+TEST(WalkThreads, ListingThreadsListExactlyAsOne) {
     TempDir t;
     MakeDir(t / "ref");
     WriteFileSize(t / "ref/r", 7);
@@ -840,13 +840,15 @@ TEST(WalkThreads, TwoThreadsListExactlyAsOne) {
         ASSERT_GT(one.state.ScanList.size(), 100u) << c.name;
         EXPECT_EQ(calls.Struck() > 0, !c.faults.empty()) << c.name;
         for (int round = 0; round < 10; ++round) {
+            const int threads = 2 + round % 4;
             Walk two;
-            walk(2, two);
-            EXPECT_EQ(two.Files(t.path()), one.Files(t.path())) << c.name;
-            EXPECT_EQ(two.Paths(t.path()), one.Paths(t.path())) << c.name;
-            EXPECT_EQ(two.state.PathReference, one.state.PathReference) << c.name;
+            walk(threads, two);
+            EXPECT_EQ(two.Files(t.path()), one.Files(t.path())) << c.name << ", threads " << threads;
+            EXPECT_EQ(two.Paths(t.path()), one.Paths(t.path())) << c.name << ", threads " << threads;
+            EXPECT_EQ(two.state.PathReference, one.state.PathReference) << c.name << ", threads " << threads;
             for (size_t i = 0; i < one.state.ScanList.size() && i < two.state.ScanList.size(); ++i)
-                EXPECT_EQ(two.state.ScanList[i].DirIndex, one.state.ScanList[i].DirIndex) << c.name;
+                EXPECT_EQ(two.state.ScanList[i].DirIndex, one.state.ScanList[i].DirIndex)
+                    << c.name << ", threads " << threads;
         }
     }
 }
