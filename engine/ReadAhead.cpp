@@ -188,12 +188,18 @@ struct ReadAhead::Impl {
             if (last == first || list[first].Size == 0) continue;
             std::unique_ptr<ReadRun> run = MakeRun(first, last);
             const int32_t count = last - first + 1;
+            queuedFiles += count;
+            // No worker is woken for a run that needs no file opened.
+            run->recalledWhole = memory && RunReader::Recalled(byteByByte, run->size, run->files);
+            if (run->recalledWhole) {
+                runs.push_back(std::move(run));
+                continue;
+            }
             const int32_t step = RunReader::ReadsInSlices(byteByByte, run->size) ? SliceFiles : count;
             for (int32_t b = 0; b < count; b += step) {
                 fresh.push_back(ReadJob{run.get(), b, std::min(count, b + step)});
                 ++run->pending;
             }
-            queuedFiles += count;
             runs.push_back(std::move(run));
         }
         if (!fresh.empty()) queue.Put(fresh, workers.size());
@@ -213,6 +219,7 @@ struct ReadAhead::Impl {
                 runs.pop_front();
                 queuedFiles -= static_cast<int64_t>(current->files.size());
                 Feed();
+                if (current->recalledWhole) return ReadHere(*current);
                 if (!current->handedBack.load()) return Remembered(*current);
                 Recall(*current);
             }

@@ -36,7 +36,8 @@ struct ReadRun {
     // Per file, what of its values the search's thread recalled before the
     // reading (ChecksumMemory): 1 the first block, 2 the whole file.
     std::vector<uint8_t> recalled;
-    int pending = 0;                     // jobs not finished
+    bool recalledWhole = false; // nothing to read: the search's thread completes it (RunReader::Recalled)
+    int pending = 0;            // jobs not finished
     std::atomic<bool> handedBack{false}; // out of handles: the search's thread reads it
 };
 

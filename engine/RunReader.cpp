@@ -113,6 +113,18 @@ bool RunReader::ReadsInSlices(bool byteByByte, int64_t size) {
     return !byteByByte && size <= ReadBlockSize;
 }
 
+bool RunReader::Recalled(bool byteByByte, int64_t size, const std::vector<TFileValues>& values) {
+    const auto all = [](const std::vector<TFileValues>& of, auto known) {
+        return std::all_of(of.begin(), of.end(), known);
+    };
+    if (byteByByte) return false;
+    if (size <= ReadBlockSize) return all(values, [](const TFileValues& v) { return v.Read; });
+    if (!all(values, [](const TFileValues& v) { return v.FirstRead; })) return false;
+    std::vector<TFileValues> marked = values;
+    MarkCandidates(marked);
+    return all(marked, [](const TFileValues& v) { return !v.Candidate || v.Read; });
+}
+
 TRunOutcome RunReader::Read(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
                             TFileOpener& opener) {
     if (size > ReadBlockSize) return ReadLarge(size, values, opener);

@@ -77,6 +77,10 @@ class RunReader {
     // whole in one call.
     static bool ReadsInSlices(bool byteByByte, int64_t size);
 
+    // Whether `values`, as remembered, already hold all a Read of the run
+    // would find, so that it would open none of its files.
+    static bool Recalled(bool byteByByte, int64_t size, const std::vector<TFileValues>& values);
+
     // Reads files [begin, end) of a run of values.size() files of `size`
     // bytes into values[begin, end), which hold default values or, in CRC
     // mode, values remembered from an earlier search (ChecksumMemory.h):
