@@ -30,10 +30,10 @@
 // depth.
 //
 // With more threads, the others list folders ahead of the walk: the
-// sub-folders of each folder listed go on a shared stack, first one on top,
-// so the listing threads go down the tree in the walk's own order, and
-// whichever thread comes to a folder first lists it and examines the entries
-// the walk will ask about. The walk itself stays on the search's thread and
+// sub-folders of each folder listed wait in a shared queue, and the listing
+// threads always take the one the walk comes to first, so they go down the
+// tree in the walk's own order; whichever thread comes to a folder first
+// lists it and examines the entries the walk will ask about. The walk itself stays on the search's thread and
 // takes the folders in the same order as alone, so every decision (filters,
 // a file or folder met twice, trashes, reference and excluded folders) is
 // made in that order and the lists come out exactly the same. A listing made
@@ -239,7 +239,7 @@ struct HeldFolder {
     HeldFolder& operator=(const HeldFolder&) = delete;
 };
 
-// One sub-folder on the stack, and its listing once made.
+// One sub-folder waiting to be listed, and its listing once made.
 struct Ahead {
     enum class Stage : uint8_t { Queued, Listing, Done, Gone };
     Stage stage = Stage::Queued;
@@ -256,7 +256,7 @@ struct Ahead {
     platform::Directory::Listing listing;
     std::vector<EntryState> entries;
     // Its sub-folders as the walk will name them (each followed by a NUL),
-    // and, when these went on the stack, one Ahead each.
+    // and, when these were queued, one Ahead each.
     std::string folders;
     std::vector<std::shared_ptr<Ahead>> below;
 };
@@ -304,7 +304,7 @@ bool ExcludedByName(std::string_view name, const std::vector<std::string>& patte
                        [&](const std::string& pattern) { return MatchesMask(name, pattern); });
 }
 
-// The listing threads and the stack they take folders from.
+// The listing threads and the queue they take folders from.
 class Lister {
   public:
     // `holds` bounds the folders held open for sub-folders waiting to be
@@ -333,7 +333,7 @@ class Lister {
     Lister& operator=(const Lister&) = delete;
 
     // Sub-folders in walk order. The walk enters the first at once, so that
-    // one is left to it: the second thread starts on the next.
+    // one is left to it: the listing threads start on the next.
     void Push(const std::vector<std::shared_ptr<Ahead>>& folders) {
         {
             std::lock_guard lock(mutex_);
@@ -372,7 +372,7 @@ class Lister {
     }
 
     // The listing made ahead for the folder the walk has open as `identity`,
-    // waited for when under way, with the sub-folders already on the stack
+    // waited for when under way, with the sub-folders already queued
     // below it (`folders`, `below`); false when there is none to use.
     bool Take(Ahead& folder, const FileIdentity& identity, platform::Directory& dir,
               std::vector<EntryState>& entries, std::string& folders,
@@ -489,7 +489,7 @@ class Lister {
 
     // Lists the folder and examines what the walk will: the entries a mask
     // lets through that may be files, and those the listing does not tell.
-    // Its sub-folders are made ready for the stack. Another volume is left
+    // Its sub-folders are made ready for the queue. Another volume is left
     // to the walk, which decides whether it may be entered at all.
     void List(platform::Directory& dir, Ahead& folder) {
         if (stopped_.load(std::memory_order_relaxed) || !dir.OpenBelow(folder.parent->Fd, folder.name))
@@ -700,7 +700,7 @@ struct Walker::Impl {
     }
 
     // The sub-folders named in `folders` (each followed by a NUL), put on
-    // the stack for the second thread; empty when they are not.
+    // the queue for the listing threads; empty when they are not.
     std::vector<std::shared_ptr<Ahead>> ListAhead(const std::string& folders, uint64_t device) {
         if (!lister || folders.find('\0') + 1 == folders.size() || depth > MostDepthAhead) return {};
         const std::shared_ptr<HeldFolder> parent = lister->Hold(dir.Descriptor());
