@@ -313,6 +313,7 @@ class Lister {
     Lister(const std::vector<std::string>& masks, const std::vector<std::string>& excludedNames,
            const std::atomic<bool>& stopped, int threads, int64_t holds)
         : masks_(masks), excludedNames_(excludedNames), stopped_(stopped), spareHolds_(holds) {
+        threads_.reserve(static_cast<size_t>(threads)); // so that only a thread's start can fail
         try {
             for (int i = 0; i < threads; ++i)
                 threads_.emplace_back([this] { Run(); });
@@ -480,8 +481,13 @@ class Lister {
             } else {
                 folder->stage = Ahead::Stage::Done;
                 ++done_;
-                for (const auto& sub : folder->below)
-                    Queue(sub);
+                try {
+                    for (const auto& sub : folder->below)
+                        Queue(sub);
+                } catch (const std::bad_alloc&) {
+                    // A sub-folder left out of the queue stays for the walk
+                    // to list when it comes to it.
+                }
             }
             changed_.notify_all();
         }

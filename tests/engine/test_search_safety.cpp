@@ -240,23 +240,30 @@ TEST_P(SearchSafety, LowOpenFileLimitDropsNoFile) {
 }
 
 // Memory runs out during the walk (the search thread's k-th allocation from
-// its first yield) or during the comparison (every allocation of the workers,
-// or the search thread's k-th once the walk is over): the search ends with
-// "Out of memory." and keeps only whole groups found before, or finishes as
-// usual when what failed had a way round it; the process lives on.
+// its first yield, or every allocation of the threads listing folders ahead
+// of it and of the workers after it) or during the comparison (every
+// allocation of the workers, or the search thread's k-th once the walk is
+// over): the search ends with "Out of memory." and keeps only whole groups
+// found before, or finishes as usual when what failed had a way round it;
+// the process lives on.
 TEST_P(SearchSafety, OutOfMemoryEndsTheSearchWithAMessage) {
     if (!QUORVEL_ALLOCATION_FAULTS) GTEST_SKIP() << "allocation failures cannot be staged under a sanitizer";
     TempDir dir;
-    for (int run = 0; run < 16; ++run)
+    // Folders below folders, for the listing threads to go down.
+    for (int run = 0; run < 16; ++run) {
+        const std::string folder = "d" + std::to_string(run % 4) + "/e" + std::to_string(run) + "/";
+        MakeDir(dir / ("d" + std::to_string(run % 4)));
+        MakeDir(dir / folder);
         for (int i = 0; i < 24; ++i)
-            WriteFile(dir / ("r" + std::to_string(run) + "_" + std::to_string(i)),
+            WriteFile(dir / (folder + "r" + std::to_string(run) + "_" + std::to_string(i)),
                       PseudoRandomBytes(70000 + run, static_cast<uint32_t>(run * 100 + i / 2)));
+    }
     for (bool byteByByte : {false, true}) {
         const Groups all = Search(dir.path(), byteByByte, Workers()).Run().Found();
         for (const bool inWalk : {true, false})
             for (int failAt : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1597}) {
-                // Without workers there are none to fail.
-                if ((inWalk || Workers() == 0) && failAt == 0) continue;
+                // Without workers there are none to fail but the listing threads.
+                if (!inWalk && Workers() == 0 && failAt == 0) continue;
                 const int code = InChild(0, [&] {
                     Search search(dir.path(), byteByByte, Workers());
                     search.observer.onYield = [&](int yield) {
@@ -268,7 +275,8 @@ TEST_P(SearchSafety, OutOfMemoryEndsTheSearchWithAMessage) {
                     };
                     search.Run();
                     failingAllocations = 0;
-                    if (failAt == 0 && search.observer.refusal != "Out of memory.") return 1;
+                    const bool workersFail = failAt == 0 && Workers() > 0;
+                    if (workersFail && search.observer.refusal != "Out of memory.") return 1;
                     if (search.observer.refusal != "Out of memory." && search.Found() != all) return 3;
                     for (const Group& g : search.Found())
                         if (std::find(all.begin(), all.end(), g) == all.end()) return 2;
