@@ -27,7 +27,11 @@ namespace {
 
 constexpr int64_t FilesAhead = 4096; // queued beyond the run being consumed
 constexpr int32_t SliceFiles = 32;   // files per job of a run read in slices
-constexpr int64_t FoldersHeld = 8192;
+constexpr int64_t FoldersHeld = 16384;
+// Handles the files keep when there are more than enough: every folder held
+// saves the path components of each open below it, which files beyond these
+// would not use.
+constexpr int64_t HandlesEnoughForFiles = 4096;
 // Handles left to the search's thread and the rest of the process.
 constexpr int64_t ReservedHandles = 16;
 constexpr int64_t MostHandlesPerWorker = 4096;
@@ -46,7 +50,7 @@ struct HandleShares {
         const int64_t forWorkers = spare - ReservedHandles;
         s.own = std::clamp<int64_t>(spare - 4, 1, ReservedHandles / 2);
         if (forWorkers < 8) return s;
-        s.folders = std::min(FoldersHeld, forWorkers / 4);
+        s.folders = std::min(FoldersHeld, std::max(forWorkers / 4, forWorkers - HandlesEnoughForFiles));
         const int64_t files = forWorkers - s.folders;
         s.workers = static_cast<int>(std::min<int64_t>(wanted, files / 2));
         s.perWorker = std::min(MostHandlesPerWorker, files / std::max(1, s.workers));
