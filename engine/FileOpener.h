@@ -37,6 +37,12 @@ class TFileOpener {
     virtual TNoHandle NoHandle(int tries) = 0;
     // The reader starts on the checksums of file `index` (the status names it).
     virtual void Reading(size_t /*index*/) {}
+    // Where file `index` opens from, so that it may be opened beside others
+    // (platform::ReadWholeFiles); false: only Open opens it.
+    virtual bool Place(size_t /*index*/, platform::OpenPlace& /*place*/,
+                       platform::FileIdentity& /*identity*/) {
+        return false;
+    }
 };
 
 // The search's own thread out of handles: yields, pauses and retries; gives

@@ -66,6 +66,10 @@ class RunOpener : public TFileOpener {
         return folders_.Open(file, static_cast<size_t>(run_.folders[index]), run_.names[index],
                              run_.identities[index], run_.size);
     }
+    bool Place(size_t index, platform::OpenPlace& place, platform::FileIdentity& identity) override {
+        identity = run_.identities[index];
+        return folders_.Place(static_cast<size_t>(run_.folders[index]), run_.names[index], place);
+    }
 
   protected:
     platform::FolderHandles& folders_;

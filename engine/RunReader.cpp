@@ -100,6 +100,8 @@ struct RunReader::Buffers {
     std::vector<unsigned char> large; // CRC mode: the rest of a file, in large reads
     std::vector<unsigned char> held;  // a small run's contents, one after the other
     StrongHasher hasher;
+    std::vector<platform::OpenPlace> places; // small files read together, in `large`
+    std::vector<platform::WholeRead> together;
 };
 
 RunReader::RunReader(bool byteByByte, const TCompareLimits& limits, const std::atomic<bool>& stopped,
@@ -206,16 +208,69 @@ TRunOutcome RunReader::ReadStarts(size_t begin, size_t end, int64_t count, bool 
 
 TRunOutcome RunReader::ReadSmall(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
                                  TFileOpener& opener) {
+    const auto take = [&](size_t i, const unsigned char* bytes) {
+        TFileValues& v = values[i];
+        v.Crc = Crc32Of(bytes, static_cast<size_t>(size));
+        v.Strong = StrongHashOf(bytes, static_cast<size_t>(size));
+        v.Read = true;
+    };
+    // Files the batches leave to be opened one at a time: those whose
+    // opener cannot place them, and those out of handles, whose opener
+    // decides what then.
+    std::vector<bool> again;
+    const TRunOutcome batched = ReadSmallTogether(size, values, begin, end, opener, take, again);
+    if (batched != TRunOutcome::Done) return batched;
     unsigned char* bytes = buffers_->block.data();
     return ReadStarts(
-        begin, end, size, true, bytes, opener, [&](size_t i) { return values[i].Read; },
-        [&](size_t i, platform::FileReader&) {
-            TFileValues& v = values[i];
-            v.Crc = Crc32Of(bytes, static_cast<size_t>(size));
-            v.Strong = StrongHashOf(bytes, static_cast<size_t>(size));
-            v.Read = true;
-        },
-        {});
+        begin, end, size, true, bytes, opener,
+        [&](size_t i) { return values[i].Read || (!again.empty() && !again[i - begin]); },
+        [&](size_t i, platform::FileReader&) { take(i, bytes); }, {});
+}
+
+// Many small files cost a few system calls a batch instead of four each:
+// the files of [begin, end) not known yet go in batches as many as the large
+// buffer holds, their opens, reads and closes each made together. `again`
+// is left empty when no batch could be made (everything is still to read),
+// or marks, from `begin`, the files still to open one at a time.
+TRunOutcome RunReader::ReadSmallTogether(int64_t size, std::vector<TFileValues>& values, size_t begin,
+                                         size_t end, TFileOpener& opener,
+                                         const std::function<void(size_t, const unsigned char*)>& take,
+                                         std::vector<bool>& again) {
+    constexpr size_t MostTogether = 32;
+    const size_t room = static_cast<size_t>(size) + 1;
+    const size_t most = std::min({MostTogether, buffers_->large.size() / room, limits_.Handles});
+    if (most < 2 || end - begin < 2) return TRunOutcome::Done;
+    Buffers& b = *buffers_;
+    b.places.resize(most);
+    b.together.resize(most);
+    std::vector<size_t> index(most);
+    again.assign(end - begin, false);
+    for (size_t i = begin; i < end;) {
+        if (Stopped()) return TRunOutcome::Stopped;
+        size_t n = 0;
+        for (; i < end && n < most; ++i) {
+            if (values[i].Read) continue;
+            platform::FileIdentity identity;
+            if (!opener.Place(i, b.places[n], identity)) {
+                again[i - begin] = true;
+                continue;
+            }
+            opener.Reading(i);
+            b.together[n] = platform::WholeRead{b.places[n].Folder, b.places[n].Path.c_str(), identity, size,
+                                                b.large.data() + n * room};
+            index[n++] = i;
+        }
+        platform::ReadWholeFiles(b.together.data(), n);
+        for (size_t k = 0; k < n; ++k) {
+            const int error = b.together[k].Error;
+            if (error == 0)
+                take(index[k], b.together[k].To);
+            else if (error == EMFILE || error == ENFILE)
+                again[index[k] - begin] = true;
+            observer_.Yield();
+        }
+    }
+    return Stopped() ? TRunOutcome::Stopped : TRunOutcome::Done;
 }
 
 TRunOutcome RunReader::CompareHeld(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener) {

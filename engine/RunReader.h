@@ -16,7 +16,10 @@
 // to read ahead (most files stop there), and a candidate's checksums continue
 // from its first block's running values on the same handle (or a new one at
 // the same offset) with large reads and sequential read-ahead, so no byte is
-// read twice. A file of one block or less is read whole in one read. Those
+// read twice. A file of one block or less is read whole in one read; such
+// files of a run go in batches whose opens, reads and closes each reach the
+// kernel together (platform::ReadWholeFiles), each file still checked to be
+// the one the walk saw. Those
 // first reads do not wait for the device: a file whose bytes are not in
 // memory yet waits, open, while the reader sets the files after it going
 // (at most 32 at a time), so that cold many reads are under way at once;
@@ -101,6 +104,10 @@ class RunReader {
                            const std::function<bool()>& giveBackMore);
     TRunOutcome ReadSmall(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
                           TFileOpener& opener);
+    TRunOutcome ReadSmallTogether(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
+                                  TFileOpener& opener,
+                                  const std::function<void(size_t, const unsigned char*)>& take,
+                                  std::vector<bool>& again);
     TRunOutcome CompareHeld(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener);
     TRunOutcome ReadLarge(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener);
     TRunOutcome CompareCandidates(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener);

@@ -4,6 +4,7 @@
 #include "platform/SystemCalls.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
@@ -19,8 +20,10 @@ namespace quorvel::platform {
 
 namespace {
 
+constexpr int ReadOnlyFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+
 int OpenReadOnly(int folder, const char* path) {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+    const int flags = ReadOnlyFlags;
 #ifdef O_NOATIME
     // O_NOATIME is refused with EPERM for files the caller does not own.
     int fd = Calls().OpenAt(folder, path, flags | O_NOATIME, 0);
@@ -37,6 +40,19 @@ int OpenRetrying(int folder, const char* path) {
         fd = OpenReadOnly(folder, path);
     }
     return fd;
+}
+
+// O_NONBLOCK made opening a FIFO or a device harmless; this refuses them,
+// and anything that is no longer the file that was sized: 0 or an errno.
+int CheckOpened(int fd, const FileIdentity& identity, int64_t size) {
+    struct stat st {};
+    if (Calls().Status(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (static_cast<int64_t>(st.st_size) != size ||
+        (identity.Inode != 0 && (static_cast<uint64_t>(st.st_dev) != identity.Device ||
+                                 static_cast<uint64_t>(st.st_ino) != identity.Inode)))
+        return ESTALE;
+    return 0;
 }
 
 } // namespace
@@ -75,18 +91,7 @@ bool FileReader::OpenAt(int folder, const char* name, const FileIdentity& identi
         openError_ = errno == ELOOP ? ESTALE : errno;
         return false;
     }
-    // O_NONBLOCK made opening a FIFO or a device harmless; now refuse them,
-    // and anything that is no longer the file that was sized.
-    struct stat st {};
-    int error = 0;
-    if (Calls().Status(fd, &st) != 0)
-        error = errno;
-    else if (!S_ISREG(st.st_mode))
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else if (static_cast<int64_t>(st.st_size) != size ||
-             (identity.Inode != 0 && (static_cast<uint64_t>(st.st_dev) != identity.Device ||
-                                      static_cast<uint64_t>(st.st_ino) != identity.Inode)))
-        error = ESTALE;
+    const int error = CheckOpened(fd, identity, size);
     if (error != 0) {
         openError_ = error;
         Calls().Close(fd);
@@ -129,6 +134,13 @@ int64_t FileReader::ReadFully(void* buffer, size_t count, int64_t offset) {
         done += static_cast<size_t>(n);
     }
     return static_cast<int64_t>(done);
+}
+
+int64_t FileReader::ReadOnceAt(void* buffer, size_t count, int64_t offset) {
+    for (;;) {
+        const ssize_t n = Calls().ReadAt(fd_, buffer, count, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR) return static_cast<int64_t>(n);
+    }
 }
 
 int64_t FileReader::ReadOnce(void* buffer, size_t count) {
@@ -243,6 +255,102 @@ bool FolderHandles::Open(FileReader& file, size_t index, const std::string& name
         }
     }
     return file.Open(Path(index, name), identity, size);
+}
+
+bool FolderHandles::Place(size_t index, const std::string& name, OpenPlace& place) {
+    const int32_t anchor = Anchor(index);
+    const int fd = anchor >= 0 ? Handle(static_cast<size_t>(anchor)) : NotHeld;
+    const std::string& folder = folders_[index];
+    const size_t from = fd >= 0 ? folders_[static_cast<size_t>(anchor)].size() : 0;
+    if (folder.size() - from + name.size() >= PATH_MAX) return false;
+    place.Folder = fd >= 0 ? fd : AT_FDCWD;
+    place.Path.assign(folder, from).append(name);
+    return true;
+}
+
+void ReadWholeFiles(WholeRead* files, size_t count) {
+    constexpr size_t Most = 32;
+    constexpr int64_t Page = 4096;
+    std::array<BatchCall, Most> calls;
+    std::array<int, Most> fds;
+    for (size_t at = 0; at < count; at += Most) {
+        const size_t n = std::min(Most, count - at);
+        WholeRead* f = files + at;
+#ifdef O_NOATIME
+        constexpr int First = ReadOnlyFlags | O_NOATIME;
+#else
+        constexpr int First = ReadOnlyFlags;
+#endif
+        for (size_t i = 0; i < n; ++i)
+            calls[i] = BatchCall{BatchCall::Kind::Open, f[i].Folder, f[i].Path, First};
+        Calls().RunBatch(calls.data(), n);
+        // O_NOATIME is refused with EPERM for files the caller does not own.
+        size_t refused = 0;
+        std::array<size_t, Most> which;
+        for (size_t i = 0; i < n; ++i)
+            if (First != ReadOnlyFlags && calls[i].Result == -EPERM) which[refused++] = i;
+        if (refused > 0) {
+            std::array<BatchCall, Most> again;
+            for (size_t k = 0; k < refused; ++k)
+                again[k] =
+                    BatchCall{BatchCall::Kind::Open, f[which[k]].Folder, f[which[k]].Path, ReadOnlyFlags};
+            Calls().RunBatch(again.data(), refused);
+            for (size_t k = 0; k < refused; ++k)
+                calls[which[k]].Result = again[k].Result;
+        }
+        // The identity check of each opened file, then their reads: one byte
+        // more than the size, so that a file that grew is told.
+        size_t reads = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t r = calls[i].Result;
+            fds[i] = r >= 0 ? static_cast<int>(r) : -1;
+            // A link in the last component: not the regular file the walk saw.
+            f[i].Error = r >= 0        ? CheckOpened(fds[i], f[i].Identity, f[i].Size)
+                         : r == -ELOOP ? ESTALE
+                                       : static_cast<int>(-r);
+            if (f[i].Error == 0) which[reads++] = i;
+        }
+        for (size_t k = 0; k < reads; ++k) {
+            const size_t i = which[k];
+            calls[k] = BatchCall{BatchCall::Kind::ReadAt, fds[i]};
+            calls[k].Buffer = f[i].To;
+            calls[k].Count = static_cast<size_t>(f[i].Size) + 1;
+        }
+        Calls().RunBatch(calls.data(), reads);
+        for (size_t k = 0; k < reads; ++k) {
+            WholeRead& w = f[which[k]];
+            int64_t got = calls[k].Result;
+            // Files are open without waiting (O_NONBLOCK), which a batch
+            // heeds: bytes not in memory yet come back as EAGAIN, or as a
+            // read that stops where memory stops, with the device already
+            // set reading them. Such a read is finished by one that waits,
+            // after the batch's others were set going too; a page-sized
+            // file's end is checked by one as well.
+            if (got == -EAGAIN || got == -EINTR || got == -EOPNOTSUPP) got = 0;
+            int error = got < 0 ? static_cast<int>(-got) : 0;
+            if (got >= 0 && (got < w.Size || (got == w.Size && w.Size % Page == 0))) {
+                FileReader rest;
+                rest.fd_ = fds[which[k]];
+                // One read of all that is left, then, only if that stops short
+                // of the size, more to the end.
+                int64_t more = rest.ReadOnceAt(w.To + got, static_cast<size_t>(w.Size - got) + 1, got);
+                if (more > 0 && got + more < w.Size) {
+                    const int64_t rest2 = rest.ReadFully(
+                        w.To + got + more, static_cast<size_t>(w.Size - got - more) + 1, got + more);
+                    more = rest2 < 0 ? -1 : more + rest2;
+                }
+                error = more < 0 ? errno : 0;
+                rest.fd_ = -1;
+                got += more < 0 ? 0 : more;
+            }
+            // A file that is now shorter or longer is not the file that was sized.
+            w.Error = error != 0 ? error : got == w.Size ? 0 : ESTALE;
+        }
+        size_t open = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (fds[i] >= 0) calls[open++] = BatchCall{BatchCall::Kind::Close, fds[i]};
+        Calls().RunBatch(calls.data(), open);
+    }
 }
 
 void RaiseOpenFileLimit() {

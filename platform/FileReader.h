@@ -19,6 +19,8 @@
 
 namespace quorvel::platform {
 
+struct WholeRead;
+
 class FileReader {
   public:
     FileReader() = default;
@@ -72,10 +74,38 @@ class FileReader {
     void AdviseWillNeed(int64_t offset, int64_t length);
 
   private:
+    friend void ReadWholeFiles(WholeRead* files, size_t count);
     int64_t ReadFully(void* buffer, size_t count, int64_t offset);
+    int64_t ReadOnceAt(void* buffer, size_t count, int64_t offset);
 
     int fd_ = -1;
     int openError_ = 0;
+};
+
+// A file of one block or less, read whole beside others (ReadWholeFiles).
+struct WholeRead {
+    int Folder = -1; // the folder Path starts from (AT_FDCWD: the working folder)
+    const char* Path = nullptr;
+    FileIdentity Identity; // Inode 0: not checked
+    int64_t Size = 0;
+    unsigned char* To = nullptr; // room for Size + 1 bytes
+    // 0 when exactly Size bytes were read from the file Identity names;
+    // otherwise as FileReader::OpenError tells (EMFILE, ENFILE: out of
+    // handles), or the read's errno.
+    int Error = 0;
+};
+
+// Opens, checks, reads and closes the files as FileReader::OpenAt and a
+// read of Size + 1 bytes do, with the opens, the reads and the closes of
+// up to 32 files each made as one batch (SystemCalls::RunBatch). Out of
+// handles, a file is given up with EMFILE or ENFILE; raising the limit and
+// trying again is the caller's.
+void ReadWholeFiles(WholeRead* files, size_t count);
+
+// Where a file is opened from: a held folder and the rest of its path.
+struct OpenPlace {
+    int Folder = -1;
+    std::string Path;
 };
 
 // Files opened relative to their folder, which is opened once on first use,
@@ -97,6 +127,9 @@ class FolderHandles {
     bool Open(FileReader& file, size_t index, const std::string& name, const FileIdentity& identity,
               int64_t size);
     std::string Path(size_t index, const std::string& name) const { return folders_[index] + name; }
+    // Where Open would open the file from; false when only Open can (a
+    // path too long for one call).
+    bool Place(size_t index, const std::string& name, OpenPlace& place);
     // The folder a file of folder `index` is opened from (itself when held),
     // or -1 when none is held above it: then the file is opened by its path.
     int32_t Anchor(size_t index) const {

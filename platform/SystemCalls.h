@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,9 +25,28 @@
 
 namespace quorvel::platform {
 
+// One call of a batch (SystemCalls::RunBatch).
+struct BatchCall {
+    enum class Kind : uint8_t { Open, ReadAt, Close };
+    Kind What = Kind::Open;
+    int Fd = -1;                // ReadAt, Close; for Open the folder
+    const char* Path = nullptr; // Open
+    int Flags = 0;              // Open
+    void* Buffer = nullptr;     // ReadAt
+    size_t Count = 0;           // ReadAt
+    off_t Offset = 0;           // ReadAt
+    int64_t Result = 0;         // what the call returns, or -errno
+};
+
 class SystemCalls {
   public:
     virtual ~SystemCalls() = default;
+
+    // Makes calls[0, count), which do not depend on each other, as one
+    // request where the kernel takes them so (io_uring): many small files
+    // cost a few system calls instead of several each. The same results as
+    // making each call on its own, in any order.
+    virtual void RunBatch(BatchCall* calls, size_t count);
 
     virtual int OpenAt(int folder, const char* path, int flags, mode_t mode) = 0;
     virtual int Close(int fd) = 0;
@@ -89,6 +109,11 @@ class SystemCalls {
 class PosixSystemCalls : public SystemCalls {
   public:
     constexpr PosixSystemCalls() = default;
+    // `rings` false: batches are made one call at a time, as where the
+    // kernel or a seccomp policy refuses io_uring.
+    explicit constexpr PosixSystemCalls(bool rings) : rings_(rings) {}
+
+    void RunBatch(BatchCall* calls, size_t count) override;
 
     int OpenAt(int folder, const char* path, int flags, mode_t mode) override;
     int Close(int fd) override;
@@ -121,6 +146,9 @@ class PosixSystemCalls : public SystemCalls {
     int StatusExtended(int folder, const char* path, int flags, unsigned mask, struct statx* status) override;
     int Access(int folder, const char* path, int mode, int flags) override;
     ssize_t ReadLinkAt(int folder, const char* path, char* buffer, size_t size) override;
+
+  private:
+    bool rings_ = true;
 };
 
 namespace detail {

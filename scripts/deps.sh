@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3
-  libicu-dev libxxhash-dev libsqlite3-dev libdbus-1-dev libgtest-dev googletest xdg-utils
+  libicu-dev libxxhash-dev libsqlite3-dev libdbus-1-dev liburing-dev libgtest-dev googletest xdg-utils
   qt6-base-dev qt6-translations-l10n libgl-dev
   qt6-tools-dev qt6-l10n-tools librsvg2-bin
   fonts-wqy-microhei

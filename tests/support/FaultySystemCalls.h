@@ -118,6 +118,35 @@ class FaultySystemCalls : public PosixSystemCalls {
         return made_[static_cast<size_t>(call)];
     }
 
+    // Each call of a batch is checked as the call on its own would be; the
+    // ones that pass go to the kernel together, as they would have.
+    void RunBatch(BatchCall* calls, size_t count) override {
+        std::vector<BatchCall> passing;
+        std::vector<size_t> where;
+        for (size_t i = 0; i < count; ++i) {
+            BatchCall& c = calls[i];
+            const SystemCall kind = c.What == BatchCall::Kind::Open     ? SystemCall::Open
+                                    : c.What == BatchCall::Kind::ReadAt ? SystemCall::Read
+                                                                        : SystemCall::Close;
+            const int e = Check(kind, kind == SystemCall::Open ? At(c.Fd, c.Path) : Of(c.Fd));
+            // A close that fails closes the descriptor all the same.
+            if (e != 0 && kind != SystemCall::Close) {
+                c.Result = -e;
+                continue;
+            }
+            if (e != 0) {
+                PosixSystemCalls::Close(c.Fd);
+                c.Result = -e;
+                continue;
+            }
+            passing.push_back(c);
+            where.push_back(i);
+        }
+        PosixSystemCalls::RunBatch(passing.data(), passing.size());
+        for (size_t k = 0; k < passing.size(); ++k)
+            calls[where[k]] = passing[k];
+    }
+
     int OpenAt(int folder, const char* path, int flags, mode_t mode) override {
         if (const int e = Check(SystemCall::Open, At(folder, path))) return Fail(e);
         return PosixSystemCalls::OpenAt(folder, path, flags, mode);
