@@ -261,23 +261,51 @@ struct ReadAhead::Impl {
             reader = std::make_unique<RunReader>(byteByByte, limits, halt, quiet);
         } catch (const std::bad_alloc&) {
         }
-        for (ReadJob job; queue.Take(job);) {
+        // Slices of small runs are taken several at a time and read together.
+        const auto joins = [this](const ReadJob& job) {
+            return RunReader::ReadsInSlices(byteByByte, job.run->size);
+        };
+        std::vector<ReadJob> also;
+        std::vector<ReadJob> together;
+        std::vector<WorkerOpener> openers;
+        std::vector<TRunSlice> slices;
+        for (ReadJob job; queue.Take(job, also, SliceFiles, joins);) {
             if (!Stopped()) {
                 try {
                     if (!reader) throw std::bad_alloc();
-                    ReadRun& run = *job.run;
-                    WorkerOpener opener(folders, run);
-                    if (reader->Read(run.size, run.files, static_cast<size_t>(job.begin),
-                                     static_cast<size_t>(job.end), opener) == TRunOutcome::HandedBack)
-                        run.handedBack = true;
+                    if (also.empty()) {
+                        ReadRun& run = *job.run;
+                        WorkerOpener opener(folders, run);
+                        if (reader->Read(run.size, run.files, static_cast<size_t>(job.begin),
+                                         static_cast<size_t>(job.end), opener) == TRunOutcome::HandedBack)
+                            run.handedBack = true;
+                    } else {
+                        together.assign(1, job);
+                        together.insert(together.end(), also.begin(), also.end());
+                        openers.clear();
+                        openers.reserve(together.size());
+                        slices.clear();
+                        for (const ReadJob& j : together) {
+                            ReadRun& run = *j.run;
+                            slices.push_back(TRunSlice{run.size, &run.files, static_cast<size_t>(j.begin),
+                                                       static_cast<size_t>(j.end),
+                                                       &openers.emplace_back(folders, run)});
+                        }
+                        reader->ReadSlices(slices);
+                        for (size_t k = 0; k < together.size(); ++k)
+                            if (slices[k].Outcome == TRunOutcome::HandedBack)
+                                together[k].run->handedBack = true;
+                    }
                 } catch (const std::bad_alloc&) {
-                    // Everything of this job is freed by now; the search's
+                    // Everything of these jobs is freed by now; the search's
                     // thread ends the search when it reaches the run.
                     outOfMemory.store(true);
                     halt.store(true);
                 }
             }
             queue.Finish(job, halt.load());
+            for (const ReadJob& j : also)
+                queue.Finish(j, halt.load());
         }
     }
 

@@ -27,12 +27,20 @@ void ReadQueue::AwaitRun(const ReadRun& run, SearchObserver& observer, const std
     awaited_ = nullptr;
 }
 
-bool ReadQueue::Take(ReadJob& job) {
+bool ReadQueue::Take(ReadJob& job, std::vector<ReadJob>& also, int32_t files,
+                     const std::function<bool(const ReadJob&)>& joins) {
+    also.clear();
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [this] { return closed_ || !jobs_.empty(); });
     if (closed_) return false;
     job = jobs_.front();
     jobs_.pop_front();
+    if (!joins(job)) return true;
+    for (int32_t taken = job.end - job.begin; taken < files && !jobs_.empty() && joins(jobs_.front());) {
+        also.push_back(jobs_.front());
+        taken += jobs_.front().end - jobs_.front().begin;
+        jobs_.pop_front();
+    }
     return true;
 }
 

@@ -55,8 +55,11 @@ class ReadQueue {
     // Search's thread: waits until every job of `run` is finished or
     // `stopped()` holds, yielding to `observer` every 10 ms meanwhile.
     void AwaitRun(const ReadRun& run, SearchObserver& observer, const std::function<bool()>& stopped);
-    // Workers: the next job; false once the queue is closed.
-    bool Take(ReadJob& job);
+    // Workers: the next job; false once the queue is closed. When `joins`
+    // accepts it, the jobs right after it that `joins` accepts too go into
+    // `also`, until the jobs taken hold `files` files or more.
+    bool Take(ReadJob& job, std::vector<ReadJob>& also, int32_t files,
+              const std::function<bool(const ReadJob&)>& joins);
     // Workers: `job` is finished. `halting` wakes the search's thread
     // whatever run it waits for, so that it sees the halt at once.
     void Finish(const ReadJob& job, bool halting);

@@ -102,6 +102,7 @@ struct RunReader::Buffers {
     StrongHasher hasher;
     std::vector<platform::OpenPlace> places; // small files read together, in `large`
     std::vector<platform::WholeRead> together;
+    std::vector<std::pair<size_t, size_t>> owners; // each one's slice and file
 };
 
 RunReader::RunReader(bool byteByByte, const TCompareLimits& limits, const std::atomic<bool>& stopped,
@@ -130,9 +131,13 @@ bool RunReader::Recalled(bool byteByByte, int64_t size, const std::vector<TFileV
 TRunOutcome RunReader::Read(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
                             TFileOpener& opener) {
     if (size > ReadBlockSize) return ReadLarge(size, values, opener);
+    if (!byteByByte_) {
+        std::vector<TRunSlice> slice{TRunSlice{size, &values, begin, end, &opener}};
+        ReadSlices(slice);
+        return slice[0].Outcome;
+    }
     for (size_t i = begin; i < end; ++i)
         values[i].Candidate = true;
-    if (!byteByByte_) return ReadSmall(size, values, begin, end, opener);
     if (size * static_cast<int64_t>(values.size()) <= HeldRunBytes) return CompareHeld(size, values, opener);
     return CompareCandidates(size, values, opener);
 }
@@ -206,71 +211,89 @@ TRunOutcome RunReader::ReadStarts(size_t begin, size_t end, int64_t count, bool 
     return Stopped() ? TRunOutcome::Stopped : TRunOutcome::Done;
 }
 
-TRunOutcome RunReader::ReadSmall(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
-                                 TFileOpener& opener) {
-    const auto take = [&](size_t i, const unsigned char* bytes) {
-        TFileValues& v = values[i];
-        v.Crc = Crc32Of(bytes, static_cast<size_t>(size));
-        v.Strong = StrongHashOf(bytes, static_cast<size_t>(size));
-        v.Read = true;
-    };
-    // Files the batches leave to be opened one at a time: those whose
-    // opener cannot place them, and those out of handles, whose opener
-    // decides what then.
-    std::vector<bool> again;
-    const TRunOutcome batched = ReadSmallTogether(size, values, begin, end, opener, take, again);
-    if (batched != TRunOutcome::Done) return batched;
+void RunReader::ReadSlices(std::vector<TRunSlice>& slices) {
+    for (TRunSlice& slice : slices) {
+        for (size_t i = slice.Begin; i < slice.End; ++i)
+            (*slice.Values)[i].Candidate = true;
+        slice.Outcome = TRunOutcome::Done;
+    }
+    // Per slice, from its Begin, the files the batches leave to be opened one
+    // at a time: those whose opener cannot place them, and those out of
+    // handles, whose opener decides what then. Empty: every file.
+    std::vector<std::vector<bool>> again(slices.size());
+    if (ReadTogether(slices, again) == TRunOutcome::Stopped) {
+        for (TRunSlice& slice : slices)
+            slice.Outcome = TRunOutcome::Stopped;
+        return;
+    }
     unsigned char* bytes = buffers_->block.data();
-    return ReadStarts(
-        begin, end, size, true, bytes, opener,
-        [&](size_t i) { return values[i].Read || (!again.empty() && !again[i - begin]); },
-        [&](size_t i, platform::FileReader&) { take(i, bytes); }, {});
+    for (size_t k = 0; k < slices.size(); ++k) {
+        TRunSlice& slice = slices[k];
+        std::vector<TFileValues>& values = *slice.Values;
+        const std::vector<bool>& left = again[k];
+        slice.Outcome = ReadStarts(
+            slice.Begin, slice.End, slice.Size, true, bytes, *slice.Opener,
+            [&](size_t i) { return values[i].Read || (!left.empty() && !left[i - slice.Begin]); },
+            [&](size_t i, platform::FileReader&) { TakeSmall(values[i], bytes, slice.Size); }, {});
+    }
 }
 
-// Many small files cost a few system calls a batch instead of four each:
-// the files of [begin, end) not known yet go in batches as many as the large
-// buffer holds, their opens, reads and closes each made together. `again`
-// is left empty when no batch could be made (everything is still to read),
-// or marks, from `begin`, the files still to open one at a time.
-TRunOutcome RunReader::ReadSmallTogether(int64_t size, std::vector<TFileValues>& values, size_t begin,
-                                         size_t end, TFileOpener& opener,
-                                         const std::function<void(size_t, const unsigned char*)>& take,
-                                         std::vector<bool>& again) {
+// The slices' files not known yet, in batches as many as the large buffer
+// holds (at most 32, and no more than the reader's handles), their opens,
+// reads and closes each made together.
+TRunOutcome RunReader::ReadTogether(std::vector<TRunSlice>& slices, std::vector<std::vector<bool>>& again) {
     constexpr size_t MostTogether = 32;
-    const size_t room = static_cast<size_t>(size) + 1;
-    const size_t most = std::min({MostTogether, buffers_->large.size() / room, limits_.Handles});
-    if (most < 2 || end - begin < 2) return TRunOutcome::Done;
     Buffers& b = *buffers_;
+    const size_t most = std::min(MostTogether, limits_.Handles);
+    if (most < 2 || b.large.empty()) return TRunOutcome::Done;
     b.places.resize(most);
     b.together.resize(most);
-    std::vector<size_t> index(most);
-    again.assign(end - begin, false);
-    for (size_t i = begin; i < end;) {
+    b.owners.resize(most);
+    for (size_t k = 0; k < slices.size(); ++k)
+        again[k].assign(slices[k].End - slices[k].Begin, false);
+    size_t k = 0;
+    size_t i = slices.empty() ? 0 : slices[0].Begin;
+    for (;;) {
         if (Stopped()) return TRunOutcome::Stopped;
         size_t n = 0;
-        for (; i < end && n < most; ++i) {
-            if (values[i].Read) continue;
-            platform::FileIdentity identity;
-            if (!opener.Place(i, b.places[n], identity)) {
-                again[i - begin] = true;
-                continue;
+        size_t used = 0;
+        for (; k < slices.size() && n < most; i = ++k < slices.size() ? slices[k].Begin : 0) {
+            TRunSlice& slice = slices[k];
+            const size_t room = static_cast<size_t>(slice.Size) + 1;
+            for (; i < slice.End && n < most && used + room <= b.large.size(); ++i) {
+                if ((*slice.Values)[i].Read) continue;
+                platform::FileIdentity identity;
+                if (!slice.Opener->Place(i, b.places[n], identity)) {
+                    again[k][i - slice.Begin] = true;
+                    continue;
+                }
+                slice.Opener->Reading(i);
+                b.together[n] = platform::WholeRead{b.places[n].Folder, b.places[n].Path.c_str(), identity,
+                                                    slice.Size, b.large.data() + used};
+                b.owners[n] = {k, i};
+                used += room;
+                ++n;
             }
-            opener.Reading(i);
-            b.together[n] = platform::WholeRead{b.places[n].Folder, b.places[n].Path.c_str(), identity, size,
-                                                b.large.data() + n * room};
-            index[n++] = i;
+            if (i < slice.End) break; // the batch is full
         }
+        if (n == 0) return TRunOutcome::Done;
         platform::ReadWholeFiles(b.together.data(), n);
-        for (size_t k = 0; k < n; ++k) {
-            const int error = b.together[k].Error;
+        for (size_t m = 0; m < n; ++m) {
+            const auto [slice, file] = b.owners[m];
+            const int error = b.together[m].Error;
             if (error == 0)
-                take(index[k], b.together[k].To);
+                TakeSmall((*slices[slice].Values)[file], b.together[m].To, slices[slice].Size);
             else if (error == EMFILE || error == ENFILE)
-                again[index[k] - begin] = true;
+                again[slice][file - slices[slice].Begin] = true;
             observer_.Yield();
         }
     }
-    return Stopped() ? TRunOutcome::Stopped : TRunOutcome::Done;
+}
+
+void RunReader::TakeSmall(TFileValues& v, const unsigned char* bytes, int64_t size) {
+    v.Crc = Crc32Of(bytes, static_cast<size_t>(size));
+    v.Strong = StrongHashOf(bytes, static_cast<size_t>(size));
+    v.Read = true;
 }
 
 TRunOutcome RunReader::CompareHeld(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener) {

@@ -64,6 +64,17 @@ struct TFileValues {
 
 enum class TRunOutcome { Done, Stopped, HandedBack };
 
+// Files [Begin, End) of a run that is read in slices (RunReader::ReadsInSlices),
+// to be read beside slices of other runs (RunReader::ReadSlices).
+struct TRunSlice {
+    int64_t Size = 0;
+    std::vector<TFileValues>* Values = nullptr;
+    size_t Begin = 0;
+    size_t End = 0;
+    TFileOpener* Opener = nullptr;
+    TRunOutcome Outcome = TRunOutcome::Done; // as Read would return for the slice alone
+};
+
 // One reader per thread: its buffers serve run after run.
 class RunReader {
   public:
@@ -93,6 +104,10 @@ class RunReader {
     TRunOutcome Read(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
                      TFileOpener& opener);
 
+    // Reads each slice as Read would, with the files of all of them in the
+    // same batches: many small runs cost a few system calls a batch.
+    void ReadSlices(std::vector<TRunSlice>& slices);
+
   private:
     struct Buffers;
     struct Waiting; // a file whose bytes the device is fetching
@@ -102,12 +117,8 @@ class RunReader {
                            TFileOpener& opener, const std::function<bool(size_t)>& skip,
                            const std::function<void(size_t, platform::FileReader&)>& take,
                            const std::function<bool()>& giveBackMore);
-    TRunOutcome ReadSmall(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
-                          TFileOpener& opener);
-    TRunOutcome ReadSmallTogether(int64_t size, std::vector<TFileValues>& values, size_t begin, size_t end,
-                                  TFileOpener& opener,
-                                  const std::function<void(size_t, const unsigned char*)>& take,
-                                  std::vector<bool>& again);
+    TRunOutcome ReadTogether(std::vector<TRunSlice>& slices, std::vector<std::vector<bool>>& again);
+    static void TakeSmall(TFileValues& values, const unsigned char* bytes, int64_t size);
     TRunOutcome CompareHeld(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener);
     TRunOutcome ReadLarge(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener);
     TRunOutcome CompareCandidates(int64_t size, std::vector<TFileValues>& values, TFileOpener& opener);

@@ -303,3 +303,40 @@ TEST_P(CompareFaults, AFailedSeekPastTheFirstBlockDropsTheFile) {
     EXPECT_EQ(search.outcome, TSearchOutcome::Finished);
     EXPECT_EQ(search.FoundSet(), (std::set<Group>{{"a1", "a2"}}));
 }
+
+// Many small runs, whose files the reading opens, reads and closes in
+// batches across runs: a fault strikes only the file it hits. A file that
+// cannot be opened, read or examined drops its pair; one out of handles at
+// first is read all the same (a worker hands its run back).
+TEST_P(CompareFaults, AFaultInABatchOfSmallRunsStrikesItsFileOnly) {
+    TempDir t;
+    std::set<Group> all;
+    std::set<Group> expected;
+    for (int k = 0; k < 40; ++k) {
+        const int64_t size = k == 0 ? 4096 : k == 1 ? Block : 100 + 97 * k;
+        const std::string bytes = PseudoRandomBytes(static_cast<size_t>(size), static_cast<uint32_t>(k));
+        const std::string a = "s" + std::to_string(k) + "-a", b = "s" + std::to_string(k) + "-b";
+        WriteFile(t / a, bytes);
+        WriteFile(t / b, bytes);
+        // A file of the same size without a twin.
+        if (k % 3 == 0)
+            WriteFile(t / ("s" + std::to_string(k) + "-c"),
+                      PseudoRandomBytes(static_cast<size_t>(size), 999));
+        all.insert(Group{a, b});
+        if (k != 7 && k != 12 && k != 30) expected.insert(Group{a, b});
+    }
+    FaultySystemCalls calls({Fault(SystemCall::Open, EACCES, 1, 0, PathContains("/s7-a")),
+                             Fault(SystemCall::Read, EIO, 1, 0, PathContains("/s12-b")),
+                             Fault(SystemCall::Open, EMFILE, 1, 4, PathContains("/s20-a")),
+                             Fault(SystemCall::Status, EIO, 1, 0, PathContains("/s30-b"))});
+    FaultSearch search(t.path(), false, Workers());
+    {
+        ScopedSystemCalls scope(calls);
+        search.Run();
+    }
+    EXPECT_EQ(search.outcome, TSearchOutcome::Finished);
+    EXPECT_EQ(search.FoundSet(), expected);
+    FaultSearch clean(t.path(), false, Workers());
+    clean.Run();
+    EXPECT_EQ(clean.FoundSet(), all);
+}
