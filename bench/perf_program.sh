@@ -13,5 +13,5 @@ out="${TMPDIR:-/tmp}/quorvel-$name"
 g++ -std=c++20 -O2 -I"$root" "$root/bench/$name.cpp" \
     "$build/results/rules/libquorvel_rules.a" \
     "$build/engine/libquorvel_engine.a" "$build/platform/libquorvel_platform.a" \
-    $(pkg-config --libs icu-i18n icu-uc) -lxxhash -pthread -o "$out"
+    $(pkg-config --libs icu-i18n icu-uc liburing) -lxxhash -pthread -o "$out"
 exec "$out" "$@"
