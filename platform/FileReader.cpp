@@ -271,22 +271,22 @@ bool FolderHandles::Place(size_t index, const std::string& name, OpenPlace& plac
 void ReadWholeFiles(WholeRead* files, size_t count) {
     constexpr size_t Most = 32;
     constexpr int64_t Page = 4096;
+#ifdef O_NOATIME
+    constexpr int First = ReadOnlyFlags | O_NOATIME;
+#else
+    constexpr int First = ReadOnlyFlags;
+#endif
     std::array<BatchCall, Most> calls;
-    std::array<int, Most> fds;
+    std::array<size_t, Most> which;
+    std::array<FileReader, Most> opened;
     for (size_t at = 0; at < count; at += Most) {
         const size_t n = std::min(Most, count - at);
         WholeRead* f = files + at;
-#ifdef O_NOATIME
-        constexpr int First = ReadOnlyFlags | O_NOATIME;
-#else
-        constexpr int First = ReadOnlyFlags;
-#endif
         for (size_t i = 0; i < n; ++i)
             calls[i] = BatchCall{BatchCall::Kind::Open, f[i].Folder, f[i].Path, First};
         Calls().RunBatch(calls.data(), n);
         // O_NOATIME is refused with EPERM for files the caller does not own.
         size_t refused = 0;
-        std::array<size_t, Most> which;
         for (size_t i = 0; i < n; ++i)
             if (First != ReadOnlyFlags && calls[i].Result == -EPERM) which[refused++] = i;
         if (refused > 0) {
@@ -303,52 +303,49 @@ void ReadWholeFiles(WholeRead* files, size_t count) {
         size_t reads = 0;
         for (size_t i = 0; i < n; ++i) {
             const int64_t r = calls[i].Result;
-            fds[i] = r >= 0 ? static_cast<int>(r) : -1;
+            if (r >= 0) opened[i].fd_ = static_cast<int>(r);
             // A link in the last component: not the regular file the walk saw.
-            f[i].Error = r >= 0        ? CheckOpened(fds[i], f[i].Identity, f[i].Size)
+            f[i].Error = r >= 0        ? CheckOpened(opened[i].fd_, f[i].Identity, f[i].Size)
                          : r == -ELOOP ? ESTALE
                                        : static_cast<int>(-r);
             if (f[i].Error == 0) which[reads++] = i;
         }
         for (size_t k = 0; k < reads; ++k) {
             const size_t i = which[k];
-            calls[k] = BatchCall{BatchCall::Kind::ReadAt, fds[i]};
+            calls[k] = BatchCall{BatchCall::Kind::ReadAt, opened[i].fd_};
             calls[k].Buffer = f[i].To;
             calls[k].Count = static_cast<size_t>(f[i].Size) + 1;
         }
         Calls().RunBatch(calls.data(), reads);
         for (size_t k = 0; k < reads; ++k) {
             WholeRead& w = f[which[k]];
+            FileReader& file = opened[which[k]];
             int64_t got = calls[k].Result;
             // Files are open without waiting (O_NONBLOCK), which a batch
             // heeds: bytes not in memory yet come back as EAGAIN, or as a
             // read that stops where memory stops, with the device already
             // set reading them. Such a read is finished by one that waits,
             // after the batch's others were set going too; a page-sized
-            // file's end is checked by one as well.
+            // file's end is made sure of by one as well.
             if (got == -EAGAIN || got == -EINTR || got == -EOPNOTSUPP) got = 0;
-            int error = got < 0 ? static_cast<int>(-got) : 0;
             if (got >= 0 && (got < w.Size || (got == w.Size && w.Size % Page == 0))) {
-                FileReader rest;
-                rest.fd_ = fds[which[k]];
-                // One read of all that is left, then, only if that stops short
-                // of the size, more to the end.
-                int64_t more = rest.ReadOnceAt(w.To + got, static_cast<size_t>(w.Size - got) + 1, got);
+                // One read of all that is left; only if that stops short, on
+                // to the end.
+                int64_t more = file.ReadOnceAt(w.To + got, static_cast<size_t>(w.Size - got) + 1, got);
                 if (more > 0 && got + more < w.Size) {
-                    const int64_t rest2 = rest.ReadFully(
+                    const int64_t last = file.ReadFully(
                         w.To + got + more, static_cast<size_t>(w.Size - got - more) + 1, got + more);
-                    more = rest2 < 0 ? -1 : more + rest2;
+                    more = last < 0 ? -1 : more + last;
                 }
-                error = more < 0 ? errno : 0;
-                rest.fd_ = -1;
-                got += more < 0 ? 0 : more;
+                got = more < 0 ? -errno : got + more;
             }
-            // A file that is now shorter or longer is not the file that was sized.
-            w.Error = error != 0 ? error : got == w.Size ? 0 : ESTALE;
+            // A file now shorter or longer is not the file that was sized.
+            w.Error = got < 0 ? static_cast<int>(-got) : got == w.Size ? 0 : ESTALE;
         }
         size_t open = 0;
         for (size_t i = 0; i < n; ++i)
-            if (fds[i] >= 0) calls[open++] = BatchCall{BatchCall::Kind::Close, fds[i]};
+            if (opened[i].fd_ >= 0)
+                calls[open++] = BatchCall{BatchCall::Kind::Close, std::exchange(opened[i].fd_, -1)};
         Calls().RunBatch(calls.data(), open);
     }
 }
