@@ -348,6 +348,18 @@ std::vector<uint32_t> TextRanks(const std::vector<std::string_view>& texts) {
     return ranks;
 }
 
+namespace {
+
+// Both passes over all of `items`, on every core.
+void SortRanked(std::vector<uint64_t>& items) {
+    if (items.size() < 2) return;
+    // Twice as many parts as cores, so that one part found short leaves no core idle.
+    const int parts = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) * 2, 1, 8);
+    SortRankedParts(items, 0, static_cast<int32_t>(items.size()) - 1, true, parts);
+}
+
+} // namespace
+
 void SortSortListByRank(const std::vector<uint32_t>& ranks, TSortList& keys, int32_t l, int32_t r,
                         bool reverse) {
     if (r <= l) return;
@@ -357,11 +369,22 @@ void SortSortListByRank(const std::vector<uint32_t>& ranks, TSortList& keys, int
     for (size_t i = 0; i < unsorted.size(); ++i)
         items.push_back(
             RankOps::Item(ranks[static_cast<size_t>(unsorted[i].Index)], reverse, static_cast<uint32_t>(i)));
-    // Twice as many parts as cores, so that one part found short leaves no core idle.
-    const int parts = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) * 2, 1, 8);
-    SortRankedParts(items, 0, r - l, true, parts);
+    SortRanked(items);
     for (size_t i = 0; i < items.size(); ++i)
         keys[static_cast<size_t>(l) + i] = unsorted[RankOps::Place(items[i])];
+}
+
+std::vector<int32_t> PlacesByRank(const std::vector<uint32_t>& ranks, bool reverse) {
+    std::vector<uint64_t> items;
+    items.reserve(ranks.size());
+    for (size_t i = 0; i < ranks.size(); ++i)
+        items.push_back(RankOps::Item(ranks[i], reverse, static_cast<uint32_t>(i)));
+    SortRanked(items);
+    std::vector<int32_t> places;
+    places.reserve(items.size());
+    for (const uint64_t item : items)
+        places.push_back(static_cast<int32_t>(RankOps::Place(item)));
+    return places;
 }
 
 int32_t CompareByDate(const TFileInfoType& item1, const TFileInfoType& item2, bool reverse,

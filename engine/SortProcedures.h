@@ -63,4 +63,9 @@ std::vector<uint32_t> TextRanks(const std::vector<std::string_view>& texts);
 void SortSortListByRank(const std::vector<uint32_t>& ranks, TSortList& keys, int32_t l, int32_t r,
                         bool reverse);
 
+// The indices of `ranks` in the order SortSortListByRank leaves keys whose
+// Index is 0, 1, 2, ... on entry, without keys to copy: a list of a million
+// rows is sorted in a third of the memory.
+std::vector<int32_t> PlacesByRank(const std::vector<uint32_t>& ranks, bool reverse);
+
 } // namespace quorvel

@@ -93,15 +93,7 @@ std::vector<uint32_t> DateRanks(const std::vector<int32_t>& dates) {
 
 std::vector<int32_t> SortedRecords(const std::vector<uint32_t>& ranks, bool ascending) {
     // From list order, as the sort of the rows always starts.
-    TSortList keys(ranks.size());
-    for (size_t i = 0; i < keys.size(); ++i)
-        keys[i].Index = static_cast<int32_t>(i);
-    SortSortListByRank(ranks, keys, 0, HighOf(keys), !ascending);
-    std::vector<int32_t> records;
-    records.reserve(keys.size());
-    for (const TSortEntry& key : keys)
-        records.push_back(key.Index);
-    return records;
+    return PlacesByRank(ranks, !ascending);
 }
 
 void ShowRecords(TSearchState& state, const std::vector<int32_t>& records,

@@ -438,7 +438,8 @@ TEST(SortProcedures, RankSortGivesTheComparersOrderExactly) {
 }
 
 // A large range is sorted by several threads at once: the order, ties
-// included, must still be exactly the one-thread comparer sort's.
+// included, must still be exactly the one-thread comparer sort's, also
+// where only the places are wanted.
 TEST(SortProcedures, RankSortOfALargeListSplitAmongThreadsKeepsTheOrder) {
     std::mt19937 rng(11);
     for (const uint32_t dates : {7u, 5000u, 1u << 30}) {
@@ -454,8 +455,12 @@ TEST(SortProcedures, RankSortOfALargeListSplitAmongThreadsKeepsTheOrder) {
             YieldCounter observer;
             SortSortList(list, expected, {}, 0, HighOf(expected), CompareByDate, reverse, observer);
             SortSortListByRank(ranks, actual, 0, HighOf(actual), reverse);
-            for (size_t i = 0; i < list.size(); ++i)
+            const std::vector<int32_t> places = PlacesByRank(ranks, reverse);
+            ASSERT_EQ(places.size(), list.size());
+            for (size_t i = 0; i < list.size(); ++i) {
                 ASSERT_EQ(actual[i].Index, expected[i].Index) << dates << " dates, row " << i;
+                ASSERT_EQ(places[i], expected[i].Index) << dates << " dates, row " << i;
+            }
         }
     }
 }
