@@ -326,7 +326,7 @@ class Lister {
             std::lock_guard lock(mutex_);
             quit_ = true;
         }
-        changed_.notify_all();
+        work_.notify_all();
         for (std::thread& thread : threads_)
             thread.join();
     }
@@ -336,13 +336,11 @@ class Lister {
     // Sub-folders in walk order. The walk enters the first at once, so that
     // one is left to it: the listing threads start on the next.
     void Push(const std::vector<std::shared_ptr<Ahead>>& folders) {
-        {
-            std::lock_guard lock(mutex_);
-            for (auto it = folders.begin() + 1; it != folders.end(); ++it)
-                Queue(*it);
-            folders.front()->stage = Ahead::Stage::Gone;
-        }
-        changed_.notify_all();
+        std::lock_guard lock(mutex_);
+        for (auto it = folders.begin() + 1; it != folders.end(); ++it)
+            Queue(*it);
+        folders.front()->stage = Ahead::Stage::Gone;
+        Wake(folders.size() - 1);
     }
 
     // The open folder `fd` held open again for its sub-folders; null when
@@ -379,13 +377,15 @@ class Lister {
               std::vector<EntryState>& entries, std::string& folders,
               std::vector<std::shared_ptr<Ahead>>& below) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return folder.stage != Ahead::Stage::Listing; });
+        awaited_ = &folder;
+        listed_.wait(lock, [&] { return folder.stage != Ahead::Stage::Listing; });
+        awaited_ = nullptr;
         if (folder.stage != Ahead::Stage::Done) return false;
         Consume(folder);
         const bool usable = folder.listed && folder.identity == identity;
         if (!usable) DropBelow(folder);
+        Wake(MostAhead);
         lock.unlock();
-        changed_.notify_all();
         if (!usable) return false;
         dir.UseListing(std::move(folder.listing));
         entries = std::move(folder.entries);
@@ -396,25 +396,35 @@ class Lister {
 
     // The walk is done with these folders, visited or not.
     void Release(const std::vector<std::shared_ptr<Ahead>>& folders) {
-        {
-            std::lock_guard lock(mutex_);
-            for (const auto& folder : folders)
-                Drop(*folder);
-        }
-        changed_.notify_all();
+        std::lock_guard lock(mutex_);
+        for (const auto& folder : folders)
+            Drop(*folder);
+        Wake(MostAhead);
     }
     void Release(Ahead& folder) {
-        {
-            std::lock_guard lock(mutex_);
-            Drop(folder);
-        }
-        changed_.notify_all();
+        std::lock_guard lock(mutex_);
+        Drop(folder);
+        Wake(MostAhead);
     }
 
   private:
     // Listings made and not yet used, at most: the listing threads run no
     // further ahead than that.
     static constexpr size_t MostAhead = 64;
+
+    // Under the lock: up to `most` waiting listing threads are woken, when
+    // there is a folder for them to list. Each wait of the walk and of the
+    // listing threads has a condition of its own, so that a folder listed
+    // wakes only the walk waiting for it, and work only threads without any.
+    void Wake(size_t most) {
+        if (idle_ == 0 || most == 0 || done_ >= MostAhead || !Queued()) return;
+        if (most >= idle_) {
+            work_.notify_all();
+            return;
+        }
+        for (size_t i = 0; i < most; ++i)
+            work_.notify_one();
+    }
 
     void Consume(Ahead& folder) {
         folder.stage = Ahead::Stage::Gone;
@@ -459,7 +469,9 @@ class Lister {
         platform::Directory dir; // its own listing buffer
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return quit_ || (done_ < MostAhead && Queued()); });
+            ++idle_;
+            work_.wait(lock, [&] { return quit_ || (done_ < MostAhead && Queued()); });
+            --idle_;
             if (quit_) return;
             std::shared_ptr<Ahead> folder = Unqueue();
             folder->stage = Ahead::Stage::Listing;
@@ -475,6 +487,7 @@ class Lister {
             }
             folder->parent.reset();
             lock.lock();
+            size_t queued = 0;
             if (folder->abandoned) {
                 folder->stage = Ahead::Stage::Gone;
                 folder->below.clear();
@@ -482,14 +495,18 @@ class Lister {
                 folder->stage = Ahead::Stage::Done;
                 ++done_;
                 try {
-                    for (const auto& sub : folder->below)
+                    for (const auto& sub : folder->below) {
                         Queue(sub);
+                        ++queued;
+                    }
                 } catch (const std::bad_alloc&) {
                     // A sub-folder left out of the queue stays for the walk
                     // to list when it comes to it.
                 }
             }
-            changed_.notify_all();
+            if (awaited_ == folder.get()) listed_.notify_one();
+            // This thread takes the next folder itself.
+            if (queued > 1) Wake(queued - 1);
         }
     }
 
@@ -536,7 +553,10 @@ class Lister {
     const std::atomic<bool>& stopped_;
     std::atomic<int64_t> spareHolds_; // before the folders, which give theirs back
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_;   // listing threads: a folder to list, or the end
+    std::condition_variable listed_; // the walk: the folder it waits for is listed
+    const Ahead* awaited_ = nullptr;
+    size_t idle_ = 0; // listing threads waiting on work_
     // Folders waiting to be listed, a heap in walk order: the listing threads
     // always take the one the walk comes to first.
     std::vector<std::shared_ptr<Ahead>> queue_;
