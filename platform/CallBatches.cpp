@@ -48,6 +48,21 @@ void SystemCalls::RunBatch(BatchCall* calls, size_t count) {
 
 namespace {
 
+// ThreadSanitizer follows descriptors through the calls it intercepts and
+// cannot see those a ring opens and closes: a number reused by another
+// thread reads as a race. Its builds make the calls one at a time.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool RingsUsable = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool RingsUsable = false;
+#else
+constexpr bool RingsUsable = true;
+#endif
+#else
+constexpr bool RingsUsable = true;
+#endif
+
 // Bumped in the child of a fork: a ring made before is the parent's.
 std::atomic<unsigned> Forks{0};
 
@@ -150,7 +165,7 @@ void PosixSystemCalls::RunBatch(BatchCall* calls, size_t count) {
             },
             [this](int fd) { return PosixSystemCalls::Close(fd); });
     };
-    if (!rings_ || count < 2 || !ThreadRing.Ready()) {
+    if (!RingsUsable || !rings_ || count < 2 || !ThreadRing.Ready()) {
         oneByOne(calls, count);
         return;
     }
